@@ -1,0 +1,319 @@
+// velquist-diff: compares two text files line by line with Velquist's engines.
+
+#include "core/TextFile.h"
+#include "platform/Locale.h"
+#include "textdiff/Diff.h"
+#include "textdiff/HashUnit.h"
+#include "textdiff/LineClasses.h"
+
+#include <getopt.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifndef VELQUIST_VERSION
+#define VELQUIST_VERSION "0.0.0"
+#endif
+
+namespace {
+
+constexpr const char* Program = "velquist-diff";
+
+enum class Output { SideBySide, Records, Stats, RecordsAndStats };
+
+struct Options {
+    textdiff::TDiffAlgorithm algorithm = textdiff::algNP;
+    bool ignoreCase = false;
+    bool ignoreWhitespace = false;
+    bool records = false;
+    bool stats = false;
+    int color = -1; // -1 auto, 0 never, 1 always
+    int width = 0;  // 0: the terminal's, else 130
+    std::string file1, file2;
+};
+
+void printHelp()
+{
+    std::printf(
+        "Usage: %s [OPTION]... FILE1 FILE2\n"
+        "Compare FILE1 and FILE2 line by line and show them side by side.\n"
+        "\n"
+        "  -a, --algorithm=NAME     np: the sequence comparison algorithm (default, fast);\n"
+        "                           nd: the difference algorithm (always the most matches)\n"
+        "  -i, --ignore-case        compare lines without regard to letter case\n"
+        "  -w, --ignore-whitespace  ignore all white space inside lines\n"
+        "      --records            print one line per record: KIND INDEX1 INDEX2\n"
+        "      --stats              print one line: matches=M modifies=X adds=A deletes=D\n"
+        "      --color[=WHEN]       colour the listing: auto (default), always, never\n"
+        "  -W, --width=NUM          width of the side-by-side listing (default: the terminal's, or 130)\n"
+        "      --help               show this help and exit\n"
+        "      --version            show the version and exit\n"
+        "\n"
+        "Files are read as UTF-8, or UTF-16 when they start with a byte-order mark; a file that\n"
+        "is not valid UTF-8 is read as Windows-1252. Lines end at CR LF, CR or LF.\n"
+        "In the listing, '|' marks a modified line, '<' a deleted one and '>' an added one.\n"
+        "Exit status is 0 if the inputs are the same, 1 if different, 2 if trouble.\n",
+        Program);
+}
+
+[[noreturn]] void trouble(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
+    std::exit(2);
+}
+
+Options parseArguments(int argc, char** argv)
+{
+    enum { OptRecords = 256, OptStats, OptColor, OptHelp, OptVersion };
+    static const option longOptions[] = {
+        {"algorithm", required_argument, nullptr, 'a'},
+        {"ignore-case", no_argument, nullptr, 'i'},
+        {"ignore-whitespace", no_argument, nullptr, 'w'},
+        {"records", no_argument, nullptr, OptRecords},
+        {"stats", no_argument, nullptr, OptStats},
+        {"color", optional_argument, nullptr, OptColor},
+        {"colour", optional_argument, nullptr, OptColor},
+        {"width", required_argument, nullptr, 'W'},
+        {"help", no_argument, nullptr, OptHelp},
+        {"version", no_argument, nullptr, OptVersion},
+        {nullptr, 0, nullptr, 0},
+    };
+    Options o;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":a:iwW:", longOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'a':
+            if (std::strcmp(optarg, "np") == 0)
+                o.algorithm = textdiff::algNP;
+            else if (std::strcmp(optarg, "nd") == 0)
+                o.algorithm = textdiff::algND;
+            else
+                trouble(std::string("invalid argument '") + optarg + "' for '--algorithm' (valid: np, nd)");
+            break;
+        case 'i':
+            o.ignoreCase = true;
+            break;
+        case 'w':
+            o.ignoreWhitespace = true;
+            break;
+        case 'W': {
+            char* end = nullptr;
+            const long w = std::strtol(optarg, &end, 10);
+            if (!end || *end || w < 20 || w > 100000)
+                trouble(std::string("invalid width '") + optarg + "' (a number from 20 on)");
+            o.width = static_cast<int>(w);
+            break;
+        }
+        case OptRecords:
+            o.records = true;
+            break;
+        case OptStats:
+            o.stats = true;
+            break;
+        case OptColor:
+            if (!optarg || std::strcmp(optarg, "auto") == 0)
+                o.color = -1;
+            else if (std::strcmp(optarg, "always") == 0)
+                o.color = 1;
+            else if (std::strcmp(optarg, "never") == 0)
+                o.color = 0;
+            else
+                trouble(std::string("invalid argument '") + optarg + "' for '--color' (valid: auto, always, never)");
+            break;
+        case OptHelp:
+            printHelp();
+            std::exit(0);
+        case OptVersion:
+            std::printf("%s (Velquist) %s\n", Program, VELQUIST_VERSION);
+            std::exit(0);
+        case ':':
+            trouble(std::string("option '") + argv[optind - 1] + "' requires an argument\nTry '" + Program +
+                    " --help' for more information.");
+        default:
+            trouble(std::string("unrecognized option '") + argv[optind - 1] + "'\nTry '" + Program +
+                    " --help' for more information.");
+        }
+    }
+    const int rest = argc - optind;
+    if (rest < 2)
+        trouble(std::string(rest == 0 ? "missing operands" : "missing operand after '") +
+                (rest == 0 ? "" : std::string(argv[optind]) + "'") + "\nTry '" + Program +
+                " --help' for more information.");
+    if (rest > 2)
+        trouble(std::string("extra operand '") + argv[optind + 2] + "'\nTry '" + Program +
+                " --help' for more information.");
+    o.file1 = argv[optind];
+    o.file2 = argv[optind + 1];
+    return o;
+}
+
+struct LoadedFile {
+    std::u16string text;
+    std::vector<std::u16string_view> lines;
+};
+
+LoadedFile load(const std::string& name)
+{
+    LoadedFile f;
+    f.text = core::ReadTextFileAuto(name).text;
+    f.lines = core::SplitLines(f.text);
+    return f;
+}
+
+// Output goes through one buffer, written out in large pieces.
+class Writer {
+public:
+    ~Writer() { flush(); }
+    std::string buf;
+    void flush()
+    {
+        if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), stdout) != buf.size())
+            failed = true;
+        buf.clear();
+    }
+    void maybeFlush()
+    {
+        if (buf.size() > (1 << 16))
+            flush();
+    }
+    bool failed = false;
+};
+
+// One cell of the listing: tabs expanded, control characters shown as '?', cut to width columns.
+void appendCell(std::string& out, std::u16string_view line, int width, bool pad)
+{
+    std::u16string cell;
+    int col = 0;
+    for (std::size_t i = 0; i < line.size() && col < width; ++i) {
+        char16_t c = line[i];
+        if (c == u'\t') {
+            do
+                cell.push_back(u' ');
+            while (++col % 8 != 0 && col < width);
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F)
+            c = u'?';
+        cell.push_back(c);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < line.size()) // keep a surrogate pair whole
+            cell.push_back(line[++i]);
+        ++col;
+    }
+    core::EncodeUtf8(cell, out);
+    if (pad)
+        out.append(static_cast<std::size_t>(width - col), ' ');
+}
+
+void appendNumber(std::string& out, int number)
+{
+    char tmp[16];
+    const int n = std::snprintf(tmp, sizeof tmp, "%6d", number);
+    out.append(tmp, static_cast<std::size_t>(n));
+}
+
+int terminalWidth()
+{
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col >= 20)
+        return ws.ws_col;
+    return 130;
+}
+
+void printSideBySide(const textdiff::TDiff& diff, const LoadedFile& f1, const LoadedFile& f2, const Options& o,
+                     Writer& w)
+{
+    const bool tty = isatty(STDOUT_FILENO) != 0;
+    const bool color = o.color == 1 || (o.color == -1 && tty);
+    const int width = o.width ? o.width : (tty ? terminalWidth() : 130);
+    const int cell = std::max(1, (width - 17) / 2);
+    // the kind colours of the result window: added blue, deleted red, modified green
+    static const char* const colors[] = {"", "\x1b[34m", "\x1b[31m", "\x1b[32m"};
+    static const char markers[] = {' ', '>', '<', '|'};
+    for (const textdiff::TCompareRec& r : diff.CompareList()) {
+        if (color && r.Kind != textdiff::ckNone)
+            w.buf += colors[r.Kind];
+        if (r.Kind != textdiff::ckAdd) {
+            appendNumber(w.buf, r.oldIndex1 + 1);
+            w.buf += ' ';
+            appendCell(w.buf, f1.lines[static_cast<std::size_t>(r.oldIndex1)], cell, true);
+        } else {
+            w.buf.append(static_cast<std::size_t>(cell) + 7, ' ');
+        }
+        w.buf += ' ';
+        w.buf += markers[r.Kind];
+        w.buf += ' ';
+        if (r.Kind != textdiff::ckDelete) {
+            appendNumber(w.buf, r.oldIndex2 + 1);
+            w.buf += ' ';
+            appendCell(w.buf, f2.lines[static_cast<std::size_t>(r.oldIndex2)], cell, false);
+        } else {
+            while (!w.buf.empty() && w.buf.back() == ' ')
+                w.buf.pop_back();
+        }
+        if (color && r.Kind != textdiff::ckNone)
+            w.buf += "\x1b[0m";
+        w.buf += '\n';
+        w.maybeFlush();
+    }
+}
+
+void printRecords(const textdiff::TDiff& diff, Writer& w)
+{
+    static const char* const names[] = {"none", "add", "delete", "modify"};
+    char tmp[64];
+    for (const textdiff::TCompareRec& r : diff.CompareList()) {
+        const int n = std::snprintf(tmp, sizeof tmp, "%s %d %d\n", names[r.Kind], r.oldIndex1, r.oldIndex2);
+        w.buf.append(tmp, static_cast<std::size_t>(n));
+        w.maybeFlush();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = parseArguments(argc, argv);
+    textdiff::SetCasingLanguage(platform::UserLocaleName());
+    try {
+        const LoadedFile f1 = load(o.file1);
+        const LoadedFile f2 = load(o.file2);
+
+        std::vector<std::uint32_t> ids1, ids2;
+        {
+            textdiff::TLineClasses classes(o.ignoreCase, o.ignoreWhitespace);
+            classes.Reserve(f1.lines.size() + f2.lines.size());
+            ids1.reserve(f1.lines.size());
+            ids2.reserve(f2.lines.size());
+            for (const auto& line : f1.lines)
+                ids1.push_back(classes.Add(line));
+            for (const auto& line : f2.lines)
+                ids2.push_back(classes.Add(line));
+        }
+        textdiff::TDiff diff;
+        diff.Execute(ids1, ids2, o.algorithm);
+        const textdiff::TDiffStats s = diff.DiffStats();
+
+        Writer w;
+        if (o.records)
+            printRecords(diff, w);
+        if (o.stats) {
+            char tmp[128];
+            const int n = std::snprintf(tmp, sizeof tmp, "matches=%d modifies=%d adds=%d deletes=%d\n", s.matches,
+                                        s.modifies, s.adds, s.deletes);
+            w.buf.append(tmp, static_cast<std::size_t>(n));
+        }
+        if (!o.records && !o.stats)
+            printSideBySide(diff, f1, f2, o, w);
+        w.flush();
+        if (w.failed || std::fflush(stdout) != 0)
+            trouble(std::string("write error: ") + std::strerror(errno));
+        return (s.adds || s.deletes || s.modifies) ? 1 : 0;
+    } catch (const std::exception& e) {
+        trouble(e.what());
+    }
+}

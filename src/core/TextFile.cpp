@@ -1,0 +1,283 @@
+#include "TextFile.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace core {
+
+namespace {
+
+constexpr std::size_t ChunkSize = 1 << 20;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+[[noreturn]] void fail(const std::string& fileName, int err)
+{
+    throw TextFileError(fileName + ": " + std::strerror(err));
+}
+
+FilePtr openForReading(const std::string& fileName)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(fileName, ec))
+        fail(fileName, EISDIR);
+    errno = 0;
+    FilePtr f(std::fopen(fileName.c_str(), "rb"));
+    if (!f)
+        fail(fileName, errno ? errno : EIO);
+    return f;
+}
+
+// Reads up to ChunkSize bytes; 0 at the end. Throws on a read error (a directory, for one).
+std::size_t readChunk(std::FILE* f, char* buf, std::size_t size, const std::string& fileName)
+{
+    const std::size_t got = std::fread(buf, 1, size, f);
+    if (got < size && std::ferror(f))
+        fail(fileName, errno ? errno : EIO);
+    return got;
+}
+
+// Incremental strict UTF-8 decoder: returns how many bytes of in were consumed (a sequence
+// cut at the end of a chunk is left for the next one), or npos on an invalid sequence.
+std::size_t decodeUtf8Chunk(const unsigned char* in, std::size_t n, std::u16string& out, bool final)
+{
+    std::size_t i = 0;
+    while (i < n) {
+        // plain ASCII, eight bytes at a time
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, in + i, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out.push_back(static_cast<char16_t>(in[i + k]));
+            i += 8;
+        }
+        if (i >= n)
+            break;
+        const unsigned c = in[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char16_t>(c));
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        std::uint32_t cp;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return std::string::npos;
+        }
+        std::size_t k = 1;
+        for (; k < len && i + k < n; ++k) {
+            const unsigned t = in[i + k];
+            if (t < (k == 1 ? lo : 0x80u) || t > (k == 1 ? hi : 0xBFu))
+                return std::string::npos;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (k < len) // cut off by the end of the chunk
+            return final ? std::string::npos : i;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return i;
+}
+
+void decodeUtf16Chunk(const unsigned char* in, std::size_t n, bool bigEndian, std::u16string& out)
+{
+    for (std::size_t i = 0; i + 1 < n; i += 2)
+        out.push_back(bigEndian ? static_cast<char16_t>((in[i] << 8) | in[i + 1])
+                                : static_cast<char16_t>(in[i] | (in[i + 1] << 8)));
+}
+
+// A single-byte (or multi-byte) code page through iconv; every byte decodes.
+void decodeWithIconv(const std::string& bytes, const char* codePage, std::u16string& out,
+                     const std::string& fileName)
+{
+    iconv_t cd = iconv_open("UTF-16LE", codePage);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw TextFileError(fileName + ": the code page " + codePage + " is not available");
+    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
+    out.clear();
+    out.resize(bytes.size() + 1);
+    char* inPtr = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::size_t outPos = 0;
+    while (inLeft > 0) {
+        if (out.size() - outPos < 8)
+            out.resize(out.size() * 2 + 8);
+        char* outPtr = reinterpret_cast<char*>(out.data() + outPos);
+        std::size_t outLeft = (out.size() - outPos) * sizeof(char16_t);
+        const std::size_t before = outLeft;
+        const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        outPos += (before - outLeft) / sizeof(char16_t);
+        if (r == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG)
+                out.resize(out.size() * 2);
+            else { // a byte the code page leaves undefined: keep it as its own code point
+                out.resize(std::max(out.size(), outPos + 1));
+                out[outPos++] = static_cast<unsigned char>(*inPtr);
+                ++inPtr;
+                --inLeft;
+            }
+        }
+    }
+    out.resize(outPos);
+}
+
+} // namespace
+
+bool DecodeUtf8(std::string_view bytes, std::u16string& out)
+{
+    out.clear();
+    out.reserve(bytes.size());
+    return decodeUtf8Chunk(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out, true) ==
+           bytes.size();
+}
+
+void EncodeUtf8(std::u16string_view text, std::string& out)
+{
+    out.reserve(out.size() + text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t c = text[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD; // a lone surrogate has no UTF-8 form
+        }
+        if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCodePage)
+{
+    DecodedText result;
+    FilePtr f = openForReading(fileName);
+    std::error_code ec;
+    const auto fileSize = std::filesystem::file_size(fileName, ec);
+    const std::size_t size = ec ? 0 : static_cast<std::size_t>(fileSize);
+    std::string buf(ChunkSize + 4, '\0');
+    std::size_t carry = 0; // bytes of a cut-off sequence kept from the previous chunk
+    bool first = true;
+    result.text.reserve(size);
+
+    for (;;) {
+        const std::size_t got = readChunk(f.get(), buf.data() + carry, ChunkSize, fileName);
+        std::size_t n = carry + got;
+        std::size_t start = 0;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buf.data());
+        if (first) {
+            first = false;
+            if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+                start = 3;
+            } else if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+                result.encoding = TextEncoding::Utf16LE;
+                start = 2;
+            } else if (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+                result.encoding = TextEncoding::Utf16BE;
+                start = 2;
+            }
+        }
+        const bool final = got == 0;
+        if (result.encoding == TextEncoding::Utf8) {
+            const std::size_t used = decodeUtf8Chunk(bytes + start, n - start, result.text, final);
+            if (used == std::string::npos) {
+                if (start == 3) // a UTF-8 mark with invalid bytes after it
+                    throw TextFileError(fileName +
+                                        ": No mapping for the Unicode character exists in the target multi-byte "
+                                        "code page");
+                break; // not UTF-8: read again in the fallback code page
+            }
+            carry = n - start - used;
+            std::memmove(buf.data(), buf.data() + start + used, carry);
+        } else {
+            const std::size_t even = (n - start) & ~std::size_t(1);
+            decodeUtf16Chunk(bytes + start, even, result.encoding == TextEncoding::Utf16BE, result.text);
+            carry = final ? 0 : n - start - even;
+            std::memmove(buf.data(), buf.data() + start + even, carry);
+        }
+        if (final)
+            return result;
+    }
+
+    // Second attempt, from the start, in the fallback code page.
+    std::rewind(f.get());
+    std::string all;
+    all.reserve(size);
+    for (;;) {
+        const std::size_t got = readChunk(f.get(), buf.data(), ChunkSize, fileName);
+        if (got == 0)
+            break;
+        all.append(buf.data(), got);
+    }
+    result.encoding = TextEncoding::Ansi;
+    std::u16string().swap(result.text);
+    decodeWithIconv(all, fallbackCodePage, result.text, fileName);
+    return result;
+}
+
+std::vector<std::u16string_view> SplitLines(std::u16string_view text)
+{
+    std::vector<std::u16string_view> lines;
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.push_back(text.substr(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+} // namespace core

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "DiffEngine.h"
+
+namespace textdiff {
+
+// The difference engine: O(ND) with the split at a middle snake. Always finds the
+// alignment with the most matches.
+class TNDDiff : public TDiffEngine {
+public:
+    bool Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2) override;
+    bool Execute(std::u16string_view s1, std::u16string_view s2, bool bIgnoreCase) override;
+
+private:
+    void InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N);
+    void AllocateBuffers(std::int32_t M, std::int32_t N);
+    void RecursiveDiffInt(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
+    void RecursiveDiffChr(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
+    template <class Eq>
+    bool MiddleSnake(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N, bool chr);
+
+    std::vector<std::int32_t> FDiagBuffer, bDiagBuffer;
+    std::int32_t* fDiag = nullptr; // indexed by diagonal
+    std::int32_t* bDiag = nullptr;
+};
+
+} // namespace textdiff

@@ -1,0 +1,115 @@
+#include "HashUnit.h"
+
+#include <libdeflate.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <array>
+#include <bit>
+
+namespace textdiff {
+
+static_assert(std::endian::native == std::endian::little,
+              "line hashes are defined on UTF-16LE bytes; a big-endian build must swap first");
+
+namespace {
+
+bool dottedUpperI = false; // Turkish and Azeri casing
+std::string casingLanguage;
+
+constexpr std::array<bool, 256> makeLatin1Whitespace()
+{
+    std::array<bool, 256> t{};
+    for (int c = 0x09; c <= 0x0D; ++c)
+        t[static_cast<std::size_t>(c)] = true;
+    t[0x20] = t[0x85] = t[0xA0] = true;
+    return t;
+}
+constexpr auto latin1Whitespace = makeLatin1Whitespace();
+
+char16_t* upperCaseInPlace(char16_t* s, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            if (c >= u'a' && c <= u'z')
+                s[i] = (c == u'i' && dottedUpperI) ? char16_t(0x0130) : char16_t(c - 0x20);
+            continue;
+        }
+        if (U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) {
+            const UChar32 cp = U16_GET_SUPPLEMENTARY(c, s[i + 1]);
+            const UChar32 up = u_toupper(cp);
+            if (up != cp && U16_LENGTH(up) == 2) {
+                s[i] = U16_LEAD(up);
+                s[i + 1] = U16_TRAIL(up);
+            }
+            ++i;
+            continue;
+        }
+        const UChar32 up = u_toupper(c);
+        if (up != c && U16_LENGTH(up) == 1) // one code unit for one: the length never changes
+            s[i] = static_cast<char16_t>(up);
+    }
+    return s;
+}
+
+} // namespace
+
+bool IsHashWhitespace(char16_t c)
+{
+    if (c <= 0xFF)
+        return latin1Whitespace[c];
+    const auto type = u_charType(c);
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+std::uint32_t Crc32OfChars(std::u16string_view s, std::ptrdiff_t n)
+{
+    if (n <= 0)
+        return 0;
+    const auto count = std::min(static_cast<std::size_t>(n), s.size());
+    return libdeflate_crc32(0, s.data(), count * sizeof(char16_t));
+}
+
+std::u16string_view NormalizeLine(std::u16string_view line, bool ignoreCase, bool ignoreWhitespace,
+                                  std::u16string& scratch)
+{
+    if (!ignoreCase && !ignoreWhitespace)
+        return line;
+    scratch.resize(line.size());
+    std::size_t n = 0;
+    if (ignoreWhitespace) {
+        for (const char16_t c : line)
+            if (!IsHashWhitespace(c))
+                scratch[n++] = c;
+    } else {
+        line.copy(scratch.data(), line.size());
+        n = line.size();
+    }
+    if (ignoreCase)
+        upperCaseInPlace(scratch.data(), n);
+    return {scratch.data(), n};
+}
+
+std::uint32_t LineHash(std::u16string_view line, bool ignoreCase, bool ignoreWhitespace)
+{
+    if (!ignoreCase && !ignoreWhitespace)
+        return Crc32OfChars(line, static_cast<std::ptrdiff_t>(line.size()));
+    thread_local std::u16string scratch;
+    const auto text = NormalizeLine(line, ignoreCase, ignoreWhitespace, scratch);
+    return Crc32OfChars(text, static_cast<std::ptrdiff_t>(text.size()));
+}
+
+void SetCasingLanguage(std::string_view language)
+{
+    casingLanguage = std::string(language);
+    const auto lang = language.substr(0, language.find_first_of("_-.@"));
+    dottedUpperI = lang == "tr" || lang == "az";
+}
+
+std::string CasingLanguage()
+{
+    return casingLanguage;
+}
+
+} // namespace textdiff
