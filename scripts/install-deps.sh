@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build needs. Quick when everything is present.
+# Usage: install-deps.sh [build|test|bench|fuzz]...
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libicu-dev libdeflate-dev
+          qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+          fonts-dejavu-core fonts-liberation2)
+for what in "$@"; do
+  case "$what" in
+    build) ;;
+    test) packages+=(libgtest-dev libgmock-dev xvfb xauth) ;;
+    bench) packages+=(libbenchmark-dev hyperfine diffutils git time) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "install-deps.sh: unknown set '$what'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

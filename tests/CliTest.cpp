@@ -1,0 +1,158 @@
+// velquist-diff end to end: output forms, exit status, bad input.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("velquist-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string File(const std::string& name, const std::string& bytes)
+    {
+        const auto p = (dir_ / name).string();
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    // runs the program with stderr folded into the output
+    static Result Run(const std::string& args)
+    {
+        const std::string cmd = std::string(VELQUIST_DIFF) + " " + args + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        Result r{-1, {}};
+        std::array<char, 4096> buf{};
+        std::size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            r.out.append(buf.data(), n);
+        const int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+    std::filesystem::path dir_;
+};
+
+} // namespace
+
+TEST_F(Cli, RecordsAndStats)
+{
+    const auto a = File("a", "a\nb\nc\n"), b = File("b", "a\r\nx\r\nc\r\nd");
+    struct Case {
+        std::string args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"--records", 1, "none 0 0\nmodify 1 1\nnone 2 2\nadd 2 3\n"},
+        {"--stats", 1, "matches=2 modifies=1 adds=1 deletes=0\n"},
+        {"--stats --algorithm=nd", 1, "matches=2 modifies=1 adds=1 deletes=0\n"},
+        {"--records --stats -a nd", 1, "none 0 0\nmodify 1 1\nnone 2 2\nadd 2 3\nmatches=2 modifies=1 adds=1 deletes=0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = Run(c.args + " " + a + " " + b);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(Cli, EnginesPlaceAmbiguousAdditionsDifferently)
+{
+    const auto a = File("a", "a\n"), b = File("b", "a\na\n");
+    EXPECT_EQ(Run("--records " + a + " " + b).out, "none 0 0\nadd 0 1\n");
+    EXPECT_EQ(Run("--records --algorithm=nd " + a + " " + b).out, "add -1 0\nnone 0 1\n");
+}
+
+TEST_F(Cli, IgnoreOptionsAndExitStatus)
+{
+    const auto a = File("a", "Hello World\n"), b = File("b", "hello  world\n");
+    EXPECT_EQ(Run("--stats " + a + " " + b).status, 1);
+    EXPECT_EQ(Run("--stats -i " + a + " " + b).status, 1);
+    EXPECT_EQ(Run("--stats -w " + a + " " + b).status, 1);
+    const Result both = Run("--stats --ignore-case --ignore-whitespace " + a + " " + b);
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.out, "matches=1 modifies=0 adds=0 deletes=0\n");
+}
+
+TEST_F(Cli, CollidingLinesAreNotAMatch)
+{
+    // equal CRC-32, different text
+    const auto a = File("a", "x\n:`AkTX}8\ny\n"), b = File("b", "x\nbiZ-P&fT\ny\n");
+    for (const char* alg : {"np", "nd"}) {
+        const Result r = Run(std::string("--stats --algorithm=") + alg + " " + a + " " + b);
+        EXPECT_EQ(r.status, 1) << alg;
+        EXPECT_EQ(r.out, "matches=2 modifies=1 adds=0 deletes=0\n") << alg;
+    }
+}
+
+TEST_F(Cli, SideBySideListing)
+{
+    const auto a = File("a", "same\nold\t1\ngone\n"), b = File("b", "same\nnew\t1\n");
+    const Result plain = Run("--width=40 " + a + " " + b);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.out, "     1 same               1 same\n"
+                         "     2 old     1   |      2 new     1\n"
+                         "     3 gone        <\n");
+    const Result colored = Run("--color=always --width=40 " + a + " " + b);
+    EXPECT_NE(colored.out.find("\x1b[32m     2 old"), std::string::npos);
+    EXPECT_NE(colored.out.find("\x1b[31m     3 gone"), std::string::npos);
+    EXPECT_EQ(Run("--color=never --width=40 " + a + " " + b).out, plain.out);
+}
+
+TEST_F(Cli, Trouble)
+{
+    const auto a = File("a", "a\n");
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {a + " " + (dir_ / "missing").string(), "missing: No such file or directory"},
+        {a + " " + dir_.string(), "Is a directory"},
+        {a, "missing operand"},
+        {"--algorithm=xy " + a + " " + a, "'xy' for '--algorithm'"},
+        {"--bogus " + a + " " + a, "unrecognized option '--bogus'"},
+        {"--color=sometimes " + a + " " + a, "--color"},
+        {a + " " + a + " " + a, "extra operand"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.rfind("velquist-diff: ", 0), 0u) << r.out;
+    }
+    EXPECT_EQ(Run("--help").status, 0);
+    EXPECT_NE(Run("--version").out.find("1.3.0"), std::string::npos);
+}
+
+TEST_F(Cli, BadInputGivesAResult)
+{
+    const auto empty = File("empty", "");
+    const auto binary = File("bin", std::string("\x00\xFF\xFE\x01\x02\r\r\n\x00", 9));
+    const auto longLine = File("long", std::string(10 * 1024 * 1024, 'q'));
+    const auto longLine2 = File("long2", std::string(10 * 1024 * 1024, 'q') + "r");
+    EXPECT_EQ(Run("--stats " + empty + " " + empty).out, "matches=0 modifies=0 adds=0 deletes=0\n");
+    EXPECT_EQ(Run("--stats " + binary + " " + binary).status, 0);
+    EXPECT_EQ(Run("--stats " + empty + " " + binary).status, 1);
+    EXPECT_EQ(Run("--stats " + longLine + " " + longLine2).out, "matches=0 modifies=1 adds=0 deletes=0\n");
+    EXPECT_EQ(Run("--width=30 " + longLine + " " + longLine2).status, 1);
+}
