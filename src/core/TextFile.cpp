@@ -49,7 +49,15 @@ std::size_t readChunk(std::FILE* f, char* buf, std::size_t size, const std::stri
 // cut at the end of a chunk is left for the next one), or npos on an invalid sequence.
 std::size_t decodeUtf8Chunk(const unsigned char* in, std::size_t n, std::u16string& out, bool final)
 {
+    const std::size_t base = out.size();
+    out.resize(base + n); // never more code units than bytes
+    char16_t* const start = out.data() + base;
+    char16_t* o = start;
     std::size_t i = 0;
+    auto finish = [&](std::size_t consumed) {
+        out.resize(base + static_cast<std::size_t>(o - start));
+        return consumed;
+    };
     while (i < n) {
         // plain ASCII, eight bytes at a time
         while (i + 8 <= n) {
@@ -58,14 +66,15 @@ std::size_t decodeUtf8Chunk(const unsigned char* in, std::size_t n, std::u16stri
             if (w & 0x8080808080808080ull)
                 break;
             for (int k = 0; k < 8; ++k)
-                out.push_back(static_cast<char16_t>(in[i + k]));
+                o[k] = static_cast<char16_t>(in[i + k]);
+            o += 8;
             i += 8;
         }
         if (i >= n)
             break;
         const unsigned c = in[i];
         if (c < 0x80) {
-            out.push_back(static_cast<char16_t>(c));
+            *o++ = static_cast<char16_t>(c);
             ++i;
             continue;
         }
@@ -90,27 +99,27 @@ std::size_t decodeUtf8Chunk(const unsigned char* in, std::size_t n, std::u16stri
             else if (c == 0xF4)
                 hi = 0x8F;
         } else {
-            return std::string::npos;
+            return finish(std::string::npos);
         }
         std::size_t k = 1;
         for (; k < len && i + k < n; ++k) {
             const unsigned t = in[i + k];
             if (t < (k == 1 ? lo : 0x80u) || t > (k == 1 ? hi : 0xBFu))
-                return std::string::npos;
+                return finish(std::string::npos);
             cp = (cp << 6) | (t & 0x3F);
         }
         if (k < len) // cut off by the end of the chunk
-            return final ? std::string::npos : i;
+            return finish(final ? std::string::npos : i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            *o++ = static_cast<char16_t>(cp);
         }
         i += len;
     }
-    return i;
+    return finish(i);
 }
 
 void decodeUtf16Chunk(const unsigned char* in, std::size_t n, bool bigEndian, std::u16string& out)
@@ -264,6 +273,10 @@ DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCo
 std::vector<std::u16string_view> SplitLines(std::u16string_view text)
 {
     std::vector<std::u16string_view> lines;
+    std::size_t breaks = 0;
+    for (const char16_t c : text)
+        breaks += c == u'\n' || c == u'\r';
+    lines.reserve(breaks + 1);
     std::size_t start = 0;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {

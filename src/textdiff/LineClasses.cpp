@@ -22,8 +22,14 @@ TLineClasses::TLineClasses(bool ignoreCase, bool ignoreWhitespace)
 void TLineClasses::Reserve(std::size_t lines)
 {
     FReps.reserve(lines);
-    while (FSlots.size() < lines * 2)
-        Grow();
+    std::size_t size = FSlots.size();
+    while (size < lines * 2)
+        size *= 2;
+    if (size != FSlots.size() && FReps.empty())
+        FSlots.assign(size, Slot{0, 0});
+    else
+        while (FSlots.size() < size)
+            Grow();
 }
 
 std::u16string_view TLineClasses::RepText(const Rep& rep) const

@@ -1,0 +1,101 @@
+// Throughput of the line hash and the two engines on generated inputs.
+
+#include "textdiff/Diff.h"
+#include "textdiff/HashUnit.h"
+
+#include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <random>
+
+using namespace textdiff;
+
+namespace {
+
+// Realistic lines: 40 to 60 characters of words and spaces.
+std::vector<std::u16string> MakeLines(std::size_t count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::u16string> lines(count);
+    for (auto& line : lines) {
+        const std::size_t len = 40 + rng() % 21;
+        while (line.size() < len)
+            line.push_back(rng() % 6 == 0 ? u' ' : static_cast<char16_t>(u'a' + rng() % 26));
+    }
+    return lines;
+}
+
+std::size_t Bytes(const std::vector<std::u16string>& lines)
+{
+    std::size_t n = 0;
+    for (const auto& l : lines)
+        n += l.size() * 2;
+    return n;
+}
+
+template <class Hash>
+void HashLines(benchmark::State& state, Hash hash)
+{
+    const auto lines = MakeLines(100000, 1);
+    for (auto _ : state) {
+        std::uint32_t acc = 0;
+        for (const auto& l : lines)
+            acc ^= hash(l);
+        benchmark::DoNotOptimize(acc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Bytes(lines)));
+}
+
+void BM_LineHash(benchmark::State& state)
+{
+    const bool ic = state.range(0) & 1, iw = state.range(0) & 2;
+    HashLines(state, [=](const std::u16string& l) { return LineHash(l, ic, iw); });
+}
+BENCHMARK(BM_LineHash)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgName("options");
+
+void BM_Crc32PerLine_zlib(benchmark::State& state)
+{
+    HashLines(state, [](const std::u16string& l) {
+        return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(l.data()), static_cast<uInt>(l.size() * 2)));
+    });
+}
+BENCHMARK(BM_Crc32PerLine_zlib);
+
+void BM_Crc32PerLine_libdeflate(benchmark::State& state)
+{
+    HashLines(state, [](const std::u16string& l) { return libdeflate_crc32(0, l.data(), l.size() * 2); });
+}
+BENCHMARK(BM_Crc32PerLine_libdeflate);
+
+// n lines, a given per-mille of them replaced by new lines
+std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> MakeInputs(std::size_t n, unsigned perMille)
+{
+    std::mt19937 rng(42);
+    std::vector<std::uint32_t> a(n), b;
+    for (std::size_t i = 0; i < n; ++i)
+        a[i] = static_cast<std::uint32_t>(i);
+    b = a;
+    std::uint32_t fresh = static_cast<std::uint32_t>(n);
+    for (auto& x : b)
+        if (rng() % 1000 < perMille)
+            x = fresh++;
+    return {a, b};
+}
+
+void BM_Engine(benchmark::State& state, TDiffAlgorithm alg)
+{
+    const auto [a, b] = MakeInputs(static_cast<std::size_t>(state.range(0)), static_cast<unsigned>(state.range(1)));
+    TDiff diff;
+    for (auto _ : state) {
+        diff.Execute(a, b, alg);
+        benchmark::DoNotOptimize(diff.Count());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (a.size() + b.size())));
+}
+BENCHMARK_CAPTURE(BM_Engine, NP, algNP)->Args({100000, 10})->Args({100000, 100})->Args({1000000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Engine, ND, algND)->Args({100000, 10})->Args({100000, 100})->Args({1000000, 10})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
