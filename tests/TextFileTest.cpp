@@ -115,3 +115,14 @@ TEST(TextFile, Utf8RoundTrip)
     EXPECT_EQ(back, text);
     EXPECT_FALSE(DecodeUtf8("\xF4\x90\x80\x80", back)); // above U+10FFFF
 }
+
+TEST(TextFile, MarkOrCodePageOnly)
+{
+    // without trying UTF-8: a mark decides, anything else is the code page
+    TempDir dir;
+    EXPECT_EQ(ReadTextFileAuto(dir.Write("bomonly.txt", "\xEF\xBB\xBF"), "CP1252", false).text, u"");
+    EXPECT_EQ(ReadTextFileAuto(dir.Write("bom.txt", "\xEF\xBB\xBF" "caf\xC3\xA9"), "CP1252", false).text, u"café");
+    const auto plain = ReadTextFileAuto(dir.Write("plain.txt", "caf\xC3\xA9"), "CP1252", false);
+    EXPECT_EQ(plain.encoding, TextEncoding::Ansi);
+    EXPECT_EQ(plain.text, u"cafÃ©");
+}

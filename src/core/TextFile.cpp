@@ -203,7 +203,7 @@ void EncodeUtf8(std::u16string_view text, std::string& out)
     }
 }
 
-DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCodePage)
+DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCodePage, bool tryUtf8)
 {
     DecodedText result;
     FilePtr f = openForReading(fileName);
@@ -213,6 +213,7 @@ DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCo
     std::string buf(ChunkSize + 4, '\0');
     std::size_t carry = 0; // bytes of a cut-off sequence kept from the previous chunk
     bool first = true;
+    bool marked = false; // a byte-order mark chose the encoding
     result.text.reserve(size);
 
     for (;;) {
@@ -224,19 +225,24 @@ DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCo
             first = false;
             if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
                 start = 3;
+                marked = true;
             } else if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
                 result.encoding = TextEncoding::Utf16LE;
                 start = 2;
+                marked = true;
             } else if (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
                 result.encoding = TextEncoding::Utf16BE;
                 start = 2;
+                marked = true;
             }
         }
         const bool final = got == 0;
+        if (!marked && !tryUtf8)
+            break;
         if (result.encoding == TextEncoding::Utf8) {
             const std::size_t used = decodeUtf8Chunk(bytes + start, n - start, result.text, final);
             if (used == std::string::npos) {
-                if (start == 3) // a UTF-8 mark with invalid bytes after it
+                if (marked) // a UTF-8 mark with invalid bytes after it
                     throw TextFileError(fileName +
                                         ": No mapping for the Unicode character exists in the target multi-byte "
                                         "code page");

@@ -32,7 +32,9 @@ void EncodeUtf8(std::u16string_view text, std::string& out);
 // Reads a whole file: a byte-order mark (UTF-8, UTF-16 LE or BE) decides the encoding and is
 // dropped; otherwise UTF-8 when all of it is valid UTF-8, else the fallback single-byte code
 // page. Throws TextFileError naming the file.
-DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCodePage = "CP1252");
+// With tryUtf8 false, a file without a mark goes straight to the fallback code page.
+DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCodePage = "CP1252",
+                             bool tryUtf8 = true);
 
 // Splits at CR LF, a lone CR or a lone LF; a break at the very end starts no further line.
 std::vector<std::u16string_view> SplitLines(std::u16string_view text);

@@ -1,0 +1,7 @@
+#include "FuzzChecks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzzchecks::CheckInput(data, size);
+    return 0;
+}

@@ -1,0 +1,392 @@
+#include "main.h"
+
+#include "platform/ProgramFile.h"
+#include "textcompareform.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#ifndef VELQUIST_SERVICE_HOST
+#define VELQUIST_SERVICE_HOST "quillon.example"
+#endif
+
+QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
+TMemoLeft* MemoLeft = nullptr;
+TMemoRight* MemoRight = nullptr;
+
+namespace {
+const QString SettingsSection = QStringLiteral("Settings");
+}
+
+int PaneLineCount(const QPlainTextEdit& pane)
+{
+    const QTextDocument* doc = pane.document();
+    int count = doc->blockCount();
+    if (doc->lastBlock().text().isEmpty())
+        --count;
+    return count;
+}
+
+TAppForm::TAppForm(const QString& programFile, const QString& programFolder)
+{
+    FormCreate(programFile, programFolder);
+}
+
+TAppForm::~TAppForm()
+{
+    for (const auto& w : FResultWindows)
+        delete w.data();
+}
+
+QWidget* TAppForm::BuildColumn(bool left)
+{
+    auto* column = new QWidget;
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto* buttonRow = new QWidget;
+    buttonRow->setFixedHeight(41);
+    auto* h = new QHBoxLayout(buttonRow);
+    h->setContentsMargins(2, 3, 2, 0);
+    h->setSpacing(2);
+    auto* load = new QPushButton(QStringLiteral("Load..."));
+    load->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    auto* paste = new QPushButton(QStringLiteral("Paste"));
+    paste->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    for (QPushButton* b : {load, paste})
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    h->addWidget(load);
+    h->addWidget(paste, 1);
+    v->addWidget(buttonRow);
+
+    auto* labelRow = new QWidget;
+    labelRow->setFixedHeight(26);
+    auto* lh = new QHBoxLayout(labelRow);
+    lh->setContentsMargins(4, 0, 4, 0);
+    lh->addWidget(new QLabel(left ? QStringLiteral("Text #1") : QStringLiteral("Text #2")));
+    v->addWidget(labelRow);
+
+    QPlainTextEdit* memo = left ? static_cast<QPlainTextEdit*>(new TMemoLeft) : new TMemoRight;
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont memoFont = font();
+    memoFont.setPointSize(10);
+    memo->setFont(memoFont);
+    auto* memoBox = new QWidget;
+    auto* mb = new QVBoxLayout(memoBox);
+    mb->setContentsMargins(3, 3, 3, 3);
+    mb->addWidget(memo);
+    v->addWidget(memoBox, 1);
+
+    auto* counterRow = new QWidget;
+    counterRow->setFixedHeight(26);
+    auto* ch = new QHBoxLayout(counterRow);
+    ch->setContentsMargins(4, 0, 0, 0);
+    auto* counter = new QLabel(QStringLiteral("Lines: 0"));
+    auto* save = new QPushButton;
+    save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    save->setFixedSize(26, 26);
+    save->setToolTip(left ? QStringLiteral("Save List #1") : QStringLiteral("Save List #2"));
+    ch->addWidget(counter, 1);
+    ch->addWidget(save);
+    v->addWidget(counterRow);
+
+    if (left) {
+        Panel9 = buttonRow;
+        ButtonLoad1 = load;
+        Button7 = paste;
+        MemoLeft = static_cast<TMemoLeft*>(memo);
+        Label3 = counter;
+        ButtonSave1 = save;
+        connect(memo, &QPlainTextEdit::textChanged, this, &TAppForm::MyMemo1Change);
+    } else {
+        Panel10 = buttonRow;
+        ButtonLoad2 = load;
+        Button8 = paste;
+        MemoRight = static_cast<TMemoRight*>(memo);
+        Label4 = counter;
+        ButtonSave2 = save;
+        connect(memo, &QPlainTextEdit::textChanged, this, &TAppForm::MyMemo2Change);
+    }
+    return column;
+}
+
+void TAppForm::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    Clear1 = file->addAction(QStringLiteral("Clear"), this, &TAppForm::Clear1Click);
+    file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Load Text #1..."), ButtonLoad1,
+                    &QPushButton::click);
+    file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Load Text #2..."), ButtonLoad2,
+                    &QPushButton::click);
+    file->addSeparator();
+    Compare1 = file->addAction(QStringLiteral("Compare"), ButtonCompare, &QPushButton::click);
+    file->addSeparator();
+    file->addAction(QStringLiteral("Exit"), this, &TAppForm::Exit1Click);
+
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("Settings"));
+    IgnoreCase1 = settings->addAction(QStringLiteral("Ignore Case"), this, &TAppForm::IgnoreCase1Click);
+    IgnoreCase1->setCheckable(true);
+    IgnoreWhitespace1 = settings->addAction(QStringLiteral("Ignore Whitespace"), this, &TAppForm::IgnoreWhitespace1Click);
+    IgnoreWhitespace1->setCheckable(true);
+    settings->addSeparator();
+    QMenu* algorithm = settings->addMenu(QStringLiteral("Algorithm"));
+    auto* group = new QActionGroup(this);
+    DifferenceAlgorithm1 =
+        algorithm->addAction(QStringLiteral("Difference Algorithm"), this, &TAppForm::DifferenceAlgorithm1Click);
+    SequenceComparisonAlgorithm1 = algorithm->addAction(QStringLiteral("Sequence Comparison Algorithm"), this,
+                                                        &TAppForm::SequenceComparisonAlgorithm1Click);
+    for (QAction* a : {DifferenceAlgorithm1, SequenceComparisonAlgorithm1}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    SequenceComparisonAlgorithm1->setChecked(true);
+    settings->addSeparator();
+    settings->addAction(QStringLiteral("Reset to Defaults"));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    Help2 = help->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Online Help"), this,
+                            &TAppForm::Help2Click);
+    Help2->setShortcut(Qt::Key_F1);
+    help->addSeparator();
+    UpdateNotifications1 = help->addAction(QStringLiteral("Update Notifications"));
+    UpdateNotifications1->setCheckable(true);
+    UpdateNotifications1->setChecked(true);
+    UpdateNotifications1->setEnabled(false);
+    help->addSeparator();
+    help->addAction(QStringLiteral("Send &Feedback..."));
+    help->addAction(style()->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("&About..."));
+}
+
+void TAppForm::FormCreate(const QString& programFile, const QString& programFolder)
+{
+    const core::TEXEVersionData version = core::GetEXEVersionData(programFile);
+    CompanyName = version.CompanyName;
+    ProductName = version.ProductName;
+    AppVersion = QStringLiteral("%1.%2").arg(version.FixedFileVersion[0]).arg(version.FixedFileVersion[1]);
+    AppTitle = CompanyName + QStringLiteral(" - ") + ProductName;
+    setWindowTitle(AppTitle);
+    AppDataPath = core::ChooseAppDataPath(programFolder, QString::fromStdString(platform::UserAppDataFolder()),
+                                          CompanyName, ProductName);
+    FSettingsIni = std::make_unique<core::IniFile>(AppDataPath + QStringLiteral("settings.ini"));
+
+    QFont formFont(QStringLiteral("DejaVu Sans")); // a free stand-in for Tahoma
+    formFont.setPixelSize(11);
+    setFont(formFont);
+
+    auto* central = new QWidget;
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(3);
+    Panel1 = BuildColumn(true);
+    Panel2 = BuildColumn(false);
+    Splitter1->addWidget(Panel1);
+    Splitter1->addWidget(Panel2);
+    v->addWidget(Splitter1, 1);
+    auto* Panel4 = new QFrame;
+    Panel4->setFrameShape(QFrame::HLine);
+    Panel4->setFrameShadow(QFrame::Sunken);
+    Panel4->setFixedHeight(2);
+    v->addWidget(Panel4);
+    v->addSpacing(2);
+    auto* Panel3 = new QWidget;
+    Panel3->setFixedHeight(60);
+    auto* p3 = new QHBoxLayout(Panel3);
+    p3->setContentsMargins(2, 0, 2, 2);
+    ButtonCompare = new QPushButton(QStringLiteral("COMPARE"));
+    QFont bigFont = formFont;
+    bigFont.setPixelSize(16);
+    ButtonCompare->setFont(bigFont);
+    ButtonCompare->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    p3->addWidget(ButtonCompare);
+    v->addWidget(Panel3);
+    setCentralWidget(central);
+    auto* statusPanel = new QLabel;
+    statusPanel->setFixedWidth(50);
+    statusBar()->addWidget(statusPanel);
+
+    BuildMenus();
+    connect(ButtonCompare, &QPushButton::clicked, this, &TAppForm::ButtonCompareClick);
+    connect(Splitter1, &QSplitter::splitterMoved, this, &TAppForm::DugmeleriYenidenBoyutlandir);
+    Splitter1->installEventFilter(this);
+
+    if (FSettingsIni->ReadString(SettingsSection, QStringLiteral("IgnoreCase")) == QStringLiteral("ON"))
+        IgnoreCase1->setChecked(true);
+    if (FSettingsIni->ReadString(SettingsSection, QStringLiteral("IgnoreWhitespace")) == QStringLiteral("ON"))
+        IgnoreWhitespace1->setChecked(true);
+    if (FSettingsIni->ReadString(SettingsSection, QStringLiteral("Algorithm")) == QStringLiteral("DifferenceAlgorithm"))
+        DifferenceAlgorithm1->setChecked(true);
+
+    resize(478, 503 + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Sifirla();
+}
+
+TFormTextCompare* TAppForm::FormTextCompare() const
+{
+    return FResultWindows.empty() ? nullptr : FResultWindows.back().data();
+}
+
+void TAppForm::Sifirla()
+{
+    MemoLeft->clear();
+    MemoRight->clear();
+    Label3->setText(QStringLiteral("Lines: 0"));
+    Label4->setText(QStringLiteral("Lines: 0"));
+}
+
+void TAppForm::DugmeleriYenidenBoyutlandir()
+{
+    // the button rows span their whole column; the buttons' left margin is 2
+    ButtonLoad1->setFixedWidth((Panel1->width() - 3 * 2) / 2);
+    ButtonLoad2->setFixedWidth((Panel2->width() - 3 * 2) / 2);
+}
+
+void TAppForm::MyMemo1Change()
+{
+    Label3->setText(QStringLiteral("Lines: ") + core::FormatLineCount(PaneLineCount(*MemoLeft)));
+}
+
+void TAppForm::MyMemo2Change()
+{
+    Label4->setText(QStringLiteral("Lines: ") + core::FormatLineCount(PaneLineCount(*MemoRight)));
+}
+
+bool TAppForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Splitter1 && event->type() == QEvent::Resize)
+        FormResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TAppForm::FormResize()
+{
+    // every resize makes the two columns equal again, whatever the splitter was set to
+    const int room = Splitter1->width() - Splitter1->handleWidth();
+    Splitter1->setSizes({room / 2, room - room / 2});
+    DugmeleriYenidenBoyutlandir();
+}
+
+void TAppForm::closeEvent(QCloseEvent* event)
+{
+    QFile::remove(AppDataPath + QStringLiteral("temp1.txt"));
+    QFile::remove(AppDataPath + QStringLiteral("temp2.txt"));
+    for (const auto& w : FResultWindows)
+        if (w)
+            w->hide();
+    QMainWindow::closeEvent(event);
+}
+
+void TAppForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc on any control but the panes starts a comparison
+    QWidget* focus = QApplication::focusWidget();
+    if (event->key() == Qt::Key_Escape && focus != MemoLeft && focus != MemoRight) {
+        ButtonCompare->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TAppForm::Clear1Click()
+{
+    Sifirla();
+}
+
+void TAppForm::Exit1Click()
+{
+    // ends at once: the hand-over files stay until a later close of the main window
+    QApplication::exit(0);
+}
+
+void TAppForm::WriteOption(const QString& key, const QString& value)
+{
+    FSettingsIni->WriteString(SettingsSection, key, value);
+    FSettingsIni->UpdateFile();
+}
+
+void TAppForm::IgnoreCase1Click()
+{
+    WriteOption(QStringLiteral("IgnoreCase"), IgnoreCase1->isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF"));
+}
+
+void TAppForm::IgnoreWhitespace1Click()
+{
+    WriteOption(QStringLiteral("IgnoreWhitespace"),
+                IgnoreWhitespace1->isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    Sifirla();
+}
+
+void TAppForm::DifferenceAlgorithm1Click()
+{
+    DifferenceAlgorithm1->setChecked(true);
+    WriteOption(QStringLiteral("Algorithm"), QStringLiteral("DifferenceAlgorithm"));
+}
+
+void TAppForm::SequenceComparisonAlgorithm1Click()
+{
+    SequenceComparisonAlgorithm1->setChecked(true);
+    WriteOption(QStringLiteral("Algorithm"), QStringLiteral("SequenceComparisonAlgorithm"));
+}
+
+void TAppForm::Help2Click()
+{
+    try {
+        platform::ShellOpen(core::OnlineHelpAddress(QStringLiteral(VELQUIST_SERVICE_HOST), ProductName).toStdString());
+    } catch (...) { // online help never reports an error
+    }
+}
+
+void TAppForm::WriteHandOverFile(const QString& name, const QString& text)
+{
+    QString crlf = text;
+    crlf.replace(u'\n', QStringLiteral("\r\n"));
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + crlf.toUtf8();
+    QSaveFile file(AppDataPath + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("Cannot write \"%1\": %2").arg(AppDataPath + name, file.errorString()).toStdString());
+}
+
+void TAppForm::ButtonCompareClick()
+{
+    auto* form = new TFormTextCompare;
+    FResultWindows.emplace_back(form);
+    form->CheckBoxIgnoreCase->setChecked(IgnoreCase1->isChecked());
+    form->CheckBoxIgnoreWhiteSpace->setChecked(IgnoreWhitespace1->isChecked());
+    if (DifferenceAlgorithm1->isChecked()) {
+        form->ComboBox1->setCurrentIndex(1);
+        form->ComboBox1Change();
+    }
+    WriteHandOverFile(QStringLiteral("temp1.txt"), MemoLeft->toPlainText());
+    WriteHandOverFile(QStringLiteral("temp2.txt"), MemoRight->toPlainText());
+    form->OpenFile1(AppDataPath + QStringLiteral("temp1.txt"));
+    form->OpenFile2(AppDataPath + QStringLiteral("temp2.txt"));
+    form->CompareNow();
+    form->show();
+}

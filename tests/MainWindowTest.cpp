@@ -1,0 +1,239 @@
+// The main window: options and settings file, COMPARE, panes, layout, identity.
+
+#include "UiTestSupport.h"
+
+#include "core/AppIdentity.h"
+#include "ui/application.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QComboBox>
+#include <QCheckBox>
+
+TEST_F(MainWindowTest, OptionsReadFromTheSettingsFile)
+{
+    struct Case {
+        QByteArray file;
+        bool ignoreCase, ignoreWhitespace, difference;
+    };
+    const Case cases[] = {
+        {"[Settings]\r\nIgnoreCase=ON\r\nIgnoreWhitespace=ON\r\nAlgorithm=DifferenceAlgorithm\r\n", true, true, true},
+        {"\xEF\xBB\xBF[settings]\nignorecase=ON\nALGORITHM=DifferenceAlgorithm\n", true, false, true},
+        {"[Settings]\nIgnoreCase=on\nIgnoreWhitespace=1\nAlgorithm=differencealgorithm\n", false, false, false},
+        {"[Settings]\nIgnoreCase=\nAlgorithm=DiferenceAlgorithm\n", false, false, false},
+        {"", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        WriteSettings(c.file);
+        form.reset();
+        EXPECT_EQ(Form().IgnoreCase1->isChecked(), c.ignoreCase);
+        EXPECT_EQ(Form().IgnoreWhitespace1->isChecked(), c.ignoreWhitespace);
+        EXPECT_EQ(Form().DifferenceAlgorithm1->isChecked(), c.difference);
+        EXPECT_EQ(Form().SequenceComparisonAlgorithm1->isChecked(), !c.difference);
+    }
+}
+
+TEST_F(MainWindowTest, SettingsFileThatIsNotUtf8IsReplaced)
+{
+    WriteSettings("[Settings]\r\nIgnoreCase=ON\r\nName=caf\xE9\r\n"); // ANSI bytes, no mark
+    EXPECT_FALSE(Form().IgnoreCase1->isChecked());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("settings.ini"))));
+    Form().IgnoreCase1->trigger();
+    EXPECT_EQ(ReadSettings(), QByteArray("\xEF\xBB\xBF[Settings]\r\nIgnoreCase=ON\r\n\r\n"));
+}
+
+TEST_F(MainWindowTest, EveryOptionChangeIsWrittenAtOnce)
+{
+    Form().IgnoreCase1->trigger();
+    EXPECT_TRUE(ReadSettings().contains("IgnoreCase=ON"));
+    Form().IgnoreCase1->trigger();
+    EXPECT_TRUE(ReadSettings().contains("IgnoreCase=OFF"));
+    Form().DifferenceAlgorithm1->trigger();
+    EXPECT_TRUE(ReadSettings().contains("Algorithm=DifferenceAlgorithm"));
+    EXPECT_FALSE(Form().SequenceComparisonAlgorithm1->isChecked());
+    QFile::remove(dir.filePath(QStringLiteral("settings.ini")));
+    Form().DifferenceAlgorithm1->trigger(); // already checked: written again
+    EXPECT_TRUE(ReadSettings().contains("Algorithm=DifferenceAlgorithm"));
+    Form().SequenceComparisonAlgorithm1->trigger();
+    EXPECT_TRUE(ReadSettings().contains("Algorithm=SequenceComparisonAlgorithm"));
+    EXPECT_TRUE(Form().SequenceComparisonAlgorithm1->isChecked());
+}
+
+TEST_F(MainWindowTest, IgnoreWhitespaceEmptiesThePanesIgnoreCaseDoesNot)
+{
+    Form();
+    MemoLeft->setPlainText(QStringLiteral("a\nb"));
+    MemoRight->setPlainText(QStringLiteral("c"));
+    EXPECT_EQ(Form().Label3->text(), QStringLiteral("Lines: 2"));
+    Form().IgnoreCase1->trigger();
+    EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("a\nb"));
+    Form().IgnoreWhitespace1->trigger();
+    EXPECT_TRUE(MemoLeft->toPlainText().isEmpty());
+    EXPECT_TRUE(MemoRight->toPlainText().isEmpty());
+    EXPECT_EQ(Form().Label3->text(), QStringLiteral("Lines: 0"));
+    EXPECT_EQ(Form().Label4->text(), QStringLiteral("Lines: 0"));
+}
+
+TEST_F(MainWindowTest, LineCounters)
+{
+    struct Case {
+        QString text;
+        QString label;
+    };
+    QString many;
+    for (int i = 0; i < 1234; ++i)
+        many += QStringLiteral("x\n");
+    const Case cases[] = {{QString(), QStringLiteral("Lines: 0")},
+                          {QStringLiteral("a"), QStringLiteral("Lines: 1")},
+                          {QStringLiteral("a\n"), QStringLiteral("Lines: 1")},
+                          {QStringLiteral("a\n\n"), QStringLiteral("Lines: 2")},
+                          {many, QStringLiteral("Lines: 1,234")}};
+    Form();
+    for (const Case& c : cases) {
+        MemoRight->setPlainText(c.text);
+        EXPECT_EQ(Form().Label4->text(), c.label) << c.text.size();
+    }
+}
+
+TEST_F(MainWindowTest, CompareWritesHandOverFilesAndShowsAResultWindow)
+{
+    TFormTextCompare* result = Compare(QStringLiteral("a\nb\nc"), QStringLiteral("a\nx\nc"));
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->isVisible());
+    QFile temp1(dir.filePath(QStringLiteral("temp1.txt")));
+    ASSERT_TRUE(temp1.open(QIODevice::ReadOnly));
+    EXPECT_EQ(temp1.readAll(), QByteArray("\xEF\xBB\xBF" "a\r\nb\r\nc"));
+    EXPECT_EQ(result->StatusPanels[0]->text(), QStringLiteral(" Matches: 2"));
+    EXPECT_EQ(result->StatusPanels[1]->text(), QStringLiteral(" Modifies: 1"));
+    EXPECT_EQ(result->StatusPanels[2]->text(), QStringLiteral(" Adds: 0"));
+    EXPECT_EQ(result->StatusPanels[3]->text(), QStringLiteral(" Deletes: 0"));
+
+    // every COMPARE adds a window; earlier ones stay
+    TFormTextCompare* second = Compare(QString(), QString());
+    EXPECT_NE(second, result);
+    EXPECT_TRUE(second->isVisible());
+    QFile temp2(dir.filePath(QStringLiteral("temp2.txt")));
+    ASSERT_TRUE(temp2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(temp2.readAll(), QByteArray("\xEF\xBB\xBF"));
+
+    // closing the main window removes the hand-over files
+    Form().close();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("temp1.txt"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("temp2.txt"))));
+}
+
+TEST_F(MainWindowTest, CompareTakesTheMenuOptions)
+{
+    Form().IgnoreCase1->trigger();
+    Form().DifferenceAlgorithm1->trigger();
+    TFormTextCompare* result = Compare(QStringLiteral("a"), QStringLiteral("A\nA"));
+    EXPECT_TRUE(result->CheckBoxIgnoreCase->isChecked());
+    EXPECT_FALSE(result->CheckBoxIgnoreWhiteSpace->isChecked());
+    EXPECT_EQ(result->ComboBox1->currentIndex(), 1);
+    EXPECT_EQ(result->DiffAlgorithm(), textdiff::algND);
+    ASSERT_EQ(result->Diff().Count(), 2);
+    EXPECT_EQ(result->Diff().Compares(0).Kind, textdiff::ckAdd); // the difference engine matches the suffix
+    EXPECT_EQ(result->Diff().Compares(1).Kind, textdiff::ckNone);
+}
+
+TEST_F(MainWindowTest, EscapeOnAButtonCompares)
+{
+    Form().Button7->setFocus();
+    QTest::keyClick(Form().Button7, Qt::Key_Escape);
+    EXPECT_NE(Form().FormTextCompare(), nullptr);
+    MemoLeft->setFocus();
+    TFormTextCompare* before = Form().FormTextCompare();
+    QTest::keyClick(MemoLeft, Qt::Key_Escape); // the panes keep Esc
+    EXPECT_EQ(Form().FormTextCompare(), before);
+}
+
+TEST_F(MainWindowTest, ResizeMakesTheColumnsEqualAgain)
+{
+    Form().resize(600, 500);
+    QApplication::processEvents();
+    Form().Splitter1->setSizes({150, 447});
+    Form().resize(700, 500);
+    QApplication::processEvents();
+    const QList<int> sizes = Form().Splitter1->sizes();
+    EXPECT_LE(std::abs(sizes[0] - sizes[1]), 1);
+    EXPECT_EQ(Form().ButtonLoad1->width(), (Form().Panel1->width() - 6) / 2);
+    EXPECT_EQ(Form().ButtonLoad2->width(), (Form().Panel2->width() - 6) / 2);
+}
+
+TEST_F(MainWindowTest, IdentityFromTheVersionRecord)
+{
+    Form();
+    EXPECT_EQ(CompanyName, QStringLiteral("QUILLON"));
+    EXPECT_EQ(ProductName, QStringLiteral("Velquist"));
+    EXPECT_EQ(AppVersion, QStringLiteral("1.3"));
+    EXPECT_EQ(AppTitle, QStringLiteral("QUILLON - Velquist"));
+    EXPECT_EQ(Form().windowTitle(), AppTitle);
+    EXPECT_EQ(AppDataPath, dir.path() + u'/');
+}
+
+TEST(Identity, VersionRecordAndItsAbsence)
+{
+    const core::TEXEVersionData v = core::GetEXEVersionData(QApplication::applicationFilePath());
+    EXPECT_EQ(v.CompanyName, QStringLiteral("QUILLON"));
+    EXPECT_EQ(v.ProductName, QStringLiteral("Velquist"));
+    EXPECT_EQ(v.FixedFileVersion, (std::array<int, 4>{1, 3, 0, 0}));
+    EXPECT_TRUE(v.SpecialBuild.isEmpty());
+    for (const QString& file : {QStringLiteral("/bin/sh"), QStringLiteral("/nonexistent/program")}) {
+        try {
+            core::GetEXEVersionData(file);
+            ADD_FAILURE() << "no error for " << file.toStdString();
+        } catch (const core::VersionInfoError& e) {
+            EXPECT_NE(std::string(e.what()).find(file.toStdString()), std::string::npos);
+        }
+    }
+}
+
+TEST(Identity, DataFolderChoice)
+{
+    QTemporaryDir program, home;
+    // writable: the program folder itself
+    EXPECT_EQ(core::ChooseAppDataPath(program.path(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
+              program.path() + u'/');
+    EXPECT_FALSE(QFile::exists(program.filePath(QStringLiteral("chk.tmp"))));
+    // a leftover chk.tmp makes it count as not writable
+    QFile leftover(program.filePath(QStringLiteral("chk.tmp")));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    const QString expected = home.path() + QStringLiteral("/QUILLON/Velquist/");
+    EXPECT_EQ(core::ChooseAppDataPath(program.path(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
+              expected);
+    EXPECT_TRUE(QDir(expected).exists());
+    // a folder that cannot take files
+    EXPECT_EQ(core::ChooseAppDataPath(QStringLiteral("/nonexistent/folder"), home.path(), QStringLiteral("QUILLON"),
+                                      QStringLiteral("Velquist")),
+              expected);
+}
+
+TEST(Identity, OnlineHelpAddress)
+{
+    EXPECT_EQ(core::OnlineHelpAddress(QStringLiteral("example.org"), QStringLiteral("Velquist")),
+              QStringLiteral("http://example.org/help/velquist/"));
+    EXPECT_EQ(core::OnlineHelpAddress(QStringLiteral("h"), QStringLiteral("Text Tool Ä")),
+              QStringLiteral("http://h/help/text-tool-Ä/"));
+}
+
+TEST(GeneralErrorHandler, ShowsTheMessageAndGoesOn)
+{
+    class Thrower : public QObject {
+    public:
+        bool event(QEvent*) override { throw std::runtime_error("disk full"); }
+    };
+    QString shown;
+    TApplication::ExceptionSink = [&](const QString& m) { shown = m; };
+    Thrower t;
+    QEvent e(QEvent::User);
+    EXPECT_FALSE(QApplication::sendEvent(&t, &e));
+    EXPECT_EQ(shown, QStringLiteral("disk full"));
+    TApplication::ExceptionSink = nullptr;
+}
