@@ -93,8 +93,8 @@ void BM_Engine(benchmark::State& state, TDiffAlgorithm alg)
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (a.size() + b.size())));
 }
-BENCHMARK_CAPTURE(BM_Engine, NP, algNP)->Args({100000, 10})->Args({100000, 100})->Args({1000000, 10})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Engine, ND, algND)->Args({100000, 10})->Args({100000, 100})->Args({1000000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Engine, NP, algNP)->Args({100000, 10})->Args({100000, 100})->Args({200000, 100})->Args({1000000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Engine, ND, algND)->Args({100000, 10})->Args({100000, 100})->Args({200000, 100})->Args({1000000, 10})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

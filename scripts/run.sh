@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)" --target velquist-diff
-exec build/cli/velquist-diff --help
+cmake --build build -j "$(nproc)" --target velquist velquist-diff
+exec build/src/velquist

@@ -164,6 +164,9 @@ TEST_F(MainWindowTest, ResizeMakesTheColumnsEqualAgain)
     EXPECT_LE(std::abs(sizes[0] - sizes[1]), 1);
     EXPECT_EQ(Form().ButtonLoad1->width(), (Form().Panel1->width() - 6) / 2);
     EXPECT_EQ(Form().ButtonLoad2->width(), (Form().Panel2->width() - 6) / 2);
+    EXPECT_GT(Form().ButtonLoad1->width(), 100);
+    // the Paste button starts after the Load button
+    EXPECT_GE(Form().Button7->x(), Form().ButtonLoad1->geometry().right());
 }
 
 TEST_F(MainWindowTest, IdentityFromTheVersionRecord)

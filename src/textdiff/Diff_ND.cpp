@@ -72,7 +72,8 @@ bool TNDDiff::MiddleSnake(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t 
         while (k > M)
             k -= 2;
         for (const std::int32_t low = std::max(-D, -N); k >= low; k -= 2) {
-            std::int32_t x = f[k - 1] < f[k + 1] ? f[k + 1] : f[k - 1] + 1;
+            // max/min give the same picks as the comparisons (ties step from k-1), without a branch
+            std::int32_t x = std::max(f[k + 1], f[k - 1] + 1);
             std::int32_t y = x - k;
             assert(x >= -1 && y >= -1);
             while (x < M - 1 && y < N - 1 && eq(o1 + x + 1, o2 + y + 1)) {
@@ -80,7 +81,7 @@ bool TNDDiff::MiddleSnake(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t 
                 ++y;
             }
             f[k] = x;
-            if (oddDelta && f[k] >= b[k]) {
+            if (oddDelta && f[k] >= b[k]) [[unlikely]] {
                 const std::int32_t xe = x + 1;
                 const std::int32_t ye = y + 1;
                 x = xe;
@@ -98,7 +99,7 @@ bool TNDDiff::MiddleSnake(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t 
         while (k > M)
             k -= 2;
         for (const std::int32_t low = std::max(delta - D, -N); k >= low; k -= 2) {
-            std::int32_t x = b[k - 1] < b[k + 1] ? b[k - 1] : b[k + 1] - 1;
+            std::int32_t x = std::min(b[k - 1], b[k + 1] - 1);
             std::int32_t y = x - k;
             assert(x < M && y < N);
             while (x > -1 && y > -1 && eq(o1 + x, o2 + y)) {
@@ -106,7 +107,7 @@ bool TNDDiff::MiddleSnake(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t 
                 --y;
             }
             b[k] = x;
-            if (b[k] <= f[k]) {
+            if (b[k] <= f[k]) [[unlikely]] {
                 ++x;
                 ++y;
                 recurse(o1, o2, x, y);

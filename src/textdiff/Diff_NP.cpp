@@ -80,10 +80,12 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
     std::int32_t* const F = DiagF;
     std::int32_t* const B = DiagB;
 
-    // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: y - x = k
+    // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: y - x = k.
+    // The neighbour choices are written as max/min: the same picks as "take k+1 when it is
+    // ahead, else k-1" (ties to k-1), without a branch that random data mispredicts.
     auto forward = [&](std::int32_t k) -> bool {
         assert(k - 1 >= -(M + 1) && k + 1 <= N + 1);
-        std::int32_t y = F[k + 1] > F[k - 1] ? F[k + 1] : F[k - 1] + 1;
+        std::int32_t y = std::max(F[k + 1], F[k - 1] + 1);
         std::int32_t x = y - k;
         assert(x >= -1 && y >= -1 && x < M && y < N);
         while (x < M - 1 && y < N - 1 && eq(o1 + x + 1, o2 + y + 1)) {
@@ -91,7 +93,7 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
             ++y;
         }
         F[k] = y;
-        if (y >= B[k]) {
+        if (y >= B[k]) [[unlikely]] {
             ++x;
             ++y;
             PushRange(o1 + x, o2 + y, M - x, N - y);
@@ -102,7 +104,7 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
     };
     auto backward = [&](std::int32_t k) -> bool {
         assert(k - 1 >= -(M + 1) && k + 1 <= N + 1);
-        std::int32_t y = B[k - 1] < B[k + 1] ? B[k - 1] : B[k + 1] - 1;
+        std::int32_t y = std::min(B[k - 1], B[k + 1] - 1);
         std::int32_t x = y - k;
         assert(x >= -1 && y >= -1 && x < M && y < N);
         while (x >= 0 && y >= 0 && eq(o1 + x, o2 + y)) {
@@ -110,7 +112,7 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
             --y;
         }
         B[k] = y;
-        if (y <= F[k]) {
+        if (y <= F[k]) [[unlikely]] {
             ++x;
             ++y;
             PushRange(o1 + x, o2 + y, M - x, N - y);

@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "core/TextFile.h"
 #include "platform/ProgramFile.h"
 #include "textcompareform.h"
 
@@ -35,7 +36,13 @@ TMemoRight* MemoRight = nullptr;
 
 namespace {
 const QString SettingsSection = QStringLiteral("Settings");
+
+// the program's own icon set
+QIcon Icon(const char* name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
 }
+} // namespace
 
 int PaneLineCount(const QPlainTextEdit& pane)
 {
@@ -70,11 +77,11 @@ QWidget* TAppForm::BuildColumn(bool left)
     h->setContentsMargins(2, 3, 2, 0);
     h->setSpacing(2);
     auto* load = new QPushButton(QStringLiteral("Load..."));
-    load->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    load->setIcon(Icon("load"));
     auto* paste = new QPushButton(QStringLiteral("Paste"));
-    paste->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    for (QPushButton* b : {load, paste})
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    paste->setIcon(Icon("paste"));
+    load->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding); // width set by DugmeleriYenidenBoyutlandir
+    paste->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     h->addWidget(load);
     h->addWidget(paste, 1);
     v->addWidget(buttonRow);
@@ -105,7 +112,7 @@ QWidget* TAppForm::BuildColumn(bool left)
     ch->setContentsMargins(4, 0, 0, 0);
     auto* counter = new QLabel(QStringLiteral("Lines: 0"));
     auto* save = new QPushButton;
-    save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    save->setIcon(Icon("save"));
     save->setFixedSize(26, 26);
     save->setToolTip(left ? QStringLiteral("Save List #1") : QStringLiteral("Save List #2"));
     ch->addWidget(counter, 1);
@@ -135,15 +142,15 @@ QWidget* TAppForm::BuildColumn(bool left)
 void TAppForm::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    Clear1 = file->addAction(QStringLiteral("Clear"), this, &TAppForm::Clear1Click);
-    file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Load Text #1..."), ButtonLoad1,
+    Clear1 = file->addAction(Icon("clear"), QStringLiteral("Clear"), this, &TAppForm::Clear1Click);
+    file->addAction(Icon("load"), QStringLiteral("Load Text #1..."), ButtonLoad1,
                     &QPushButton::click);
-    file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("Load Text #2..."), ButtonLoad2,
+    file->addAction(Icon("load"), QStringLiteral("Load Text #2..."), ButtonLoad2,
                     &QPushButton::click);
     file->addSeparator();
     Compare1 = file->addAction(QStringLiteral("Compare"), ButtonCompare, &QPushButton::click);
     file->addSeparator();
-    file->addAction(QStringLiteral("Exit"), this, &TAppForm::Exit1Click);
+    file->addAction(Icon("exit"), QStringLiteral("Exit"), this, &TAppForm::Exit1Click);
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("Settings"));
     IgnoreCase1 = settings->addAction(QStringLiteral("Ignore Case"), this, &TAppForm::IgnoreCase1Click);
@@ -166,7 +173,7 @@ void TAppForm::BuildMenus()
     settings->addAction(QStringLiteral("Reset to Defaults"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    Help2 = help->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Online Help"), this,
+    Help2 = help->addAction(Icon("help"), QStringLiteral("Online Help"), this,
                             &TAppForm::Help2Click);
     Help2->setShortcut(Qt::Key_F1);
     help->addSeparator();
@@ -175,8 +182,8 @@ void TAppForm::BuildMenus()
     UpdateNotifications1->setChecked(true);
     UpdateNotifications1->setEnabled(false);
     help->addSeparator();
-    help->addAction(QStringLiteral("Send &Feedback..."));
-    help->addAction(style()->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("&About..."));
+    help->addAction(Icon("feedback"), QStringLiteral("Send &Feedback..."));
+    help->addAction(Icon("about"), QStringLiteral("&About..."));
 }
 
 void TAppForm::FormCreate(const QString& programFile, const QString& programFolder)
@@ -263,8 +270,14 @@ void TAppForm::Sifirla()
 void TAppForm::DugmeleriYenidenBoyutlandir()
 {
     // the button rows span their whole column; the buttons' left margin is 2
-    ButtonLoad1->setFixedWidth((Panel1->width() - 3 * 2) / 2);
-    ButtonLoad2->setFixedWidth((Panel2->width() - 3 * 2) / 2);
+    const QList<int> columns = Splitter1->sizes();
+    SetLoadButtonWidths(columns.value(0), columns.value(1));
+}
+
+void TAppForm::SetLoadButtonWidths(int column1, int column2)
+{
+    ButtonLoad1->setFixedWidth(std::max(0, (column1 - 3 * 2) / 2));
+    ButtonLoad2->setFixedWidth(std::max(0, (column2 - 3 * 2) / 2));
 }
 
 void TAppForm::MyMemo1Change()
@@ -289,7 +302,7 @@ void TAppForm::FormResize()
     // every resize makes the two columns equal again, whatever the splitter was set to
     const int room = Splitter1->width() - Splitter1->handleWidth();
     Splitter1->setSizes({room / 2, room - room / 2});
-    DugmeleriYenidenBoyutlandir();
+    SetLoadButtonWidths(room / 2, room - room / 2);
 }
 
 void TAppForm::closeEvent(QCloseEvent* event)
@@ -364,11 +377,21 @@ void TAppForm::Help2Click()
 
 void TAppForm::WriteHandOverFile(const QString& name, const QString& text)
 {
-    QString crlf = text;
-    crlf.replace(u'\n', QStringLiteral("\r\n"));
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + crlf.toUtf8();
+    // UTF-8 with a byte-order mark, CR LF between lines
+    std::string bytes = "\xEF\xBB\xBF";
+    bytes.reserve(static_cast<std::size_t>(text.size()) * 11 / 10 + 16);
+    const std::u16string_view all(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    for (std::size_t start = 0; start <= all.size();) {
+        const std::size_t end = std::min(all.find(u'\n', start), all.size());
+        core::EncodeUtf8(all.substr(start, end - start), bytes);
+        if (end == all.size())
+            break;
+        bytes += "\r\n";
+        start = end + 1;
+    }
     QSaveFile file(AppDataPath + name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) || !file.commit())
         throw std::runtime_error(
             QStringLiteral("Cannot write \"%1\": %2").arg(AppDataPath + name, file.errorString()).toStdString());
 }

@@ -77,6 +77,7 @@ private:
     void FormCreate(const QString& programFile, const QString& programFolder);
     void BuildMenus();
     QWidget* BuildColumn(bool left);
+    void SetLoadButtonWidths(int column1, int column2);
     void WriteOption(const QString& key, const QString& value);
     void WriteHandOverFile(const QString& name, const QString& text);
 

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the program and saves screenshots of its windows under docs/, at 96 and 192 DPI,
+# from a real X server (Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh build test
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build --target screenshot_tool
+mkdir -p docs/screenshots
+xvfb-run -a -s "-screen 0 1600x1200x24" build/tests/screenshot_tool docs/screenshots
+QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2400x2000x24" build/tests/screenshot_tool docs/screenshots -2x
