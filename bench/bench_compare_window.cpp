@@ -70,7 +70,7 @@ void BM_ScrollGridPage(benchmark::State& state)
     for (auto _ : state) {
         value = (value + 40) % bar->maximum();
         bar->setValue(value);
-        w->ResultGrid->viewport()->repaint();
+        benchmark::DoNotOptimize(w->ResultGrid->viewport()->grab()); // paints the visible rows
     }
 }
 BENCHMARK(BM_ScrollGridPage)->Unit(benchmark::kMicrosecond);

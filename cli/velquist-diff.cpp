@@ -1,6 +1,6 @@
 // velquist-diff: compares two text files line by line with Velquist's engines.
 
-#include "core/TextFile.h"
+#include "core/DocumentImport.h"
 #include "platform/Locale.h"
 #include "textdiff/Diff.h"
 #include "textdiff/HashUnit.h"
@@ -54,7 +54,9 @@ void printHelp()
         "      --version            show the version and exit\n"
         "\n"
         "Files are read as UTF-8, or UTF-16 when they start with a byte-order mark; a file that\n"
-        "is not valid UTF-8 is read as Windows-1252. Lines end at CR LF, CR or LF.\n"
+        "is not valid UTF-8 is read in the Windows code page of the user's locale (Windows-1252\n"
+        "for Western languages). Word documents (.doc, .docx) are read through LibreOffice when\n"
+        "it is installed. Lines end at CR LF, CR or LF.\n"
         "In the listing, '|' marks a modified line, '<' a deleted one and '>' an added one.\n"
         "Exit status is 0 if the inputs are the same, 1 if different, 2 if trouble.\n",
         Program);
@@ -160,7 +162,7 @@ struct LoadedFile {
 LoadedFile load(const std::string& name)
 {
     LoadedFile f;
-    f.text = core::ReadTextFileAuto(name).text;
+    f.text = core::ReadDocument(name).text;
     f.lines = core::SplitLines(f.text);
     return f;
 }

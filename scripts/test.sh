@@ -15,4 +15,5 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUIST_SANITIZE=ON \
       -DVELQUIST_BUILD_GUI=OFF -DVELQUIST_BUILD_TESTS=ON
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# LibreOffice's conversions were already run once above
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -E WordDocumentsThroughLibreOffice

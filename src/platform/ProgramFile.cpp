@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <semaphore.h>
 
-#include <QDesktopServices>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <cstring>
 #include <fstream>
@@ -63,11 +61,6 @@ void CreateInstanceMarker(const std::string& name)
 std::string UserAppDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
-}
-
-void ShellOpen(const std::string& url)
-{
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
 } // namespace platform

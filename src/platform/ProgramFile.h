@@ -20,7 +20,4 @@ void CreateInstanceMarker(const std::string& name);
 // separator; empty when there is none.
 std::string UserAppDataFolder();
 
-// Opens an address with the desktop's handler. Errors are swallowed.
-void ShellOpen(const std::string& url);
-
 } // namespace platform

@@ -1,7 +1,9 @@
 #include "main.h"
 
-#include "core/TextFile.h"
+#include "core/DocumentImport.h"
+#include "core/TextSave.h"
 #include "platform/ProgramFile.h"
+#include "platform/Shell.h"
 #include "textcompareform.h"
 
 #include <QAction>
@@ -9,7 +11,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,6 +27,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -43,6 +49,84 @@ QIcon Icon(const char* name)
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
 }
 } // namespace
+
+std::function<QString(QWidget*)> TAppForm::AskOpenFileName = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                        QStringLiteral("Supported Files (*.txt *.doc *.docx);;Any File (*)"));
+};
+
+std::function<QString(QWidget*)> TAppForm::AskSaveFileName = [](QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setNameFilters({QStringLiteral("TXT File (*.txt)"), QStringLiteral("Any File (*)")});
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                  : QString();
+};
+
+namespace {
+
+// The busy cursor, restored on every way out.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QStringList LocalFiles(const QMimeData* mime)
+{
+    QStringList files;
+    if (mime && mime->hasUrls())
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
+void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName)
+{
+    BusyCursor busy;
+    QString text = QString::fromStdU16String(core::FileToText(fileName.toStdString()));
+    text.remove(u'\r'); // the pane keeps lines as blocks; CR LF comes back when it is written
+    pane.setPlainText(text);
+}
+
+void TTextPane::DropFiles(const QStringList& fileNames)
+{
+    for (const QString& name : fileNames)
+        LoadFileIntoPane(*this, name);
+}
+
+void TTextPane::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TTextPane::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QPlainTextEdit::dragMoveEvent(event);
+}
+
+void TTextPane::dropEvent(QDropEvent* event)
+{
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.isEmpty()) {
+        QPlainTextEdit::dropEvent(event); // dragged text
+        return;
+    }
+    event->acceptProposedAction();
+    DropFiles(files);
+}
 
 int PaneLineCount(const QPlainTextEdit& pane)
 {
@@ -119,6 +203,7 @@ QWidget* TAppForm::BuildColumn(bool left)
     ch->addWidget(save);
     v->addWidget(counterRow);
 
+    memo->setContextMenuPolicy(Qt::CustomContextMenu);
     if (left) {
         Panel9 = buttonRow;
         ButtonLoad1 = load;
@@ -237,7 +322,15 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     statusBar()->addWidget(statusPanel);
 
     BuildMenus();
+    PopupMenu1 = BuildPaneMenu(MemoLeft);
+    PopupMenu2 = BuildPaneMenu(MemoRight);
     connect(ButtonCompare, &QPushButton::clicked, this, &TAppForm::ButtonCompareClick);
+    connect(ButtonLoad1, &QPushButton::clicked, this, &TAppForm::ButtonLoad1Click);
+    connect(ButtonLoad2, &QPushButton::clicked, this, &TAppForm::ButtonLoad2Click);
+    connect(ButtonSave1, &QPushButton::clicked, this, &TAppForm::ButtonSave1Click);
+    connect(ButtonSave2, &QPushButton::clicked, this, &TAppForm::ButtonSave2Click);
+    connect(Button7, &QPushButton::clicked, this, &TAppForm::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TAppForm::Button8Click);
     connect(Splitter1, &QSplitter::splitterMoved, this, &TAppForm::DugmeleriYenidenBoyutlandir);
     Splitter1->installEventFilter(this);
 
@@ -331,6 +424,73 @@ void TAppForm::Clear1Click()
     Sifirla();
 }
 
+QMenu* TAppForm::BuildPaneMenu(QPlainTextEdit* pane)
+{
+    auto* menu = new QMenu(this);
+    menu->addAction(Icon("clear"), QStringLiteral("Clear"), pane, &QPlainTextEdit::clear);
+    menu->addSeparator();
+    menu->addAction(Icon("cut"), QStringLiteral("Cut"), pane, &QPlainTextEdit::cut);
+    menu->addAction(Icon("copy"), QStringLiteral("Copy"), pane, &QPlainTextEdit::copy);
+    menu->addAction(Icon("paste"), QStringLiteral("Paste"), pane, &QPlainTextEdit::paste);
+    menu->addAction(Icon("delete"), QStringLiteral("Delete"), pane,
+                    [pane] { pane->textCursor().removeSelectedText(); }); // the clipboard is not touched
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Select All"), pane, &QPlainTextEdit::selectAll);
+    connect(pane, &QWidget::customContextMenuRequested, menu,
+            [menu, pane](const QPoint& pos) { menu->popup(pane->viewport()->mapToGlobal(pos)); });
+    return menu;
+}
+
+void TAppForm::LoadPane(QPlainTextEdit* pane)
+{
+    const QString name = AskOpenFileName(this);
+    if (name.isEmpty())
+        return;
+    BusyCursor busy;
+    pane->clear();
+    LoadFileIntoPane(*pane, name);
+}
+
+void TAppForm::SavePane(QPlainTextEdit* pane)
+{
+    const QString name = AskSaveFileName(this);
+    if (name.isEmpty())
+        return;
+    BusyCursor busy;
+    QApplication::processEvents(); // repaint before the write
+    core::SaveTextUtf8(name, pane->toPlainText(), false);
+}
+
+void TAppForm::ButtonLoad1Click()
+{
+    LoadPane(MemoLeft);
+}
+
+void TAppForm::ButtonLoad2Click()
+{
+    LoadPane(MemoRight);
+}
+
+void TAppForm::ButtonSave1Click()
+{
+    SavePane(MemoLeft);
+}
+
+void TAppForm::ButtonSave2Click()
+{
+    SavePane(MemoRight);
+}
+
+void TAppForm::Button7Click()
+{
+    MemoLeft->paste(); // at the pane's caret, though the button has the focus
+}
+
+void TAppForm::Button8Click()
+{
+    MemoRight->paste();
+}
+
 void TAppForm::Exit1Click()
 {
     // ends at once: the hand-over files stay until a later close of the main window
@@ -377,23 +537,7 @@ void TAppForm::Help2Click()
 
 void TAppForm::WriteHandOverFile(const QString& name, const QString& text)
 {
-    // UTF-8 with a byte-order mark, CR LF between lines
-    std::string bytes = "\xEF\xBB\xBF";
-    bytes.reserve(static_cast<std::size_t>(text.size()) * 11 / 10 + 16);
-    const std::u16string_view all(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
-    for (std::size_t start = 0; start <= all.size();) {
-        const std::size_t end = std::min(all.find(u'\n', start), all.size());
-        core::EncodeUtf8(all.substr(start, end - start), bytes);
-        if (end == all.size())
-            break;
-        bytes += "\r\n";
-        start = end + 1;
-    }
-    QSaveFile file(AppDataPath + name);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Cannot write \"%1\": %2").arg(AppDataPath + name, file.errorString()).toStdString());
+    core::SaveTextUtf8(AppDataPath + name, text, true);
 }
 
 void TAppForm::ButtonCompareClick()

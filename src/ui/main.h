@@ -7,27 +7,48 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QAction;
+class QMenu;
 class QLabel;
 class QPushButton;
 class QSplitter;
 class QTimer;
 class TFormTextCompare;
 
+// What both text panes share: files dropped on a pane are loaded into it.
+class TTextPane : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    // Loads the files one after the other, each replacing the text of the one before; a file
+    // that cannot be read stops the loop (the error goes on to the caller).
+    void DropFiles(const QStringList& fileNames);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
 // The two text panes; alike but for the global each fills.
-class TMemoLeft : public QPlainTextEdit {
+class TMemoLeft : public TTextPane {
     Q_OBJECT
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    using TTextPane::TTextPane;
 };
-class TMemoRight : public QPlainTextEdit {
+class TMemoRight : public TTextPane {
     Q_OBJECT
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    using TTextPane::TTextPane;
 };
+
+// Replaces the pane's whole text with the text of a file (line ends as CR LF, the last line
+// ended too), showing the busy cursor meanwhile.
+void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName);
 
 // Program identity, set once while the main window is created.
 extern QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
@@ -48,6 +69,16 @@ public:
     void MyMemo2Change();
 
     void Clear1Click();
+    void ButtonLoad1Click();
+    void ButtonLoad2Click();
+    void ButtonSave1Click();
+    void ButtonSave2Click();
+    void Button7Click();
+    void Button8Click();
+
+    // The file dialogs; an empty name means the user cancelled. Tests replace them.
+    static std::function<QString(QWidget* parent)> AskOpenFileName;
+    static std::function<QString(QWidget* parent)> AskSaveFileName;
     void ButtonCompareClick();
     void IgnoreCase1Click();
     void IgnoreWhitespace1Click();
@@ -64,6 +95,7 @@ public:
     QPushButton *ButtonLoad1, *ButtonLoad2, *Button7, *Button8, *ButtonSave1, *ButtonSave2, *ButtonCompare;
     QLabel *Label3, *Label4;
     QSplitter* Splitter1;
+    QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
     QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2;
@@ -78,6 +110,9 @@ private:
     void BuildMenus();
     QWidget* BuildColumn(bool left);
     void SetLoadButtonWidths(int column1, int column2);
+    QMenu* BuildPaneMenu(QPlainTextEdit* pane);
+    void LoadPane(QPlainTextEdit* pane);
+    void SavePane(QPlainTextEdit* pane);
     void WriteOption(const QString& key, const QString& value);
     void WriteHandOverFile(const QString& name, const QString& text);
 

@@ -1,0 +1,47 @@
+#include "DocumentImport.h"
+
+#include "platform/CodePage.h"
+#include "platform/WordDocument.h"
+
+namespace core {
+
+bool IsWordDocumentName(const std::string& fileName)
+{
+    const auto slash = fileName.find_last_of('/');
+    const std::string last = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const auto dot = last.find_last_of('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string ext = last.substr(dot);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext == ".doc" || ext == ".docx";
+}
+
+DecodedText ReadDocument(const std::string& fileName)
+{
+    if (IsWordDocumentName(fileName) && platform::IsWordInstalled()) {
+        DecodedText result;
+        result.text = platform::WordDocToText(fileName);
+        // the document's text ends at a NUL, if it holds one
+        if (const auto nul = result.text.find(u'\0'); nul != std::u16string::npos)
+            result.text.resize(nul);
+        return result;
+    }
+    return ReadTextFileAuto(fileName, platform::AnsiCodePage().c_str());
+}
+
+std::u16string FileToText(const std::string& fileName)
+{
+    const DecodedText doc = ReadDocument(fileName);
+    std::u16string out;
+    out.reserve(doc.text.size() + doc.text.size() / 16 + 2);
+    for (const auto line : SplitLines(doc.text)) {
+        out.append(line);
+        out.append(u"\r\n");
+    }
+    return out;
+}
+
+} // namespace core
