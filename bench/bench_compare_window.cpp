@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -74,6 +76,31 @@ void BM_ScrollGridPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScrollGridPage)->Unit(benchmark::kMicrosecond);
+
+// Loading a 50 MB, 1,000,000-line UTF-8 file into a pane (range 1: the same text in Windows-1252,
+// which is read twice).
+void BM_LoadFileIntoPane(benchmark::State& state)
+{
+    static QTemporaryDir formDir;
+    static TAppForm* form = new TAppForm(QApplication::applicationFilePath(), formDir.path());
+    static QTemporaryDir dir;
+    const QString name = dir.filePath(state.range(0) ? QStringLiteral("ansi.txt") : QStringLiteral("utf8.txt"));
+    if (!QFile::exists(name)) {
+        QString text = Lines(1000000, 7, 0, 0);
+        if (state.range(0))
+            text[10] = QChar(0xE9); // one accented letter: not UTF-8 when written in Windows-1252
+        QFile f(name);
+        f.open(QIODevice::WriteOnly);
+        f.write(state.range(0) ? text.toLatin1() : text.toUtf8());
+    }
+    for (auto _ : state) {
+        LoadFileIntoPane(*MemoLeft, name);
+        QApplication::processEvents();
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(name).size());
+    form->Sifirla();
+}
+BENCHMARK(BM_LoadFileIntoPane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

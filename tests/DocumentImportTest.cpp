@@ -60,7 +60,13 @@ TEST(DocumentImport, FileToTextEncodingsAndLineEnds)
     ::setenv("LC_ALL", "en_US.UTF-8", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FileToText(files.Write(c.name, c.bytes)), c.text);
+        const auto name = files.Write(c.name, c.bytes);
+        EXPECT_EQ(FileToText(name), c.text);
+        std::u16string lf; // the same lines with LF ends
+        for (const char16_t ch : c.text)
+            if (ch != u'\r')
+                lf.push_back(ch);
+        EXPECT_EQ(FileToText(name, u"\n"), lf);
     }
     ::unsetenv("LC_ALL");
 }

@@ -32,16 +32,34 @@ DecodedText ReadDocument(const std::string& fileName)
     return ReadTextFileAuto(fileName, platform::AnsiCodePage().c_str());
 }
 
-std::u16string FileToText(const std::string& fileName)
+std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd)
 {
-    const DecodedText doc = ReadDocument(fileName);
-    std::u16string out;
-    out.reserve(doc.text.size() + doc.text.size() / 16 + 2);
-    for (const auto line : SplitLines(doc.text)) {
-        out.append(line);
-        out.append(u"\r\n");
+    DecodedText doc = ReadDocument(fileName);
+    std::u16string& text = doc.text;
+    if (lineEnd == u"\n") {
+        // in place: CR LF and a lone CR become LF, and the last line is ended too
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            char16_t c = text[i];
+            if (c == u'\r') {
+                c = u'\n';
+                if (i + 1 < text.size() && text[i + 1] == u'\n')
+                    ++i;
+            }
+            text[out++] = c;
+        }
+        text.resize(out);
+        if (!text.empty() && text.back() != u'\n')
+            text.push_back(u'\n');
+        return std::move(text);
     }
-    return out;
+    std::u16string joined;
+    joined.reserve(text.size() + text.size() / 16 + 2);
+    for (const auto line : SplitLines(text)) {
+        joined.append(line);
+        joined.append(lineEnd);
+    }
+    return joined;
 }
 
 } // namespace core

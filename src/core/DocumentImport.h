@@ -12,8 +12,9 @@ namespace core {
 // valid, else the user's ANSI code page. Throws naming the file.
 DecodedText ReadDocument(const std::string& fileName);
 
-// The document's lines, each followed by CR LF; empty for a file without lines.
-std::u16string FileToText(const std::string& fileName);
+// The document's lines, each followed by lineEnd (CR LF unless asked otherwise); empty for a
+// file without lines.
+std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd = u"\r\n");
 
 // Whether a file name marks a Word document: its extension, lower-cased (A-Z only), is
 // exactly ".doc" or ".docx".

@@ -90,9 +90,8 @@ QStringList LocalFiles(const QMimeData* mime)
 void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName)
 {
     BusyCursor busy;
-    QString text = QString::fromStdU16String(core::FileToText(fileName.toStdString()));
-    text.remove(u'\r'); // the pane keeps lines as blocks; CR LF comes back when it is written
-    pane.setPlainText(text);
+    // the pane keeps lines as blocks, so LF ends them here; CR LF comes back when it is written
+    pane.setPlainText(QString::fromStdU16String(core::FileToText(fileName.toStdString(), u"\n")));
 }
 
 void TTextPane::DropFiles(const QStringList& fileNames)
