@@ -154,16 +154,26 @@ Options parseArguments(int argc, char** argv)
     return o;
 }
 
+// A file's text and where its lines lie, kept small: 8 bytes a line.
 struct LoadedFile {
+    struct Span {
+        std::uint32_t start, size;
+    };
     std::u16string text;
-    std::vector<std::u16string_view> lines;
+    std::vector<Span> spans;
+    std::u16string_view Line(std::size_t i) const { return std::u16string_view(text).substr(spans[i].start, spans[i].size); }
 };
 
 LoadedFile load(const std::string& name)
 {
     LoadedFile f;
     f.text = core::ReadDocument(name).text;
-    f.lines = core::SplitLines(f.text);
+    if (f.text.size() > UINT32_MAX)
+        throw std::length_error(name + ": the file is too large");
+    const auto lines = core::SplitLines(f.text);
+    f.spans.reserve(lines.size());
+    for (const auto line : lines)
+        f.spans.push_back({static_cast<std::uint32_t>(line.data() - f.text.data()), static_cast<std::uint32_t>(line.size())});
     return f;
 }
 
@@ -242,7 +252,7 @@ void printSideBySide(const textdiff::TDiff& diff, const LoadedFile& f1, const Lo
         if (r.Kind != textdiff::ckAdd) {
             appendNumber(w.buf, r.oldIndex1 + 1);
             w.buf += ' ';
-            appendCell(w.buf, f1.lines[static_cast<std::size_t>(r.oldIndex1)], cell, true);
+            appendCell(w.buf, f1.Line(static_cast<std::size_t>(r.oldIndex1)), cell, true);
         } else {
             w.buf.append(static_cast<std::size_t>(cell) + 7, ' ');
         }
@@ -252,7 +262,7 @@ void printSideBySide(const textdiff::TDiff& diff, const LoadedFile& f1, const Lo
         if (r.Kind != textdiff::ckDelete) {
             appendNumber(w.buf, r.oldIndex2 + 1);
             w.buf += ' ';
-            appendCell(w.buf, f2.lines[static_cast<std::size_t>(r.oldIndex2)], cell, false);
+            appendCell(w.buf, f2.Line(static_cast<std::size_t>(r.oldIndex2)), cell, false);
         } else {
             while (!w.buf.empty() && w.buf.back() == ' ')
                 w.buf.pop_back();
@@ -288,13 +298,13 @@ int main(int argc, char** argv)
         std::vector<std::uint32_t> ids1, ids2;
         {
             textdiff::TLineClasses classes(o.ignoreCase, o.ignoreWhitespace);
-            classes.Reserve(f1.lines.size() + f2.lines.size());
-            ids1.reserve(f1.lines.size());
-            ids2.reserve(f2.lines.size());
-            for (const auto& line : f1.lines)
-                ids1.push_back(classes.Add(line));
-            for (const auto& line : f2.lines)
-                ids2.push_back(classes.Add(line));
+            classes.Reserve(f1.spans.size() + f2.spans.size());
+            ids1.reserve(f1.spans.size());
+            ids2.reserve(f2.spans.size());
+            for (std::size_t i = 0; i < f1.spans.size(); ++i)
+                ids1.push_back(classes.Add(f1.Line(i)));
+            for (std::size_t i = 0; i < f2.spans.size(); ++i)
+                ids2.push_back(classes.Add(f2.Line(i)));
         }
         textdiff::TDiff diff;
         diff.Execute(ids1, ids2, o.algorithm);

@@ -3,6 +3,8 @@
 #include "HashUnit.h"
 
 #include <bit>
+#include <cstdint>
+#include <stdexcept>
 
 namespace textdiff {
 
@@ -21,15 +23,8 @@ TLineClasses::TLineClasses(bool ignoreCase, bool ignoreWhitespace)
 
 void TLineClasses::Reserve(std::size_t lines)
 {
+    // the table itself grows with the distinct lines, which are often far fewer
     FReps.reserve(lines);
-    std::size_t size = FSlots.size();
-    while (size < lines * 2)
-        size *= 2;
-    if (size != FSlots.size() && FReps.empty())
-        FSlots.assign(size, Slot{0, 0});
-    else
-        while (FSlots.size() < size)
-            Grow();
 }
 
 std::u16string_view TLineClasses::RepText(const Rep& rep) const
@@ -66,10 +61,12 @@ std::uint32_t TLineClasses::Add(std::u16string_view line)
             return s.classPlusOne - 1;
     }
     const auto cls = static_cast<std::uint32_t>(FReps.size());
+    if (text.size() > UINT32_MAX || FArena.size() + text.size() > UINT32_MAX)
+        throw std::length_error("a text too large to compare");
     if (text.data() == line.data()) {
-        FReps.push_back({line.data(), line.size(), 0});
+        FReps.push_back({line.data(), static_cast<std::uint32_t>(line.size()), 0});
     } else {
-        FReps.push_back({nullptr, text.size(), FArena.size()});
+        FReps.push_back({nullptr, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(FArena.size())});
         FArena.append(text);
     }
     FSlots[i] = Slot{hash, cls + 1};

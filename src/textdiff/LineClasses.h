@@ -25,10 +25,10 @@ private:
         std::uint32_t hash;
         std::uint32_t classPlusOne; // 0: empty
     };
-    struct Rep {
-        const char16_t* text;
-        std::size_t size;
-        std::size_t arenaOffset;
+    struct Rep { // 16 bytes: there is one for every distinct line
+        const char16_t* text; // null: the text lies in the arena
+        std::uint32_t size;
+        std::uint32_t arenaOffset;
     };
     std::u16string_view RepText(const Rep& rep) const;
     void Grow();
