@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -83,8 +84,9 @@ void BM_LoadFileIntoPane(benchmark::State& state)
 {
     static QTemporaryDir formDir;
     static TAppForm* form = new TAppForm(QApplication::applicationFilePath(), formDir.path());
-    static QTemporaryDir dir;
-    const QString name = dir.filePath(state.range(0) ? QStringLiteral("ansi.txt") : QStringLiteral("utf8.txt"));
+    // kept between runs, so that a second run measures the load alone (peak memory included)
+    const QString name = QDir::temp().filePath(state.range(0) ? QStringLiteral("velquist-bench-ansi.txt")
+                                                              : QStringLiteral("velquist-bench-utf8.txt"));
     if (!QFile::exists(name)) {
         QString text = Lines(1000000, 7, 0, 0);
         if (state.range(0))

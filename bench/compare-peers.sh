@@ -30,6 +30,7 @@ gen 1000000 1 1 "$work/a1" "$work/b1"
 gen 100000 10 2 "$work/a2" "$work/b2"
 gen 20000 0 3 "$work/a3" /dev/null
 gen 20000 0 4 "$work/b3" /dev/null
+sync # let the new files reach the disk before anything is timed
 
 run() {
   local title=$1 a=$2 b=$3
@@ -37,7 +38,7 @@ run() {
   echo
   echo "Files: $(wc -l < "$a") and $(wc -l < "$b") lines, $(du -h "$a" | cut -f1) and $(du -h "$b" | cut -f1)."
   echo
-  hyperfine --warmup 1 --min-runs 5 --style none --export-markdown "$work/table.md" -i \
+  hyperfine --warmup 2 --min-runs 5 --style none --export-markdown "$work/table.md" -i \
     -n "velquist-diff --stats (np)" "$vd --stats $a $b" \
     -n "velquist-diff --stats --algorithm=nd" "$vd --stats --algorithm=nd $a $b" \
     -n "diff" "diff $a $b > /dev/null" \

@@ -120,9 +120,13 @@ TEST(TextFile, MarkOrCodePageOnly)
 {
     // without trying UTF-8: a mark decides, anything else is the code page
     TempDir dir;
-    EXPECT_EQ(ReadTextFileAuto(dir.Write("bomonly.txt", "\xEF\xBB\xBF"), "CP1252", false).text, u"");
-    EXPECT_EQ(ReadTextFileAuto(dir.Write("bom.txt", "\xEF\xBB\xBF" "caf\xC3\xA9"), "CP1252", false).text, u"café");
-    const auto plain = ReadTextFileAuto(dir.Write("plain.txt", "caf\xC3\xA9"), "CP1252", false);
+    EXPECT_EQ(ReadTextFile(dir.Write("bomonly.txt", "\xEF\xBB\xBF"), TextEncoding::Ansi, "CP1252").text, u"");
+    EXPECT_EQ(ReadTextFile(dir.Write("bom.txt", "\xEF\xBB\xBF" "caf\xC3\xA9"), TextEncoding::Ansi, "CP1252").text,
+              u"café");
+    const auto plain = ReadTextFile(dir.Write("plain.txt", "caf\xC3\xA9"), TextEncoding::Ansi, "CP1252");
     EXPECT_EQ(plain.encoding, TextEncoding::Ansi);
     EXPECT_EQ(plain.text, u"cafÃ©");
+    // asked for UTF-8 only: invalid bytes are an error, a UTF-16 mark still decides
+    EXPECT_THROW(ReadTextFile(dir.Write("latin.txt", "caf\xE9"), TextEncoding::Utf8, "CP1252"), TextFileError);
+    EXPECT_EQ(ReadTextFile(dir.Write("le.txt", std::string("\xFF\xFEh\0", 4)), TextEncoding::Utf8, "CP1252").text, u"h");
 }

@@ -203,7 +203,12 @@ void EncodeUtf8(std::u16string_view text, std::string& out)
     }
 }
 
-DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCodePage, bool tryUtf8)
+DecodedText ReadTextFile(const std::string& fileName, TextEncoding encoding, const char* codePage)
+{
+    return ReadTextFileAuto(fileName, codePage, encoding == TextEncoding::Utf8 ? Utf8Attempt::Only : Utf8Attempt::Never);
+}
+
+DecodedText ReadTextFileAuto(const std::string& fileName, const char* codePage, Utf8Attempt attempt)
 {
     DecodedText result;
     FilePtr f = openForReading(fileName);
@@ -237,12 +242,12 @@ DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCo
             }
         }
         const bool final = got == 0;
-        if (!marked && !tryUtf8)
+        if (!marked && attempt == Utf8Attempt::Never)
             break;
         if (result.encoding == TextEncoding::Utf8) {
             const std::size_t used = decodeUtf8Chunk(bytes + start, n - start, result.text, final);
             if (used == std::string::npos) {
-                if (marked) // a UTF-8 mark with invalid bytes after it
+                if (marked || attempt == Utf8Attempt::Only) // e.g. a UTF-8 mark with invalid bytes after it
                     throw TextFileError(fileName +
                                         ": No mapping for the Unicode character exists in the target multi-byte "
                                         "code page");
@@ -272,7 +277,7 @@ DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCo
     }
     result.encoding = TextEncoding::Ansi;
     std::u16string().swap(result.text);
-    decodeWithIconv(all, fallbackCodePage, result.text, fileName);
+    decodeWithIconv(all, codePage, result.text, fileName);
     return result;
 }
 

@@ -29,12 +29,21 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out);
 // Appends the UTF-8 form of text to out.
 void EncodeUtf8(std::u16string_view text, std::string& out);
 
+// How a file without a byte-order mark is decoded.
+enum class Utf8Attempt {
+    ThenCodePage, // UTF-8 when all of it is valid UTF-8, else the code page (read again)
+    Only,         // UTF-8; invalid bytes raise the encoding error
+    Never,        // the code page
+};
+
 // Reads a whole file: a byte-order mark (UTF-8, UTF-16 LE or BE) decides the encoding and is
-// dropped; otherwise UTF-8 when all of it is valid UTF-8, else the fallback single-byte code
-// page. Throws TextFileError naming the file.
-// With tryUtf8 false, a file without a mark goes straight to the fallback code page.
-DecodedText ReadTextFileAuto(const std::string& fileName, const char* fallbackCodePage = "CP1252",
-                             bool tryUtf8 = true);
+// dropped; otherwise as attempt says. Throws TextFileError naming the file; a UTF-8 mark
+// followed by invalid bytes is always an encoding error.
+DecodedText ReadTextFileAuto(const std::string& fileName, const char* codePage = "CP1252",
+                             Utf8Attempt attempt = Utf8Attempt::ThenCodePage);
+
+// The file decoded with encoding (Utf8, or Ansi in codePage) unless a byte-order mark decides.
+DecodedText ReadTextFile(const std::string& fileName, TextEncoding encoding, const char* codePage);
 
 // Splits at CR LF, a lone CR or a lone LF; a break at the very end starts no further line.
 std::vector<std::u16string_view> SplitLines(std::u16string_view text);

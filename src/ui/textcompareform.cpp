@@ -1,6 +1,7 @@
 #include "textcompareform.h"
 
 #include "core/TextFile.h"
+#include "platform/CodePage.h"
 #include "textdiff/HashUnit.h"
 #include "textdiff/LineClasses.h"
 
@@ -309,7 +310,8 @@ void TFormTextCompare::OpenFile(const QString& filename, bool first)
     ClearResults(first, !first);
     TSourceLines& source = first ? source1 : source2;
     // a mark decides the encoding, otherwise the ANSI code page; the text ends at a NUL
-    core::DecodedText decoded = core::ReadTextFileAuto(filename.toStdString(), "CP1252", false);
+    core::DecodedText decoded =
+        core::ReadTextFile(filename.toStdString(), core::TextEncoding::Ansi, platform::AnsiCodePage().c_str());
     const auto nul = decoded.text.find(u'\0');
     if (nul != std::u16string::npos)
         decoded.text.resize(nul);
