@@ -49,9 +49,20 @@ TAppForm* Form()
     return form;
 }
 
+long ResidentKiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * 4 : 0;
+}
+
 void BM_CompareUntilShown(benchmark::State& state)
 {
     TAppForm* form = Form();
+    const long before = ResidentKiB();
+    const qint64 textBytes = (MemoLeft->document()->characterCount() + MemoRight->document()->characterCount()) * 2;
     for (auto _ : state) {
         form->ButtonCompare->click();
         QApplication::processEvents();
@@ -60,6 +71,9 @@ void BM_CompareUntilShown(benchmark::State& state)
         form->FormTextCompare()->hide();
         state.ResumeTiming();
     }
+    // what each kept result window (and whatever the allocator holds on to) costs
+    state.counters["window_vs_text"] =
+        static_cast<double>(ResidentKiB() - before) * 1024 / static_cast<double>(state.iterations()) / textBytes;
 }
 BENCHMARK(BM_CompareUntilShown)->Unit(benchmark::kMillisecond)->Iterations(5);
 

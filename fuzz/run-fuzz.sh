@@ -8,5 +8,5 @@ CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DVELQUIST_SANITIZE=ON -DVELQUIST_BUILD_GUI=OFF -DVELQUIST_BUILD_TESTS=OFF
 cmake --build build-fuzz --target fuzz_engines
 mkdir -p fuzz/corpus-work
-cp -n fuzz/regressions/* fuzz/corpus-work/ 2>/dev/null || true
+cp -n fuzz/regressions/* fuzz/corpus/* fuzz/corpus-work/ 2>/dev/null || true
 build-fuzz/fuzz/fuzz_engines -max_total_time="${1:-300}" -max_len=4096 -artifact_prefix=fuzz/regressions/ fuzz/corpus-work

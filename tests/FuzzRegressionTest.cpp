@@ -1,4 +1,5 @@
-// Replays every input the fuzzer has kept: each once broke, or guards, an invariant.
+// Replays the inputs the fuzzer has kept: crash inputs (regressions/) and a slice of the
+// corpus it grew (corpus/), which reaches most branches of both engines.
 
 #include "FuzzChecks.h"
 
@@ -11,12 +12,14 @@
 TEST(FuzzRegressions, EveryKeptInputPasses)
 {
     int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(VELQUIST_FUZZ_REGRESSIONS)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        SCOPED_TRACE(entry.path().filename().string());
-        fuzzchecks::CheckInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        ++replayed;
+    for (const char* folder : {VELQUIST_FUZZ_DIR "/regressions", VELQUIST_FUZZ_DIR "/corpus"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            SCOPED_TRACE(entry.path().filename().string());
+            fuzzchecks::CheckInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            ++replayed;
+        }
     }
-    EXPECT_GT(replayed, 0);
+    EXPECT_GT(replayed, 100);
 }

@@ -81,11 +81,13 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
     std::int32_t* const B = DiagB;
 
     // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: y - x = k.
-    // The neighbour choices are written as max/min: the same picks as "take k+1 when it is
-    // ahead, else k-1" (ties to k-1), without a branch that random data mispredicts.
-    auto forward = [&](std::int32_t k) -> bool {
+    // A step on diagonal k starts from the better neighbour: forward, F[k+1] when it is ahead,
+    // else F[k-1] + 1 (ties step from k-1): max(F[k+1], F[k-1] + 1). Backward, the mirror:
+    // min(B[k-1], B[k+1] - 1). The sweeps below hand the neighbour that the previous step has
+    // just written over in a register instead of reading it back.
+    bool met = false;
+    auto forwardFrom = [&](std::int32_t k, std::int32_t y) -> std::int32_t {
         assert(k - 1 >= -(M + 1) && k + 1 <= N + 1);
-        std::int32_t y = std::max(F[k + 1], F[k - 1] + 1);
         std::int32_t x = y - k;
         assert(x >= -1 && y >= -1 && x < M && y < N);
         while (x < M - 1 && y < N - 1 && eq(o1 + x + 1, o2 + y + 1)) {
@@ -93,18 +95,15 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
             ++y;
         }
         F[k] = y;
-        if (y >= B[k]) [[unlikely]] {
-            ++x;
-            ++y;
-            PushRange(o1 + x, o2 + y, M - x, N - y);
-            PushRange(o1, o2, x, y);
-            return true;
+        if (y >= B[k]) [[unlikely]] { // the paths meet
+            PushRange(o1 + x + 1, o2 + y + 1, M - x - 1, N - y - 1);
+            PushRange(o1, o2, x + 1, y + 1);
+            met = true;
         }
-        return false;
+        return y;
     };
-    auto backward = [&](std::int32_t k) -> bool {
+    auto backwardFrom = [&](std::int32_t k, std::int32_t y) -> std::int32_t {
         assert(k - 1 >= -(M + 1) && k + 1 <= N + 1);
-        std::int32_t y = std::min(B[k - 1], B[k + 1] - 1);
         std::int32_t x = y - k;
         assert(x >= -1 && y >= -1 && x < M && y < N);
         while (x >= 0 && y >= 0 && eq(o1 + x, o2 + y)) {
@@ -113,13 +112,31 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
         }
         B[k] = y;
         if (y <= F[k]) [[unlikely]] {
-            ++x;
-            ++y;
-            PushRange(o1 + x, o2 + y, M - x, N - y);
-            PushRange(o1, o2, x, y);
-            return true;
+            PushRange(o1 + x + 1, o2 + y + 1, M - x - 1, N - y - 1);
+            PushRange(o1, o2, x + 1, y + 1);
+            met = true;
         }
-        return false;
+        return y;
+    };
+    auto forwardUp = [&](std::int32_t lo, std::int32_t hi) {
+        for (std::int32_t k = lo, prev = F[lo - 1]; k <= hi && !met; ++k)
+            prev = forwardFrom(k, std::max(F[k + 1], prev + 1));
+        return met;
+    };
+    auto forwardDown = [&](std::int32_t hi, std::int32_t lo) {
+        for (std::int32_t k = hi, prev = F[hi + 1]; k >= lo && !met; --k)
+            prev = forwardFrom(k, std::max(prev, F[k - 1] + 1));
+        return met;
+    };
+    auto backwardUp = [&](std::int32_t lo, std::int32_t hi) {
+        for (std::int32_t k = lo, prev = B[lo - 1]; k <= hi && !met; ++k)
+            prev = backwardFrom(k, std::min(prev, B[k + 1] - 1));
+        return met;
+    };
+    auto backwardDown = [&](std::int32_t hi, std::int32_t lo) {
+        for (std::int32_t k = hi, prev = B[hi + 1]; k >= lo && !met; --k)
+            prev = backwardFrom(k, std::min(B[k - 1], prev - 1));
+        return met;
     };
 
     for (std::int32_t p = 0;; ++p) {
@@ -129,35 +146,19 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
                 return;
         }
         if (delta >= 0) {
-            for (std::int32_t k = -p; k <= delta - 1; ++k)
-                if (forward(k))
-                    return;
-            for (std::int32_t k = delta + p; k >= delta + 1; --k)
-                if (forward(k))
-                    return;
-            for (std::int32_t k = delta + p; k >= 1; --k)
-                if (backward(k))
-                    return;
-            for (std::int32_t k = -p; k <= -1; ++k)
-                if (backward(k))
-                    return;
+            if (forwardUp(-p, delta - 1) || forwardDown(delta + p, delta + 1) || backwardDown(delta + p, 1) ||
+                backwardUp(-p, -1))
+                return;
         } else {
-            for (std::int32_t k = p; k >= delta + 1; --k)
-                if (forward(k))
-                    return;
-            for (std::int32_t k = delta - p; k <= delta - 1; ++k)
-                if (forward(k))
-                    return;
-            for (std::int32_t k = delta - p; k <= -1; ++k)
-                if (backward(k))
-                    return;
-            for (std::int32_t k = p; k >= 1; --k)
-                if (backward(k))
-                    return;
+            if (forwardDown(p, delta + 1) || forwardUp(delta - p, delta - 1) || backwardUp(delta - p, -1) ||
+                backwardDown(p, 1))
+                return;
         }
-        if (forward(delta))
+        forwardFrom(delta, std::max(F[delta + 1], F[delta - 1] + 1));
+        if (met)
             return;
-        if (backward(0))
+        backwardFrom(0, std::min(B[-1], B[1] - 1));
+        if (met)
             return;
     }
 }

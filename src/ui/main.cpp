@@ -91,7 +91,9 @@ void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName)
 {
     BusyCursor busy;
     // the pane keeps lines as blocks, so LF ends them here; CR LF comes back when it is written
-    pane.setPlainText(QString::fromStdU16String(core::FileToText(fileName.toStdString(), u"\n")));
+    const std::u16string text = core::FileToText(fileName.toStdString(), u"\n");
+    // the pane copies the text into its document: lend it without another copy
+    pane.setPlainText(QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
 }
 
 void TTextPane::DropFiles(const QStringList& fileNames)
