@@ -27,9 +27,10 @@ constexpr std::array<bool, 256> makeLatin1Whitespace()
 }
 constexpr auto latin1Whitespace = makeLatin1Whitespace();
 
-char16_t* upperCaseInPlace(char16_t* s, std::size_t n)
+// Beyond ASCII: one code point at a time, one code unit for one (the length never changes).
+void upperCaseFrom(char16_t* s, std::size_t i, std::size_t n)
 {
-    for (std::size_t i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         const char16_t c = s[i];
         if (c < 0x80) {
             if (c >= u'a' && c <= u'z')
@@ -47,18 +48,28 @@ char16_t* upperCaseInPlace(char16_t* s, std::size_t n)
             continue;
         }
         const UChar32 up = u_toupper(c);
-        if (up != c && U16_LENGTH(up) == 1) // one code unit for one: the length never changes
+        if (up != c && U16_LENGTH(up) == 1)
             s[i] = static_cast<char16_t>(up);
     }
-    return s;
+}
+
+void upperCaseInPlace(char16_t* s, std::size_t n)
+{
+    std::size_t i = 0;
+    if (!dottedUpperI) {
+        // plain ASCII without branches, until the first other character
+        for (; i < n && s[i] < 0x80; ++i)
+            s[i] = static_cast<char16_t>(s[i] - ((static_cast<unsigned>(s[i] - u'a') < 26u) << 5));
+    }
+    upperCaseFrom(s, i, n);
 }
 
 } // namespace
 
 bool IsHashWhitespace(char16_t c)
 {
-    if (c <= 0xFF)
-        return latin1Whitespace[c];
+    if (c < 0x1680) // the first separator above Latin-1
+        return c <= 0xFF && latin1Whitespace[c];
     const auto type = u_charType(c);
     return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
@@ -76,12 +87,15 @@ std::u16string_view NormalizeLine(std::u16string_view line, bool ignoreCase, boo
 {
     if (!ignoreCase && !ignoreWhitespace)
         return line;
-    scratch.resize(line.size());
+    if (scratch.size() < line.size())
+        scratch.resize(line.size());
     std::size_t n = 0;
     if (ignoreWhitespace) {
-        for (const char16_t c : line)
-            if (!IsHashWhitespace(c))
-                scratch[n++] = c;
+        char16_t* out = scratch.data();
+        for (const char16_t c : line) {
+            out[n] = c; // written always, kept only when it is not white space
+            n += !IsHashWhitespace(c);
+        }
     } else {
         line.copy(scratch.data(), line.size());
         n = line.size();
