@@ -299,12 +299,21 @@ int main(int argc, char** argv)
         {
             textdiff::TLineClasses classes(o.ignoreCase, o.ignoreWhitespace);
             classes.Reserve(f1.spans.size() + f2.spans.size());
-            ids1.reserve(f1.spans.size());
-            ids2.reserve(f2.spans.size());
-            for (std::size_t i = 0; i < f1.spans.size(); ++i)
-                ids1.push_back(classes.Add(f1.Line(i)));
-            for (std::size_t i = 0; i < f2.spans.size(); ++i)
-                ids2.push_back(classes.Add(f2.Line(i)));
+            // hash every line first, then number them with the table slot fetched a few lines ahead
+            auto classify = [&classes](const LoadedFile& f, std::vector<std::uint32_t>& ids) {
+                const std::size_t n = f.spans.size();
+                ids.resize(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    ids[i] = classes.HashOf(f.Line(i));
+                constexpr std::size_t Ahead = 16;
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (i + Ahead < n)
+                        classes.Prefetch(ids[i + Ahead]);
+                    ids[i] = classes.AddHashed(f.Line(i), ids[i]);
+                }
+            };
+            classify(f1, ids1);
+            classify(f2, ids2);
         }
         textdiff::TDiff diff;
         diff.Execute(ids1, ids2, o.algorithm);

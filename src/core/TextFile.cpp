@@ -284,15 +284,13 @@ DecodedText ReadTextFileAuto(const std::string& fileName, const char* codePage, 
 std::vector<std::u16string_view> SplitLines(std::u16string_view text)
 {
     std::vector<std::u16string_view> lines;
-    std::size_t breaks = 0;
-    for (const char16_t c : text)
-        breaks += c == u'\n' || c == u'\r';
-    lines.reserve(breaks + 1);
+    lines.reserve(text.size() / 32 + 16); // a guess; typical lines are longer
+    const char16_t* const data = text.data();
     std::size_t start = 0;
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = text[i];
-        if (c != u'\r' && c != u'\n')
+        const char16_t c = data[i];
+        if (c > u'\r' || (c != u'\r' && c != u'\n'))
             continue;
         lines.push_back(text.substr(start, i - start));
         if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')

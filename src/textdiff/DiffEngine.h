@@ -2,6 +2,7 @@
 
 #include "DiffTypes.h"
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,6 +72,34 @@ private:
     void PairWithTrailingRun(TChangeKind runKind, bool chrMode);
 
     ProcessMessagesHook FProcessMessages;
+};
+
+// Storage for one diagonal array. Left uninitialised: each range fills the part it uses.
+class TDiagBuffer {
+public:
+    void Allocate(std::size_t count) { FData = std::make_unique_for_overwrite<std::int32_t[]>(count); }
+    void Release() { FData.reset(); }
+    std::int32_t* data() { return FData.get(); }
+
+private:
+    std::unique_ptr<std::int32_t[]> FData;
+};
+
+// Frees a pair of diagonal buffers on every way out of a run.
+class TDiagBuffersRelease {
+public:
+    TDiagBuffersRelease(TDiagBuffer& f, TDiagBuffer& b) : F(f), B(b) {}
+    ~TDiagBuffersRelease()
+    {
+        F.Release();
+        B.Release();
+    }
+    TDiagBuffersRelease(const TDiagBuffersRelease&) = delete;
+    TDiagBuffersRelease& operator=(const TDiagBuffersRelease&) = delete;
+
+private:
+    TDiagBuffer& F;
+    TDiagBuffer& B;
 };
 
 // Clears a flag on every way out of a scope.

@@ -7,16 +7,6 @@ namespace textdiff {
 
 namespace {
 
-struct BufferRelease {
-    std::vector<std::int32_t>& f;
-    std::vector<std::int32_t>& b;
-    ~BufferRelease()
-    {
-        std::vector<std::int32_t>().swap(f);
-        std::vector<std::int32_t>().swap(b);
-    }
-};
-
 constexpr const char* UnitName = "textdiff\\Diff_ND";
 
 } // namespace
@@ -29,16 +19,16 @@ void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N)
                             " differing elements (" + std::to_string(larger) + " given)");
     const std::size_t size = 2 * static_cast<std::size_t>(larger) + 3;
     FCompareList.reserve(static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
-    FDiagBuffer.resize(size);
-    bDiagBuffer.resize(size);
+    FDiagBuffer.Allocate(size);
+    bDiagBuffer.Allocate(size);
 }
 
 void TNDDiff::InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N)
 {
     // diagonals -(maxD+1) .. maxD+1 laid over the start of the buffers
     const std::size_t used = 2 * static_cast<std::size_t>(maxD) + 3;
-    std::fill_n(FDiagBuffer.begin(), used, NotReachedForward);
-    std::fill_n(bDiagBuffer.begin(), used, NotReachedBackward);
+    std::fill_n(FDiagBuffer.data(), used, NotReachedForward);
+    std::fill_n(bDiagBuffer.data(), used, NotReachedBackward);
     fDiag = FDiagBuffer.data() + (maxD + 1);
     bDiag = bDiagBuffer.data() + (maxD + 1);
     fDiag[0] = -1;
@@ -204,7 +194,7 @@ bool TNDDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std
             ++i;
             ++j;
         }
-        BufferRelease release{FDiagBuffer, bDiagBuffer};
+        TDiagBuffersRelease release{FDiagBuffer, bDiagBuffer};
         AllocateBuffers(M, N);
         RecursiveDiffInt(i, j, M, N);
     }
@@ -264,7 +254,7 @@ bool TNDDiff::Execute(std::u16string_view s1, std::u16string_view s2, bool bIgno
             ++i;
             ++j;
         }
-        BufferRelease release{FDiagBuffer, bDiagBuffer};
+        TDiagBuffersRelease release{FDiagBuffer, bDiagBuffer};
         AllocateBuffers(M, N);
         RecursiveDiffChr(i, j, M, N);
     }

@@ -19,7 +19,7 @@ private:
     template <class Eq>
     bool MiddleSnake(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N, bool chr);
 
-    std::vector<std::int32_t> FDiagBuffer, bDiagBuffer;
+    TDiagBuffer FDiagBuffer, bDiagBuffer;
     std::int32_t* fDiag = nullptr; // indexed by diagonal
     std::int32_t* bDiag = nullptr;
 };

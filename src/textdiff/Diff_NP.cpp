@@ -5,27 +5,12 @@
 
 namespace textdiff {
 
-namespace {
-
-// Frees the diagonal buffers on every way out of a run.
-struct BufferRelease {
-    std::vector<std::int32_t>& f;
-    std::vector<std::int32_t>& b;
-    ~BufferRelease()
-    {
-        std::vector<std::int32_t>().swap(f);
-        std::vector<std::int32_t>().swap(b);
-    }
-};
-
-} // namespace
-
 void TNPDiff::InitDiagonals(std::int32_t M, std::int32_t N)
 {
     // diagonals -(M+1) .. N+1 laid over the start of the buffers
     const std::size_t used = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
-    std::fill_n(DiagBufferF.begin(), used, NotReachedForward);
-    std::fill_n(DiagBufferB.begin(), used, NotReachedBackward);
+    std::fill_n(DiagBufferF.data(), used, NotReachedForward);
+    std::fill_n(DiagBufferB.data(), used, NotReachedBackward);
     DiagF = DiagBufferF.data() + (M + 1);
     DiagB = DiagBufferB.data() + (M + 1);
     DiagF[1] = -1;        // start point: nothing consumed
@@ -191,11 +176,11 @@ bool TNPDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std
     FCompareList.reserve(static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
     FCompareInts = true;
     {
-        BufferRelease release{DiagBufferF, DiagBufferB};
+        TDiagBuffersRelease release{DiagBufferF, DiagBufferB};
         FDiffList.clear();
         const std::size_t size = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
-        DiagBufferF.resize(size);
-        DiagBufferB.resize(size);
+        DiagBufferF.Allocate(size);
+        DiagBufferB.Allocate(size);
         const std::uint32_t* a = alist1.data();
         const std::uint32_t* b = alist2.data();
         RunWorkList([a, b](std::int32_t i, std::int32_t j) { return a[i] == b[j]; }, 0, 0, M, N);
@@ -235,11 +220,11 @@ bool TNPDiff::Execute(std::u16string_view s1, std::u16string_view s2, bool bIgno
     FStr1 = s1;
     FStr2 = s2;
     {
-        BufferRelease release{DiagBufferF, DiagBufferB};
+        TDiagBuffersRelease release{DiagBufferF, DiagBufferB};
         FDiffList.clear();
         const std::size_t size = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
-        DiagBufferF.resize(size);
-        DiagBufferB.resize(size);
+        DiagBufferF.Allocate(size);
+        DiagBufferB.Allocate(size);
         RunWorkList([this](std::int32_t i, std::int32_t j) { return CharsEqual(Chr1(i), Chr2(j)); }, 1, 1, M, N);
     }
     if (FCancelled) {

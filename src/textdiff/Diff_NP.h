@@ -29,7 +29,7 @@ private:
     void AppendChange(std::int32_t o1, std::int32_t count, TChangeKind kind);
 
     std::vector<TPendingRange> FDiffList;
-    std::vector<std::int32_t> DiagBufferF, DiagBufferB;
+    TDiagBuffer DiagBufferF, DiagBufferB;
     std::int32_t* DiagF = nullptr; // indexed by diagonal
     std::int32_t* DiagB = nullptr;
     bool FCompareInts = true;

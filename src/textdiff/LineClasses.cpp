@@ -8,16 +8,16 @@
 
 namespace textdiff {
 
-namespace {
-// spreads CRC bits for the table index (CRCs of near-equal lines differ well, but cheaply mixed anyway)
-inline std::size_t mix(std::uint32_t h)
+TLineClasses::Slot* TLineClasses::AllocateSlots(std::size_t count)
 {
-    return static_cast<std::size_t>(h * 0x9E3779B1u);
+    auto* p = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
+    if (!p)
+        throw std::bad_alloc();
+    return p;
 }
-} // namespace
 
 TLineClasses::TLineClasses(bool ignoreCase, bool ignoreWhitespace)
-    : FIgnoreCase(ignoreCase), FIgnoreWhitespace(ignoreWhitespace), FSlots(1024, Slot{0, 0})
+    : FIgnoreCase(ignoreCase), FIgnoreWhitespace(ignoreWhitespace), FSlots(AllocateSlots(1024)), FSlotCount(1024)
 {
 }
 
@@ -36,10 +36,13 @@ std::u16string_view TLineClasses::RepText(const Rep& rep) const
 
 void TLineClasses::Grow()
 {
-    std::vector<Slot> old(FSlots.size() * 2, Slot{0, 0});
+    const std::size_t oldCount = FSlotCount;
+    std::unique_ptr<Slot[], FreeSlots> old(AllocateSlots(oldCount * 2));
     old.swap(FSlots);
-    const std::size_t mask = FSlots.size() - 1;
-    for (const Slot& s : old) {
+    FSlotCount = oldCount * 2;
+    const std::size_t mask = FSlotCount - 1;
+    for (std::size_t k = 0; k < oldCount; ++k) {
+        const Slot& s = old[k];
         if (!s.classPlusOne)
             continue;
         std::size_t i = mix(s.hash) & mask;
@@ -49,11 +52,15 @@ void TLineClasses::Grow()
     }
 }
 
-std::uint32_t TLineClasses::Add(std::u16string_view line)
+std::uint32_t TLineClasses::HashOf(std::u16string_view line) const
+{
+    return LineHash(line, FIgnoreCase, FIgnoreWhitespace);
+}
+
+std::uint32_t TLineClasses::AddHashed(std::u16string_view line, std::uint32_t hash)
 {
     const std::u16string_view text = NormalizeLine(line, FIgnoreCase, FIgnoreWhitespace, FScratch);
-    const std::uint32_t hash = Crc32OfChars(text, static_cast<std::ptrdiff_t>(text.size()));
-    const std::size_t mask = FSlots.size() - 1;
+    const std::size_t mask = FSlotCount - 1;
     std::size_t i = mix(hash) & mask;
     for (; FSlots[i].classPlusOne; i = (i + 1) & mask) {
         const Slot& s = FSlots[i];
@@ -70,7 +77,7 @@ std::uint32_t TLineClasses::Add(std::u16string_view line)
         FArena.append(text);
     }
     FSlots[i] = Slot{hash, cls + 1};
-    if (FReps.size() * 2 > FSlots.size())
+    if (FReps.size() * 2 > FSlotCount)
         Grow();
     return cls;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,11 @@ public:
     TLineClasses(bool ignoreCase, bool ignoreWhitespace);
 
     // Without ignore options the class keeps a view of the line, which must outlive this object.
-    std::uint32_t Add(std::u16string_view line);
+    std::uint32_t Add(std::u16string_view line) { return AddHashed(line, HashOf(line)); }
+    // The same in two steps, so that a caller can hash ahead and Prefetch the table slot.
+    std::uint32_t HashOf(std::u16string_view line) const;
+    std::uint32_t AddHashed(std::u16string_view line, std::uint32_t hash);
+    void Prefetch(std::uint32_t hash) const { __builtin_prefetch(&FSlots[mix(hash) & (FSlotCount - 1)]); }
     std::uint32_t ClassCount() const { return static_cast<std::uint32_t>(FReps.size()); }
     void Reserve(std::size_t lines);
 
@@ -30,12 +36,20 @@ private:
         std::uint32_t size;
         std::uint32_t arenaOffset;
     };
+    static Slot* AllocateSlots(std::size_t count);
+    // spreads CRC bits over the table index
+    static std::size_t mix(std::uint32_t h) { return static_cast<std::size_t>(h * 0x9E3779B1u); }
     std::u16string_view RepText(const Rep& rep) const;
     void Grow();
 
     bool FIgnoreCase;
     bool FIgnoreWhitespace;
-    std::vector<Slot> FSlots;
+    // zeroed by calloc: fresh pages come zeroed from the system, with no pass over them
+    struct FreeSlots {
+        void operator()(Slot* p) const { std::free(p); }
+    };
+    std::unique_ptr<Slot[], FreeSlots> FSlots;
+    std::size_t FSlotCount = 0;
     std::vector<Rep> FReps;
     std::u16string FArena; // normalized texts, only with an ignore option
     std::u16string FScratch;
