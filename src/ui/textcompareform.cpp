@@ -365,16 +365,23 @@ void TFormTextCompare::CompareNow()
     {
         TLineClasses classes(CheckBoxIgnoreCase->isChecked(), CheckBoxIgnoreWhiteSpace->isChecked());
         classes.Reserve(hashlist1.size() + hashlist2.size());
-        auto classify = [&](const TSourceLines& source, std::vector<std::uint32_t>& ids) {
-            ids.reserve(source.spans.size());
-            for (qsizetype i = 0; i < source.Count(); ++i) {
-                const QStringView line = source.Line(i);
-                ids.push_back(classes.Add(std::u16string_view(reinterpret_cast<const char16_t*>(line.utf16()),
-                                                              static_cast<std::size_t>(line.size()))));
+        // the hash lists already hold every line's hash: fetch table slots a few lines ahead
+        auto classify = [&](const TSourceLines& source, const std::vector<std::uint32_t>& hashes,
+                            std::vector<std::uint32_t>& ids) {
+            constexpr std::size_t Ahead = 16;
+            const std::size_t n = hashes.size();
+            ids.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i + Ahead < n)
+                    classes.Prefetch(hashes[i + Ahead]);
+                const QStringView line = source.Line(static_cast<qsizetype>(i));
+                ids.push_back(classes.AddHashed(std::u16string_view(reinterpret_cast<const char16_t*>(line.utf16()),
+                                                                    static_cast<std::size_t>(line.size())),
+                                                hashes[i]));
             }
         };
-        classify(source1, ids1);
-        classify(source2, ids2);
+        classify(source1, hashlist1, ids1);
+        classify(source2, hashlist2, ids2);
     }
     FDiff.Execute(ids1, ids2, FDiffAlgorithm);
     if (FDiff.Cancelled())
