@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
@@ -244,6 +245,8 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     connect(ComboBox1, &QComboBox::activated, this, &TFormTextCompare::ComboBox1Change);
 
     ResultGrid->viewport()->installEventFilter(this);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) // centred on the screen
+        move(screen->availableGeometry().center() - rect().center());
     FDiff.SetProcessMessages([] { QApplication::processEvents(); });
 }
 
