@@ -107,7 +107,7 @@ TEST(TextFile, ErrorsNameTheFile)
 
 TEST(TextFile, Utf8RoundTrip)
 {
-    const std::u16string text = u"a\u00E9\u20AC\U0001F600\r\n";
+    const std::u16string text = u"a\u00E9\u20AC\U0001F600\r\n0123456789abcdefg\u00FCnf\u00E9 plain ASCII tail";
     std::string bytes;
     EncodeUtf8(text, bytes);
     std::u16string back;

@@ -176,8 +176,26 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out)
 
 void EncodeUtf8(std::u16string_view text, std::string& out)
 {
-    out.reserve(out.size() + text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // plain ASCII straight into place, eight units at a time while they are all ASCII
+    const std::size_t base = out.size();
+    const std::size_t n = text.size();
+    out.resize(base + n);
+    char* const o = out.data() + base;
+    const char16_t* const t = text.data();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        char16_t any = 0;
+        for (int k = 0; k < 8; ++k)
+            any |= t[i + k];
+        if (any >= 0x80)
+            break;
+        for (int k = 0; k < 8; ++k)
+            o[i + k] = static_cast<char>(t[i + k]);
+    }
+    for (; i < n && t[i] < 0x80; ++i)
+        o[i] = static_cast<char>(t[i]);
+    out.resize(base + i);
+    for (; i < text.size(); ++i) {
         std::uint32_t c = text[i];
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
