@@ -25,7 +25,6 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTextBlock>
 #include <QUrl>
 #include <QVBoxLayout>
