@@ -94,6 +94,16 @@ TEST_F(ResultWindowTest, OneSideEmptyListsTheTextsUncompared)
     TFormTextCompare* e = Compare(QString(), QString());
     EXPECT_EQ(e->Model()->rowCount(), 1);
     EXPECT_EQ(Cell(e, 0, 1), QString());
+    // no separator lines at all: the right edge of column 1 stays white
+    e->ResultGrid->clearSelection();
+    QApplication::processEvents();
+    const QImage empty = e->ResultGrid->viewport()->grab().toImage();
+    const QRect cell1 = e->ResultGrid->visualRect(e->Model()->index(0, 1));
+    EXPECT_EQ(empty.pixelColor(cell1.right(), cell1.center().y()), QColor(255, 255, 255));
+    // with text on one side they are drawn: dark grey at the right edge of column 1
+    const QImage one = w->ResultGrid->viewport()->grab().toImage();
+    const QRect w1 = w->ResultGrid->visualRect(w->Model()->index(1, 1));
+    EXPECT_EQ(one.pixelColor(w1.right(), w1.center().y()), QColor(0x33, 0x33, 0x33));
 }
 
 TEST_F(ResultWindowTest, OptionsRecomputeAtOnce)

@@ -146,7 +146,7 @@ void TResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                           QString::fromRawData(cell.data(), cell.size()));
         painter->setClipping(false);
     }
-    if (model->Compared() || model->rowCount() > 1 || !cell.isEmpty()) {
+    if (!model->BothSourcesEmpty()) {
         // separator lines down each column
         const int top = rect.top(), bottom = rect.bottom();
         if (col == 0 || col == 2) {

@@ -48,6 +48,7 @@ public:
     void SetEmpty();
     bool Compared() const { return FCompared; }
     int RecordCount() const { return FCompared ? FDiff.Count() : 0; }
+    bool BothSourcesEmpty() const { return FSource1.Count() == 0 && FSource2.Count() == 0; }
 
 private:
     const textdiff::TDiff& FDiff;
