@@ -318,10 +318,8 @@ void TFormTextCompare::OpenFile(const QString& filename, bool first)
     const auto nul = decoded.text.find(u'\0');
     if (nul != std::u16string::npos)
         decoded.text.resize(nul);
-    source.text = QString(reinterpret_cast<const QChar*>(decoded.text.data()), static_cast<qsizetype>(decoded.text.size()));
-    std::u16string().swap(decoded.text);
-    const std::u16string_view all(reinterpret_cast<const char16_t*>(source.text.utf16()),
-                                  static_cast<std::size_t>(source.text.size()));
+    source.text = std::move(decoded.text);
+    const std::u16string_view all(source.text);
     for (const auto line : core::SplitLines(all))
         source.spans.emplace_back(static_cast<qsizetype>(line.data() - all.data()),
                                   static_cast<qsizetype>(line.size()));

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -15,19 +16,20 @@ class QMenu;
 class QPushButton;
 class QTableView;
 
-// The lines of one text: the text itself and where each line lies in it.
+// The lines of one text: the text itself, as read (UTF-16), and where each line lies in it.
 struct TSourceLines {
-    QString text;
+    std::u16string text;
     std::vector<std::pair<qsizetype, qsizetype>> spans; // start, length
     qsizetype Count() const { return static_cast<qsizetype>(spans.size()); }
     QStringView Line(qsizetype i) const
     {
-        return QStringView(text).mid(spans[static_cast<std::size_t>(i)].first, spans[static_cast<std::size_t>(i)].second);
+        const auto& span = spans[static_cast<std::size_t>(i)];
+        return QStringView(text.data() + span.first, span.second);
     }
-    void Clear()
+    void Clear() // gives the memory back
     {
-        text.clear();
-        spans.clear();
+        std::u16string().swap(text);
+        std::vector<std::pair<qsizetype, qsizetype>>().swap(spans);
     }
 };
 
