@@ -154,13 +154,10 @@ Options parseArguments(int argc, char** argv)
     return o;
 }
 
-// A file's text and where its lines lie, kept small: 8 bytes a line.
+// A file's text and where its lines lie.
 struct LoadedFile {
-    struct Span {
-        std::uint32_t start, size;
-    };
     std::u16string text;
-    std::vector<Span> spans;
+    std::vector<core::LineSpan> spans;
     std::u16string_view Line(std::size_t i) const { return std::u16string_view(text).substr(spans[i].start, spans[i].size); }
 };
 
@@ -170,10 +167,7 @@ LoadedFile load(const std::string& name)
     f.text = core::ReadDocument(name).text;
     if (f.text.size() > UINT32_MAX)
         throw std::length_error(name + ": the file is too large");
-    const auto lines = core::SplitLines(f.text);
-    f.spans.reserve(lines.size());
-    for (const auto line : lines)
-        f.spans.push_back({static_cast<std::uint32_t>(line.data() - f.text.data()), static_cast<std::uint32_t>(line.size())});
+    f.spans = core::SplitLineSpans(f.text);
     return f;
 }
 
@@ -299,18 +293,12 @@ int main(int argc, char** argv)
         {
             textdiff::TLineClasses classes(o.ignoreCase, o.ignoreWhitespace);
             classes.Reserve(f1.spans.size() + f2.spans.size());
-            // hash every line first, then number them with the table slot fetched a few lines ahead
+            // hash every line first, then number them
             auto classify = [&classes](const LoadedFile& f, std::vector<std::uint32_t>& ids) {
-                const std::size_t n = f.spans.size();
-                ids.resize(n);
-                for (std::size_t i = 0; i < n; ++i)
+                ids.resize(f.spans.size());
+                for (std::size_t i = 0; i < ids.size(); ++i)
                     ids[i] = classes.HashOf(f.Line(i));
-                constexpr std::size_t Ahead = 16;
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (i + Ahead < n)
-                        classes.Prefetch(ids[i + Ahead]);
-                    ids[i] = classes.AddHashed(f.Line(i), ids[i]);
-                }
+                classes.NumberLines(ids, [&f](std::size_t i) { return f.Line(i); });
             };
             classify(f1, ids1);
             classify(f2, ids2);

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 namespace core {
 
@@ -164,6 +166,27 @@ void decodeWithIconv(const std::string& bytes, const char* codePage, std::u16str
     out.resize(outPos);
 }
 
+// Calls line(start, size) for each line: breaks at CR LF, a lone CR or a lone LF; a break at
+// the very end starts no further line.
+template <class Line>
+void forEachLine(std::u16string_view text, Line line)
+{
+    const char16_t* const data = text.data();
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = data[i];
+        if (c > u'\r' || (c != u'\r' && c != u'\n'))
+            continue;
+        line(start, i - start);
+        if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        line(start, n - start);
+}
+
 } // namespace
 
 bool DecodeUtf8(std::string_view bytes, std::u16string& out)
@@ -303,21 +326,20 @@ std::vector<std::u16string_view> SplitLines(std::u16string_view text)
 {
     std::vector<std::u16string_view> lines;
     lines.reserve(text.size() / 32 + 16); // a guess; typical lines are longer
-    const char16_t* const data = text.data();
-    std::size_t start = 0;
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = data[i];
-        if (c > u'\r' || (c != u'\r' && c != u'\n'))
-            continue;
-        lines.push_back(text.substr(start, i - start));
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.push_back(text.substr(start));
+    forEachLine(text, [&](std::size_t start, std::size_t size) { lines.push_back(text.substr(start, size)); });
     return lines;
+}
+
+std::vector<LineSpan> SplitLineSpans(std::u16string_view text)
+{
+    if (text.size() > UINT32_MAX)
+        throw std::length_error("a text of more than 4 Gi characters");
+    std::vector<LineSpan> spans;
+    spans.reserve(text.size() / 32 + 16);
+    forEachLine(text, [&](std::size_t start, std::size_t size) {
+        spans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)});
+    });
+    return spans;
 }
 
 } // namespace core

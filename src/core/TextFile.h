@@ -48,4 +48,12 @@ DecodedText ReadTextFile(const std::string& fileName, TextEncoding encoding, con
 // Splits at CR LF, a lone CR or a lone LF; a break at the very end starts no further line.
 std::vector<std::u16string_view> SplitLines(std::u16string_view text);
 
+// Where a line lies in its text: 8 bytes a line, for texts of up to 4 Gi code units.
+struct LineSpan {
+    std::uint32_t start, size;
+};
+
+// The lines of SplitLines as spans; throws std::length_error for a text too long for them.
+std::vector<LineSpan> SplitLineSpans(std::u16string_view text);
+
 } // namespace core

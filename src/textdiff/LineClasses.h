@@ -23,6 +23,21 @@ public:
     std::uint32_t HashOf(std::u16string_view line) const;
     std::uint32_t AddHashed(std::u16string_view line, std::uint32_t hash);
     void Prefetch(std::uint32_t hash) const { __builtin_prefetch(&FSlots[mix(hash) & (FSlotCount - 1)]); }
+
+    // Turns the hashes (HashOf) of lines 0..n-1 into their class numbers, in place; lineAt(i)
+    // gives line i. The table slot of a line a few lines ahead is fetched meanwhile, so the
+    // lookups do not wait on memory one after the other.
+    template <class LineAt>
+    void NumberLines(std::vector<std::uint32_t>& hashesThenClasses, LineAt lineAt)
+    {
+        constexpr std::size_t Ahead = 16;
+        const std::size_t n = hashesThenClasses.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + Ahead < n)
+                Prefetch(hashesThenClasses[i + Ahead]);
+            hashesThenClasses[i] = AddHashed(lineAt(i), hashesThenClasses[i]);
+        }
+    }
     std::uint32_t ClassCount() const { return static_cast<std::uint32_t>(FReps.size()); }
     void Reserve(std::size_t lines);
 

@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -47,23 +46,6 @@ QIcon Icon(const char* name)
 {
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
 }
-} // namespace
-
-std::function<QString(QWidget*)> TAppForm::AskOpenFileName = [](QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(),
-                                        QStringLiteral("Supported Files (*.txt *.doc *.docx);;Any File (*)"));
-};
-
-std::function<QString(QWidget*)> TAppForm::AskSaveFileName = [](QWidget* parent) {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setNameFilters({QStringLiteral("TXT File (*.txt)"), QStringLiteral("Any File (*)")});
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                  : QString();
-};
-
-namespace {
 
 // The busy cursor, restored on every way out.
 class BusyCursor {
@@ -85,6 +67,20 @@ QStringList LocalFiles(const QMimeData* mime)
 }
 
 } // namespace
+
+std::function<QString(QWidget*)> TAppForm::AskOpenFileName = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                        QStringLiteral("Supported Files (*.txt *.doc *.docx);;Any File (*)"));
+};
+
+std::function<QString(QWidget*)> TAppForm::AskSaveFileName = [](QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setNameFilters({QStringLiteral("TXT File (*.txt)"), QStringLiteral("Any File (*)")});
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                  : QString();
+};
 
 void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName)
 {

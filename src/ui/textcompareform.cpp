@@ -87,7 +87,8 @@ QStringView TResultModel::CellText(int row, int column, QString& numberScratch) 
         numberScratch = QString::number(line + 1);
         return numberScratch;
     }
-    return source.Line(line);
+    const std::u16string_view text = source.Line(line);
+    return QStringView(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QVariant TResultModel::data(const QModelIndex& index, int role) const
@@ -293,12 +294,8 @@ void TFormTextCompare::RebuildHashes(bool first, bool second)
     auto rebuild = [&](const TSourceLines& source, std::vector<std::uint32_t>& hashes) {
         hashes.clear();
         hashes.reserve(source.spans.size());
-        for (qsizetype i = 0; i < source.Count(); ++i) {
-            const QStringView line = source.Line(i);
-            hashes.push_back(LineHash(std::u16string_view(reinterpret_cast<const char16_t*>(line.utf16()),
-                                                          static_cast<std::size_t>(line.size())),
-                                      ic, iw));
-        }
+        for (qsizetype i = 0; i < source.Count(); ++i)
+            hashes.push_back(LineHash(source.Line(i), ic, iw));
     };
     if (first)
         rebuild(source1, hashlist1);
@@ -319,10 +316,7 @@ void TFormTextCompare::OpenFile(const QString& filename, bool first)
     if (nul != std::u16string::npos)
         decoded.text.resize(nul);
     source.text = std::move(decoded.text);
-    const std::u16string_view all(source.text);
-    for (const auto line : core::SplitLines(all))
-        source.spans.emplace_back(static_cast<qsizetype>(line.data() - all.data()),
-                                  static_cast<qsizetype>(line.size()));
+    source.spans = core::SplitLineSpans(source.text);
     RebuildHashes(first, !first);
     FModel->SetCompared(false);
 }
@@ -366,23 +360,11 @@ void TFormTextCompare::CompareNow()
     {
         TLineClasses classes(CheckBoxIgnoreCase->isChecked(), CheckBoxIgnoreWhiteSpace->isChecked());
         classes.Reserve(hashlist1.size() + hashlist2.size());
-        // the hash lists already hold every line's hash: fetch table slots a few lines ahead
-        auto classify = [&](const TSourceLines& source, const std::vector<std::uint32_t>& hashes,
-                            std::vector<std::uint32_t>& ids) {
-            constexpr std::size_t Ahead = 16;
-            const std::size_t n = hashes.size();
-            ids.reserve(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                if (i + Ahead < n)
-                    classes.Prefetch(hashes[i + Ahead]);
-                const QStringView line = source.Line(static_cast<qsizetype>(i));
-                ids.push_back(classes.AddHashed(std::u16string_view(reinterpret_cast<const char16_t*>(line.utf16()),
-                                                                    static_cast<std::size_t>(line.size())),
-                                                hashes[i]));
-            }
-        };
-        classify(source1, hashlist1, ids1);
-        classify(source2, hashlist2, ids2);
+        // the hash lists already hold every line's hash with these options
+        ids1 = hashlist1;
+        ids2 = hashlist2;
+        classes.NumberLines(ids1, [this](std::size_t i) { return source1.Line(static_cast<qsizetype>(i)); });
+        classes.NumberLines(ids2, [this](std::size_t i) { return source2.Line(static_cast<qsizetype>(i)); });
     }
     FDiff.Execute(ids1, ids2, FDiffAlgorithm);
     if (FDiff.Cancelled())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TextFile.h"
 #include "textdiff/Diff.h"
 
 #include <QAbstractTableModel>
@@ -19,17 +20,17 @@ class QTableView;
 // The lines of one text: the text itself, as read (UTF-16), and where each line lies in it.
 struct TSourceLines {
     std::u16string text;
-    std::vector<std::pair<qsizetype, qsizetype>> spans; // start, length
+    std::vector<core::LineSpan> spans;
     qsizetype Count() const { return static_cast<qsizetype>(spans.size()); }
-    QStringView Line(qsizetype i) const
+    std::u16string_view Line(qsizetype i) const
     {
-        const auto& span = spans[static_cast<std::size_t>(i)];
-        return QStringView(text.data() + span.first, span.second);
+        const core::LineSpan& span = spans[static_cast<std::size_t>(i)];
+        return std::u16string_view(text).substr(span.start, span.size);
     }
     void Clear() // gives the memory back
     {
         std::u16string().swap(text);
-        std::vector<std::pair<qsizetype, qsizetype>>().swap(spans);
+        std::vector<core::LineSpan>().swap(spans);
     }
 };
 
