@@ -2,6 +2,8 @@
 
 #include "textdiff/LineClasses.h"
 
+#include <algorithm>
+
 namespace core {
 
 LinedText::LinedText(std::u16string text) : FText(std::move(text)), FSpans(SplitLineSpans(FText)) {}
@@ -55,6 +57,17 @@ bool TextComparison::Run()
         return false;
     FCompared = true;
     return true;
+}
+
+double TextComparison::Progress() const
+{
+    const std::vector<textdiff::TCompareRec>& records = FDiff->CompareList();
+    const std::size_t lines = FTexts[0].Count();
+    if (records.empty() || lines == 0)
+        return 0.0;
+    // an added line's record holds the last line of Text #1 passed before it
+    const double passed = static_cast<double>(records.back().oldIndex1) + 1.0;
+    return std::clamp(passed / static_cast<double>(lines), 0.0, 1.0);
 }
 
 void TextComparison::Clear()

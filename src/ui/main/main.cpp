@@ -394,9 +394,12 @@ void TAppForm::closeEvent(QCloseEvent* event)
 {
     QFile::remove(AppDataPath + QStringLiteral("temp1.txt"));
     QFile::remove(AppDataPath + QStringLiteral("temp2.txt"));
+    // comparisons still running end now, so that the program can
     for (const auto& w : FResultWindows)
-        if (w)
+        if (w) {
+            w->CancelComparison();
             w->hide();
+        }
     QMainWindow::closeEvent(event);
 }
 
@@ -538,6 +541,8 @@ void TAppForm::ButtonCompareClick()
     WriteHandOverFile(QStringLiteral("temp2.txt"), MemoRight->toPlainText());
     form->OpenFile1(AppDataPath + QStringLiteral("temp1.txt"));
     form->OpenFile2(AppDataPath + QStringLiteral("temp2.txt"));
-    form->CompareNow();
+    // shown before it compares, so that a long comparison can show its progress and be
+    // cancelled or closed
     form->show();
+    form->CompareNow();
 }
