@@ -5,6 +5,7 @@
 #include "core/TextFile.h"
 #include "platform/CodePage.h"
 #include "ui/SlotGuard.h"
+#include "ui/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,8 +117,7 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     connect(ComboBox1, &QComboBox::activated, this, Guarded(this, &TFormTextCompare::ComboBox1Change));
 
     ResultGrid->viewport()->installEventFilter(this);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) // centred on the screen
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceOnScreen(*this);
     FComparison->SetProcessMessages([this] { ComparisonTick(); });
 }
 
