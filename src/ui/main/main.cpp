@@ -555,8 +555,7 @@ void TAppForm::ButtonCompareClick()
     form->SetOptions(FOptions);
     WriteHandOverFile(QStringLiteral("temp1.txt"), MemoLeft->toPlainText());
     WriteHandOverFile(QStringLiteral("temp2.txt"), MemoRight->toPlainText());
-    form->OpenFile1(AppDataPath + QStringLiteral("temp1.txt"));
-    form->OpenFile2(AppDataPath + QStringLiteral("temp2.txt"));
+    form->OpenFiles(AppDataPath + QStringLiteral("temp1.txt"), AppDataPath + QStringLiteral("temp2.txt"));
     // shown before it compares, so that a long comparison can show its progress and be
     // cancelled or closed
     form->show();
