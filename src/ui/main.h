@@ -86,6 +86,7 @@ public:
     void SequenceComparisonAlgorithm1Click();
     void Help2Click();
     void Exit1Click();
+    void ResettoDefaults1Click();
     void FormResize();
 
     core::IniFile& SettingsIni() { return *FSettingsIni; }
@@ -98,7 +99,7 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
-    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2;
+    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *ResettoDefaults1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -116,6 +117,7 @@ private:
     void WriteOption(const QString& key, const QString& value);
     void WriteHandOverFile(const QString& name, const QString& text);
 
+    QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
 };
