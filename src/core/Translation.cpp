@@ -1,6 +1,6 @@
 #include "Translation.h"
 
-#include "TextFile.h"
+#include "core/TextFile.h"
 #include "platform/CodePage.h"
 #include "platform/UiLanguage.h"
 

@@ -1,60 +1,17 @@
-// The captioned message dialog and Settings > Reset to Defaults.
+// Settings > Reset to Defaults: the translated question, then settings gone and a restart.
 
-#include "UiTestSupport.h"
+#include "support/MessageBoxAnswer.h"
+#include "support/UiTestSupport.h"
 
 #include "core/Translation.h"
 #include "platform/ProgramStart.h"
-#include "ui/dialogs/CaptionedDialog.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
-#include <QMessageBox>
-#include <QTimer>
+
+using namespace testsupport;
 
 namespace {
-
-// What a message dialog showed.
-struct Seen {
-    QString title, text;
-    QStringList buttons; // Yes, No, OK, Cancel, as far as present
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// The captions of the Yes, No, OK and Cancel buttons, as far as the dialog has them.
-QStringList Captions(const QMessageBox& box)
-{
-    QStringList captions;
-    for (const QMessageBox::StandardButton which :
-         {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel})
-        if (const QAbstractButton* b = box.button(which))
-            captions << b->text();
-    return captions;
-}
-
-// Once the next message dialog is shown, notes what it shows and closes it with the button
-// `which` (NoButton: with Esc).
-void AnswerNextDialog(QMessageBox::StandardButton which, Seen& seen)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, which, &seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.icon = box->icon();
-        seen.buttons = Captions(*box);
-        if (which == QMessageBox::NoButton)
-            QTest::keyClick(box, Qt::Key_Escape);
-        else
-            box->button(which)->click();
-    });
-    poll->start();
-}
 
 // Runs the program's event loop and triggers the command from it; returns the loop's exit code
 // once the command ends it.
@@ -67,63 +24,6 @@ int RunFromTheEventLoop(QAction* command)
     hang.start(30000);
     return QApplication::exec();
 }
-
-QString StandardText(QMessageBox::StandardButton which)
-{
-    QMessageBox plain;
-    return plain.addButton(which)->text();
-}
-
-} // namespace
-
-TEST(CaptionedDialog, CaptionsGoToTheButtonsInOrder)
-{
-    struct Case {
-        QMessageBox::StandardButtons buttons;
-        QStringList captions;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {QMessageBox::Yes | QMessageBox::No, {"Ja", "Nein"}, {"Ja", "Nein"}},
-        {QMessageBox::No | QMessageBox::Yes, {"Ja"}, {"Ja", StandardText(QMessageBox::No)}},
-        {QMessageBox::Ok | QMessageBox::Cancel, {"A", "B", "C"}, {"A", "B"}},
-        {QMessageBox::Cancel | QMessageBox::Ok | QMessageBox::No, {"1", "2", "3"}, {"1", "2", "3"}},
-        {QMessageBox::Yes | QMessageBox::No, {}, {StandardText(QMessageBox::Yes), StandardText(QMessageBox::No)}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.captions.join(u',').toStdString());
-        const auto box = CreateCaptionedDialog(QStringLiteral("Message"), TMsgDlgType::mtConfirmation, c.buttons,
-                                               c.captions, QStringLiteral("Title"));
-        EXPECT_EQ(Captions(*box), c.expected);
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("Title"));
-        EXPECT_EQ(box->text(), QStringLiteral("Message"));
-        EXPECT_EQ(box->icon(), QMessageBox::Question);
-    }
-    // the third button held is the OK button
-    const auto box = CreateCaptionedDialog({}, TMsgDlgType::mtError,
-                                           QMessageBox::Ok | QMessageBox::No | QMessageBox::Yes, {"y", "n", "o"}, {});
-    EXPECT_EQ(box->button(QMessageBox::Ok)->text(), QStringLiteral("o"));
-    EXPECT_EQ(box->icon(), QMessageBox::Critical);
-}
-
-TEST(CaptionedDialog, ReturnsTheButtonThatClosedIt)
-{
-    const std::pair<QMessageBox::StandardButton, QMessageBox::StandardButton> cases[] = {
-        {QMessageBox::Yes, QMessageBox::Yes},
-        {QMessageBox::No, QMessageBox::No},
-        {QMessageBox::NoButton, QMessageBox::No}, // Esc
-    };
-    for (const auto& [click, result] : cases) {
-        Seen seen;
-        AnswerNextDialog(click, seen);
-        EXPECT_EQ(ShowCaptionedDialog(QStringLiteral("Sure?"), TMsgDlgType::mtConfirmation,
-                                      QMessageBox::Yes | QMessageBox::No, {"Ja", "Nein"}, QStringLiteral("Frage")),
-                  result);
-        EXPECT_EQ(seen.buttons, QStringList({"Ja", "Nein"}));
-    }
-}
-
-namespace {
 
 class ResetToDefaultsTest : public MainWindowTest {
 protected:
