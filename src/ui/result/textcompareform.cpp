@@ -5,6 +5,7 @@
 #include "core/TextFile.h"
 #include "platform/CodePage.h"
 #include "ui/SlotGuard.h"
+#include "ui/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,9 +15,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QDateTime>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -85,6 +89,17 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
         panel->setFixedWidth(100);
         StatusBar1->addWidget(panel);
     }
+    ProgressBar1 = new QProgressBar(StatusBar1);
+    ProgressBar1->setRange(0, 1000);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedWidth(160);
+    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), StatusBar1);
+    ButtonCancel->setCursor(Qt::ArrowCursor); // clickable while the rest of the window is busy
+    StatusBar1->addPermanentWidget(ProgressBar1);
+    StatusBar1->addPermanentWidget(ButtonCancel);
+    ProgressBar1->hide();
+    ButtonCancel->hide();
+    connect(ButtonCancel, &QPushButton::clicked, this, Guarded(this, &TFormTextCompare::ButtonCancelClick));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -102,9 +117,8 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     connect(ComboBox1, &QComboBox::activated, this, Guarded(this, &TFormTextCompare::ComboBox1Change));
 
     ResultGrid->viewport()->installEventFilter(this);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) // centred on the screen
-        move(screen->availableGeometry().center() - rect().center());
-    FComparison->SetProcessMessages([] { QApplication::processEvents(); });
+    PlaceOnScreen(*this);
+    FComparison->SetProcessMessages([this] { ComparisonTick(); });
 }
 
 bool TFormTextCompare::eventFilter(QObject* watched, QEvent* event)
@@ -116,16 +130,74 @@ bool TFormTextCompare::eventFilter(QObject* watched, QEvent* event)
 
 void TFormTextCompare::FormResize()
 {
-    // the line columns share what the two number columns leave
-    const int w = (ResultGrid->viewport()->width() - 80) / 2;
+    // the number columns fit the largest line number, 40 pixels at least; the line columns
+    // share the rest
+    const qsizetype lines = std::max(FComparison->Text(0).Count(), FComparison->Text(1).Count());
+    const int digits = ResultGrid->fontMetrics().horizontalAdvance(QString::number(std::max<qsizetype>(lines, 1)));
+    const int number = std::max(40, digits + 8);
+    ResultGrid->setColumnWidth(0, number);
+    ResultGrid->setColumnWidth(2, number);
+    const int w = (ResultGrid->viewport()->width() - 2 * number) / 2;
     ResultGrid->setColumnWidth(1, std::max(w, 1));
     ResultGrid->setColumnWidth(3, std::max(w, 1));
 }
 
 void TFormTextCompare::closeEvent(QCloseEvent* event)
 {
+    // the window cannot be shown again: a running comparison ends and the texts, numbers and
+    // records go (once the run has returned)
     hide();
     event->ignore();
+    FClosed = true;
+    if (FComparison->Running())
+        FComparison->Cancel();
+    else
+        ReleaseData();
+}
+
+void TFormTextCompare::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && FComparison->Running()) {
+        CancelComparison();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFormTextCompare::ReleaseData()
+{
+    FComparison->Clear();
+    ClearResults();
+}
+
+void TFormTextCompare::CancelComparison()
+{
+    if (FComparison->Running())
+        FComparison->Cancel();
+}
+
+void TFormTextCompare::ButtonCancelClick()
+{
+    if (FComparison->Running())
+        CancelComparison();
+    else
+        Recompare(); // "Compare" after a cancel
+}
+
+void TFormTextCompare::ComparisonTick()
+{
+    // a comparison that takes longer than half a second shows how far it has got
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - FRunStarted >= ProgressDelayMs && now - FLastProgress >= 50) {
+        FLastProgress = now;
+        if (ProgressBar1->isHidden()) {
+            ButtonCancel->setText(QStringLiteral("Cancel"));
+            ProgressBar1->show();
+            ButtonCancel->show();
+        }
+        ProgressBar1->setValue(static_cast<int>(FComparison->Progress() * 1000));
+    }
+    QApplication::processEvents();
 }
 
 void TFormTextCompare::SetOptions(const core::CompareOptions& options)
@@ -157,6 +229,7 @@ void TFormTextCompare::OpenFile(const QString& filename, int side)
         decoded.text.resize(nul);
     FComparison->SetText(side, core::LinedText(std::move(decoded.text)));
     FModel->SetCompared(false);
+    FormResize();
 }
 
 void TFormTextCompare::OpenFile1(const QString& filename)
@@ -171,15 +244,16 @@ void TFormTextCompare::OpenFile2(const QString& filename)
 
 void TFormTextCompare::SetBusy(bool busy)
 {
-    // while the engine lets events through, nothing here may change its data
+    // while the engine lets events through, nothing here may change its data; the other
+    // windows stay usable, so the busy cursor is this window's only
     for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
                        static_cast<QWidget*>(CheckBoxIgnoreCase), static_cast<QWidget*>(CheckBoxIgnoreWhiteSpace),
                        static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ResultGrid)})
         w->setEnabled(!busy);
     if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        setCursor(Qt::WaitCursor);
     else
-        QApplication::restoreOverrideCursor();
+        unsetCursor();
 }
 
 void TFormTextCompare::CompareNow()
@@ -192,8 +266,22 @@ void TFormTextCompare::CompareNow()
     };
     SetBusy(true);
     BusyGuard guard{this};
-    if (!FComparison->Run())
+    FRunStarted = QDateTime::currentMSecsSinceEpoch();
+    FLastProgress = 0;
+    const bool done = FComparison->Run();
+    ProgressBar1->hide();
+    if (FClosed) {
+        ReleaseData(); // closed while it ran
         return;
+    }
+    if (!done) {
+        // cancelled: the texts stay side by side and can be compared again
+        FModel->SetCompared(false);
+        ButtonCancel->setText(QStringLiteral("Compare"));
+        ButtonCancel->setVisible(FComparison->Text(0).Count() > 0);
+        return;
+    }
+    ButtonCancel->hide();
     FModel->SetCompared(true);
     const TDiffStats s = FComparison->Stats();
     StatusPanels[0]->setText(QStringLiteral(" Matches: %1").arg(s.matches));

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTableView;
 class TResultModel;
@@ -34,6 +35,8 @@ public:
     QPushButton* Button2; // Next
     QTableView* ResultGrid;
     QLabel* StatusPanels[4];
+    QProgressBar* ProgressBar1; // shown while a long comparison runs
+    QPushButton* ButtonCancel;  // "Cancel" while it runs, "Compare" after a cancel
 
     void Button1Click();
     void Button2Click();
@@ -42,6 +45,11 @@ public:
     void ComboBox1Change();
     void Copy1Click();
     void FormResize();
+    void ButtonCancelClick();
+    // Ends a running comparison; the texts stay, side by side.
+    void CancelComparison();
+    // How long a comparison runs before its progress shows.
+    static inline int ProgressDelayMs = 500;
 
     const core::TextComparison& Comparison() const { return *FComparison; }
     TResultModel* Model() const { return FModel; }
@@ -50,7 +58,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override; // closing only hides
+    void closeEvent(QCloseEvent* event) override; // closing hides and gives the data back
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OpenFile(const QString& filename, int side);
@@ -58,8 +67,13 @@ private:
     void Recompare();
     void SelectRow(int row);
     void SetBusy(bool busy);
+    void ComparisonTick();
+    void ReleaseData();
 
     std::shared_ptr<core::TextComparison> FComparison;
     TResultModel* FModel;
     QMenu* PopupMenu1;
+    qint64 FRunStarted = 0; // ms since the epoch of the running comparison's start
+    qint64 FLastProgress = 0;
+    bool FClosed = false; // by the user: it is never shown again
 };
