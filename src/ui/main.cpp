@@ -2,6 +2,9 @@
 
 #include "core/DocumentImport.h"
 #include "core/TextSave.h"
+#include "core/UpdateCheck.h"
+#include "dialogs/feedback.h"
+#include "dialogs/newversion.h"
 #include "platform/ProgramFile.h"
 #include "platform/Shell.h"
 #include "textcompareform.h"
@@ -25,6 +28,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -35,6 +39,7 @@
 #endif
 
 QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
+const QString ServiceHost = QStringLiteral(VELQUIST_SERVICE_HOST);
 TMemoLeft* MemoLeft = nullptr;
 TMemoRight* MemoRight = nullptr;
 
@@ -258,12 +263,14 @@ void TAppForm::BuildMenus()
                             &TAppForm::Help2Click);
     Help2->setShortcut(Qt::Key_F1);
     help->addSeparator();
-    UpdateNotifications1 = help->addAction(QStringLiteral("Update Notifications"));
+    UpdateNotifications1 =
+        help->addAction(QStringLiteral("Update Notifications"), this, &TAppForm::UpdateNotifications1Click);
     UpdateNotifications1->setCheckable(true);
     UpdateNotifications1->setChecked(true);
-    UpdateNotifications1->setEnabled(false);
+    UpdateNotifications1->setEnabled(false); // until the update check has finished
     help->addSeparator();
-    help->addAction(Icon("feedback"), QStringLiteral("Send &Feedback..."));
+    SendFeedback1 = help->addAction(Icon("feedback"), QStringLiteral("Send &Feedback..."), this,
+                                    &TAppForm::SendFeedback1Click);
     help->addAction(Icon("about"), QStringLiteral("&About..."));
 }
 
@@ -336,6 +343,16 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
         IgnoreWhitespace1->setChecked(true);
     if (FSettingsIni->ReadString(SettingsSection, QStringLiteral("Algorithm")) == QStringLiteral("DifferenceAlgorithm"))
         DifferenceAlgorithm1->setChecked(true);
+
+    // the update check starts on the timer's first tick
+    core::CheckSetup.AppTitle = AppTitle;
+    core::CheckSetup.AppVersion = AppVersion;
+    core::CheckSetup.CompanyName = CompanyName;
+    core::CheckSetup.ProductName = ProductName;
+    TimerChecker = new QTimer(this);
+    TimerChecker->setInterval(1000);
+    connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
+    TimerChecker->start();
 
     resize(478, 503 + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -529,6 +546,38 @@ void TAppForm::Help2Click()
         platform::ShellOpen(core::OnlineHelpAddress(QStringLiteral(VELQUIST_SERVICE_HOST), ProductName).toStdString());
     } catch (...) { // online help never reports an error
     }
+}
+
+void TAppForm::TimerCheckerTimer()
+{
+    if (!core::CheckerStarted) {
+        core::CheckerStarted = true;
+        core::StartUpdateCheck();
+        return;
+    }
+    if (!core::IsCheckFinished())
+        return;
+    TimerChecker->stop(); // for good
+    UpdateNotifications1->setEnabled(true);
+    if (core::ShowUpdateValue == 0)
+        UpdateNotifications1->setChecked(false);
+    if (core::UpdateNoticeDue)
+        FNewVer = std::make_unique<TNewVer>(ProductName, core::NewVersion, core::DownloadUrl, ServiceHost, this);
+}
+
+void TAppForm::UpdateNotifications1Click()
+{
+    // the action has already toggled its check mark
+    if (UpdateNotifications1->isChecked())
+        core::EnableUpdateNotifications();
+    else
+        core::DisableUpdateNotifications();
+}
+
+void TAppForm::SendFeedback1Click()
+{
+    auto* form = new TFeedbackForm(ProductName, AppTitle, AppVersion, ServiceHost, this); // frees itself
+    form->exec();
 }
 
 void TAppForm::WriteHandOverFile(const QString& name, const QString& text)

@@ -18,6 +18,7 @@ class QPushButton;
 class QSplitter;
 class QTimer;
 class TFormTextCompare;
+class TNewVer;
 
 // What both text panes share: files dropped on a pane are loaded into it.
 class TTextPane : public QPlainTextEdit {
@@ -52,6 +53,8 @@ void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName);
 
 // Program identity, set once while the main window is created.
 extern QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
+// host name of the maker's web site and service (a build setting)
+extern const QString ServiceHost;
 extern TMemoLeft* MemoLeft;
 extern TMemoRight* MemoRight;
 
@@ -86,11 +89,16 @@ public:
     void SequenceComparisonAlgorithm1Click();
     void Help2Click();
     void Exit1Click();
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
+    void SendFeedback1Click();
     void FormResize();
 
     core::IniFile& SettingsIni() { return *FSettingsIni; }
     // the newest result window
     TFormTextCompare* FormTextCompare() const;
+    // the update notice, once the check has called for one
+    TNewVer* NewVer() const { return FNewVer.get(); }
 
     QPushButton *ButtonLoad1, *ButtonLoad2, *Button7, *Button8, *ButtonSave1, *ButtonSave2, *ButtonCompare;
     QLabel *Label3, *Label4;
@@ -98,7 +106,8 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
-    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2;
+    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *SendFeedback1;
+    QTimer* TimerChecker;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,6 +127,7 @@ private:
 
     std::unique_ptr<core::IniFile> FSettingsIni;
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
+    std::unique_ptr<TNewVer> FNewVer;
 };
 
 // Lines of a pane: its line count less one when the last line is empty.

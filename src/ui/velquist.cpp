@@ -1,6 +1,7 @@
 // Velquist: compares two texts line by line.
 
 #include "application.h"
+#include "core/UpdateCheck.h"
 #include "main.h"
 #include "platform/Locale.h"
 #include "platform/ProgramFile.h"
@@ -18,10 +19,13 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("velquist"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velquist.svg")));
     textdiff::SetCasingLanguage(platform::UserLocaleName());
+    core::CheckServiceUrl = ServiceHost + QStringLiteral("/php/check2.php");
     try {
         TAppForm form(QApplication::applicationFilePath(), QApplication::applicationDirPath());
         form.show();
-        return QApplication::exec();
+        const int code = QApplication::exec();
+        core::StopUpdateCheck(); // a check still waiting for the service gives up
+        return code;
     } catch (const std::exception& e) {
         // without its identity the main window cannot be made
         TApplication::ShowException(QString::fromUtf8(e.what()));

@@ -165,6 +165,8 @@ private:
         r.Body = FBuffer.mid(end + 4, length);
         FAnswered = true;
         FService->Requests.append(r);
+        if (FService->OnRequest)
+            FService->OnRequest(r);
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(FService->Status) + " Answer\r\n";
         answer += "Content-Type: " + FService->ContentType + "\r\n";
         answer += "Content-Length: " + QByteArray::number(FService->Answer.size()) + "\r\n";

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <functional>
+
 namespace testsupport {
 
 struct TRecordedRequest {
@@ -47,6 +49,9 @@ public:
     int Status = 200;
     QByteArray ContentType = "text/plain; charset=UTF-8";
     QByteArray Answer = "OK";
+
+    // called as each request arrives, before it is answered
+    std::function<void(const TRecordedRequest&)> OnRequest;
 
     QList<TRecordedRequest> Requests;
     int SecureConnections = 0, PlainConnections = 0;
