@@ -264,6 +264,23 @@ TEST_F(UpdateCheckTest, WorkerPublishesItsResultsToTheMainThread)
     core::StopUpdateCheck();
 }
 
+TEST_F(UpdateCheckTest, StoppingGivesUpARequestStillWaitingForTheService)
+{
+    service.Secure = TTestService::smSilent;
+    core::CheckSetup.TimeoutMs = 60000;
+    core::CheckerStarted = true;
+    core::StartUpdateCheck();
+    QElapsedTimer waited;
+    waited.start();
+    while (service.SecureConnections == 0 && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(service.SecureConnections, 1);
+    core::StopUpdateCheck(); // the program is ending
+    ASSERT_TRUE(core::IsCheckFinished());
+    EXPECT_TRUE(core::CheckErrors.contains(QStringLiteral("cancelled"))) << core::CheckErrors.toStdString();
+    EXPECT_FALSE(core::UpdateNoticeDue);
+}
+
 TEST(CheckLogTest, MessagesAreJoinedByTwoCarriageReturns)
 {
     core::ClearCheckErrors();
