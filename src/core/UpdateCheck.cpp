@@ -283,6 +283,7 @@ void StopUpdateCheck()
 
 void ResetUpdateCheck()
 {
+    StopUpdateCheck();
     CheckerStarted = false;
     CheckFinished.store(false);
     UpdateNoticeDue = false;

@@ -55,7 +55,7 @@ protected:
 void StartUpdateCheck();
 // Asks a running check to give up and waits for it: the program is ending.
 void StopUpdateCheck();
-// Back to the state before any check (a test's fresh start); no check may be running.
+// Back to the state before any check (a test's fresh start); a running check is stopped first.
 void ResetUpdateCheck();
 
 // Done / not done: whether CheckFinished is set (read with acquire ordering).
