@@ -1,8 +1,9 @@
 // Velquist: compares two texts line by line.
 
-#include "application.h"
+#include "core/BuildSettings.h"
 #include "core/UpdateCheck.h"
-#include "main.h"
+#include "ui/application.h"
+#include "ui/main/main.h"
 #include "platform/Locale.h"
 #include "platform/ProgramFile.h"
 #include "textdiff/HashUnit.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("velquist"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velquist.svg")));
     textdiff::SetCasingLanguage(platform::UserLocaleName());
-    core::CheckServiceUrl = ServiceHost + QStringLiteral("/php/check2.php");
+    core::CheckServiceUrl = QString::fromUtf8(core::ServiceHost) + QStringLiteral("/php/check2.php");
     try {
         TAppForm form(QApplication::applicationFilePath(), QApplication::applicationDirPath());
         form.show();

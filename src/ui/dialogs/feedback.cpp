@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "core/WebRequest.h"
+#include "ui/SlotGuard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -197,9 +198,11 @@ void TFeedbackForm::FormCreate(const QString& productName)
     setTabOrder(Edit1, BitBtn1);
     Memo1->setFocus();
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFeedbackForm::BitBtn1Click);
-    connect(Panel4, &TChoicePanel::mouseDown, this, &TFeedbackForm::Image1MouseDown);
-    connect(Panel5, &TChoicePanel::mouseDown, this, &TFeedbackForm::Image2MouseDown);
+    connect(BitBtn1, &QPushButton::clicked, this, Guarded(this, &TFeedbackForm::BitBtn1Click));
+    connect(Panel4, &TChoicePanel::mouseDown, this,
+            [this](Qt::MouseButton button) { RunGuarded([&] { Image1MouseDown(button); }); });
+    connect(Panel5, &TChoicePanel::mouseDown, this,
+            [this](Qt::MouseButton button) { RunGuarded([&] { Image2MouseDown(button); }); });
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
         if (Memo1->document()->characterCount() - 1 <= MemoMaxLength)
             return;

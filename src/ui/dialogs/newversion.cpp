@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "platform/Shell.h"
+#include "ui/SlotGuard.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -117,8 +118,8 @@ void TNewVer::FormCreate(const QString& productName, const QString& newVersion)
     side->addStretch(1);
     row->addWidget(Panel3);
 
-    connect(Button1, &QPushButton::clicked, this, &TNewVer::Button1Click);
-    connect(Label2, &TLinkLabel::clicked, this, &TNewVer::Label2Click);
+    connect(Button1, &QPushButton::clicked, this, Guarded(this, &TNewVer::Button1Click));
+    connect(Label2, &TLinkLabel::clicked, this, Guarded(this, &TNewVer::Label2Click));
 
     // 5 pixels from the top and right edges of the primary screen
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -132,9 +133,9 @@ void TNewVer::FormCreate(const QString& productName, const QString& newVersion)
     TimerClose->setInterval(1000);
     TimerLink = new QTimer(this);
     TimerLink->setInterval(100);
-    connect(TimerStart, &QTimer::timeout, this, &TNewVer::TimerStartTimer);
-    connect(TimerClose, &QTimer::timeout, this, &TNewVer::TimerCloseTimer);
-    connect(TimerLink, &QTimer::timeout, this, &TNewVer::TimerLinkTimer);
+    connect(TimerStart, &QTimer::timeout, this, Guarded(this, &TNewVer::TimerStartTimer));
+    connect(TimerClose, &QTimer::timeout, this, Guarded(this, &TNewVer::TimerCloseTimer));
+    connect(TimerLink, &QTimer::timeout, this, Guarded(this, &TNewVer::TimerLinkTimer));
     for (QTimer* t : {TimerStart, TimerClose, TimerLink})
         t->start();
 }

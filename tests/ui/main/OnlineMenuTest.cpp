@@ -1,9 +1,9 @@
 // The main window's side of the update check: the timer starts it once, waits for it, then
 // makes "Update Notifications" usable and opens the notice when one is due.
 
-#include "UiTestSupport.h"
 #include "core/UpdateCheck.h"
 #include "support/TestService.h"
+#include "support/UiTestSupport.h"
 #include "ui/dialogs/newversion.h"
 
 #include <QAction>

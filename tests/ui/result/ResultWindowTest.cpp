@@ -1,6 +1,6 @@
 // The result window: grid contents and colours, counters, options, Previous/Next, Copy.
 
-#include "UiTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -44,10 +44,10 @@ std::pair<QString, QString> TextsFor(const std::string& kinds)
     return {left.join(u'\n'), right.join(u'\n')};
 }
 
-std::string Kinds(const TDiff& diff)
+std::string Kinds(const core::TextComparison& comparison)
 {
     std::string out;
-    for (const auto& r : diff.CompareList())
+    for (const auto& r : comparison.Records())
         out += "NADM"[r.Kind];
     return out;
 }
@@ -86,7 +86,7 @@ TEST_F(ResultWindowTest, RowsColoursAndCounters)
 TEST_F(ResultWindowTest, OneSideEmptyListsTheTextsUncompared)
 {
     TFormTextCompare* w = Compare(QStringLiteral("a\nb"), QString());
-    EXPECT_EQ(w->Diff().Count(), 0);
+    EXPECT_EQ(static_cast<int>(w->Comparison().Records().size()), 0);
     EXPECT_EQ(w->Model()->rowCount(), 2);
     EXPECT_EQ(Cell(w, 1, 1), QStringLiteral("b"));
     EXPECT_EQ(CellColor(w, 1, 1), QColor(255, 255, 255));
@@ -109,27 +109,27 @@ TEST_F(ResultWindowTest, OneSideEmptyListsTheTextsUncompared)
 TEST_F(ResultWindowTest, OptionsRecomputeAtOnce)
 {
     TFormTextCompare* w = Compare(QStringLiteral("Hello\na b\nz"), QStringLiteral("hello\nab\nz"));
-    EXPECT_EQ(Kinds(w->Diff()), "MMN");
+    EXPECT_EQ(Kinds(w->Comparison()), "MMN");
     w->CheckBoxIgnoreCase->click();
-    EXPECT_EQ(Kinds(w->Diff()), "NMN");
+    EXPECT_EQ(Kinds(w->Comparison()), "NMN");
     w->CheckBoxIgnoreWhiteSpace->click();
-    EXPECT_EQ(Kinds(w->Diff()), "NNN");
+    EXPECT_EQ(Kinds(w->Comparison()), "NNN");
     w->CheckBoxIgnoreCase->click();
     w->CheckBoxIgnoreWhiteSpace->click();
-    EXPECT_EQ(Kinds(w->Diff()), "MMN");
+    EXPECT_EQ(Kinds(w->Comparison()), "MMN");
 
     TFormTextCompare* amb = Compare(QStringLiteral("a"), QStringLiteral("a\na"));
-    EXPECT_EQ(Kinds(amb->Diff()), "NA");
+    EXPECT_EQ(Kinds(amb->Comparison()), "NA");
     amb->ComboBox1->setCurrentIndex(1);
     amb->ComboBox1Change();
-    EXPECT_EQ(Kinds(amb->Diff()), "AN");
+    EXPECT_EQ(Kinds(amb->Comparison()), "AN");
     EXPECT_EQ(Cell(amb, 1, 0), QStringLiteral("1"));
 }
 
 TEST_F(ResultWindowTest, CollidingLinesShowAsModified)
 {
     TFormTextCompare* w = Compare(QStringLiteral("x\n:`AkTX}8\ny"), QStringLiteral("x\nbiZ-P&fT\ny"));
-    EXPECT_EQ(Kinds(w->Diff()), "NMN");
+    EXPECT_EQ(Kinds(w->Comparison()), "NMN");
 }
 
 TEST_F(ResultWindowTest, PreviousAndNext)
@@ -151,7 +151,7 @@ TEST_F(ResultWindowTest, PreviousAndNext)
         SCOPED_TRACE(c.kinds + (c.next ? " next from " : " previous from ") + std::to_string(c.from));
         const auto [left, right] = TextsFor(c.kinds);
         TFormTextCompare* w = Compare(left, right);
-        ASSERT_EQ(Kinds(w->Diff()), c.kinds);
+        ASSERT_EQ(Kinds(w->Comparison()), c.kinds);
         w->ResultGrid->selectRow(c.from);
         (c.next ? w->Button2 : w->Button1)->click();
         EXPECT_EQ(w->CurrentRow(), c.to);
@@ -207,5 +207,5 @@ TEST_F(ResultWindowTest, ClosingOnlyHides)
     QApplication::processEvents();
     ASSERT_FALSE(w.isNull());
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(w->Diff().Count(), 1);
+    EXPECT_EQ(static_cast<int>(w->Comparison().Records().size()), 1);
 }

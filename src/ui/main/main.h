@@ -2,6 +2,7 @@
 
 #include "core/AppIdentity.h"
 #include "core/IniFile.h"
+#include "core/TextComparison.h"
 
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -53,8 +54,6 @@ void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName);
 
 // Program identity, set once while the main window is created.
 extern QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
-// host name of the maker's web site and service (a build setting)
-extern const QString ServiceHost;
 extern TMemoLeft* MemoLeft;
 extern TMemoRight* MemoRight;
 
@@ -95,6 +94,7 @@ public:
     void FormResize();
 
     core::IniFile& SettingsIni() { return *FSettingsIni; }
+    const core::CompareOptions& Options() const { return FOptions; }
     // the newest result window
     TFormTextCompare* FormTextCompare() const;
     // the update notice, once the check has called for one
@@ -122,10 +122,10 @@ private:
     QMenu* BuildPaneMenu(QPlainTextEdit* pane);
     void LoadPane(QPlainTextEdit* pane);
     void SavePane(QPlainTextEdit* pane);
-    void WriteOption(const QString& key, const QString& value);
     void WriteHandOverFile(const QString& name, const QString& text);
 
     std::unique_ptr<core::IniFile> FSettingsIni;
+    core::CompareOptions FOptions; // as the Settings menu shows them
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
     std::unique_ptr<TNewVer> FNewVer;
 };

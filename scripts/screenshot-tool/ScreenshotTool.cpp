@@ -1,19 +1,20 @@
 // Makes the README's screenshots: fills the panes with a sample, compares, and saves each window.
 // Usage: screenshot_tool OUTPUT_FOLDER [SUFFIX]
 
+#include "core/BuildSettings.h"
 #include "core/UpdateCheck.h"
 #include "ui/application.h"
 #include "ui/dialogs/feedback.h"
 #include "ui/dialogs/newversion.h"
-#include "ui/main.h"
-#include "ui/textcompareform.h"
+#include "ui/main/main.h"
+#include "ui/result/textcompareform.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -44,8 +45,10 @@ int main(int argc, char** argv)
         QTimer::singleShot(300, [&, result] {
             save(result, QStringLiteral("result-window"));
             result->hide();
-            auto* notice = new TNewVer(ProductName, QStringLiteral("1.4"), QString(), ServiceHost, &form);
-            auto* feedback = new TFeedbackForm(ProductName, AppTitle, AppVersion, ServiceHost, &form);
+            auto* notice =
+                new TNewVer(ProductName, QStringLiteral("1.4"), QString(), QString::fromUtf8(core::ServiceHost), &form);
+            auto* feedback =
+                new TFeedbackForm(ProductName, AppTitle, AppVersion, QString::fromUtf8(core::ServiceHost), &form);
             feedback->Panel4->SetSelected(true);
             feedback->Memo1->setPlainText(QStringLiteral("Comparing two shopping lists was quick and clear.\n"
                                                          "A word-level view of modified lines would be nice."));

@@ -1,9 +1,10 @@
 #include "textcompareform.h"
 
+#include "ResultGridDelegate.h"
+#include "ResultModel.h"
 #include "core/TextFile.h"
 #include "platform/CodePage.h"
-#include "textdiff/HashUnit.h"
-#include "textdiff/LineClasses.h"
+#include "ui/SlotGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,153 +25,6 @@
 #include <QVBoxLayout>
 
 using namespace textdiff;
-
-QColor KindColor(TChangeKind kind)
-{
-    switch (kind) {
-    case ckAdd:
-        return QColor(170, 170, 255); // light blue
-    case ckDelete:
-        return QColor(255, 170, 170); // light red
-    case ckModify:
-        return QColor(170, 255, 170); // light green
-    case ckNone:
-        break;
-    }
-    return QColor(255, 255, 255);
-}
-
-// ---------------------------------------------------------------- model
-
-TResultModel::TResultModel(const TDiff& diff, const TSourceLines& source1, const TSourceLines& source2,
-                           QObject* parent)
-    : QAbstractTableModel(parent), FDiff(diff), FSource1(source1), FSource2(source2)
-{
-}
-
-int TResultModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid())
-        return 0;
-    if (FEmpty)
-        return 1; // the grid keeps one row
-    const qsizetype rows = FCompared ? FDiff.Count() : std::max(FSource1.Count(), FSource2.Count());
-    return std::max<int>(1, static_cast<int>(rows));
-}
-
-int TResultModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 4;
-}
-
-QStringView TResultModel::CellText(int row, int column, QString& numberScratch) const
-{
-    if (FEmpty)
-        return {};
-    const bool left = column < 2;
-    const TSourceLines& source = left ? FSource1 : FSource2;
-    qsizetype line = -1;
-    if (FCompared) {
-        if (row >= FDiff.Count())
-            return {};
-        const TCompareRec& r = FDiff.CompareList()[static_cast<std::size_t>(row)];
-        if (left && r.Kind != ckAdd)
-            line = r.oldIndex1;
-        else if (!left && r.Kind != ckDelete)
-            line = r.oldIndex2;
-    } else if (row < source.Count()) {
-        line = row;
-    }
-    if (line < 0 || line >= source.Count())
-        return {};
-    if (column % 2 == 0) {
-        numberScratch = QString::number(line + 1);
-        return numberScratch;
-    }
-    const std::u16string_view text = source.Line(line);
-    return QStringView(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QVariant TResultModel::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::DisplayRole || !index.isValid())
-        return {};
-    QString scratch;
-    return CellText(index.row(), index.column(), scratch).toString();
-}
-
-void TResultModel::SetCompared(bool compared)
-{
-    beginResetModel();
-    FCompared = compared;
-    FEmpty = false;
-    endResetModel();
-}
-
-void TResultModel::SetEmpty()
-{
-    beginResetModel();
-    FEmpty = true;
-    FCompared = false;
-    endResetModel();
-}
-
-// ---------------------------------------------------------------- drawing
-
-void TResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const TResultModel* model = FForm.Model();
-    const int col = index.column(), row = index.row();
-    const QRect rect = option.rect;
-    const bool selected = option.state & QStyle::State_Selected;
-    const int count = model->RecordCount();
-    const QPalette& pal = option.palette;
-
-    QColor fill = count > 0 ? pal.color(QPalette::Button) : QColor(Qt::white);
-    QColor text = Qt::black;
-    if (selected && (col == 0 || col == 2)) {
-        fill = pal.color(QPalette::Highlight);
-        text = pal.color(QPalette::HighlightedText);
-    }
-    if ((col == 1 || col == 3) && row < count)
-        fill = KindColor(FForm.Diff().CompareList()[static_cast<std::size_t>(row)].Kind);
-
-    painter->save();
-    painter->fillRect(rect, fill);
-    QString scratch;
-    const QStringView cell = model->CellText(row, col, scratch);
-    if (!cell.isEmpty()) {
-        painter->setPen(text);
-        painter->setClipRect(rect);
-        const QRect textRect = rect.adjusted(3, 2, 0, 0);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs,
-                          QString::fromRawData(cell.data(), cell.size()));
-        painter->setClipping(false);
-    }
-    if (!model->BothSourcesEmpty()) {
-        // separator lines down each column
-        const int top = rect.top(), bottom = rect.bottom();
-        if (col == 0 || col == 2) {
-            painter->setPen(Qt::white);
-            painter->drawLine(rect.right(), top, rect.right(), bottom);
-        } else if (col == 1) {
-            painter->setPen(QColor(0x33, 0x33, 0x33));
-            painter->drawLine(rect.right(), top, rect.right(), bottom);
-            painter->setPen(QColor(0xC0, 0xC0, 0xC0));
-            painter->drawLine(rect.left(), top, rect.left(), bottom);
-        } else {
-            painter->setPen(QColor(0xC0, 0xC0, 0xC0));
-            painter->drawLine(rect.left(), top, rect.left(), bottom);
-        }
-    }
-    if (selected && (col == 1 || col == 3)) {
-        // the focus frame spans the row from the left edge of the grid
-        QPen pen(Qt::black, 1, Qt::DotLine);
-        painter->setPen(pen);
-        painter->drawRect(QRect(QPoint(0, rect.top()), rect.bottomRight()).adjusted(0, 0, -1, 0));
-    }
-    painter->restore();
-}
 
 // ---------------------------------------------------------------- window
 
@@ -196,10 +50,11 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     ComboBox1->addItems({QStringLiteral("Sequence Comparison Algorithm"), QStringLiteral("Difference Algorithm")});
     ComboBox1->setGeometry(480, 9, 209, 23);
 
-    FModel = new TResultModel(FDiff, source1, source2, this);
+    FComparison = std::make_shared<core::TextComparison>();
+    FModel = new TResultModel(FComparison, this);
     ResultGrid = new QTableView(this);
     ResultGrid->setModel(FModel);
-    ResultGrid->setItemDelegate(new TResultGridDelegate(*this, ResultGrid));
+    ResultGrid->setItemDelegate(new TResultGridDelegate(ResultGrid));
     ResultGrid->horizontalHeader()->hide();
     ResultGrid->verticalHeader()->hide();
     ResultGrid->setShowGrid(false);
@@ -219,7 +74,7 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     ResultGrid->setFont(gridFont);
     ResultGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1 = new QMenu(this);
-    PopupMenu1->addAction(QStringLiteral("Copy"), this, &TFormTextCompare::Copy1Click);
+    PopupMenu1->addAction(QStringLiteral("Copy"), this, Guarded(this, &TFormTextCompare::Copy1Click));
     connect(ResultGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(ResultGrid->viewport()->mapToGlobal(pos)); });
 
@@ -238,17 +93,18 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     layout->addWidget(ResultGrid, 1);
     layout->addWidget(StatusBar1);
 
-    connect(Button1, &QPushButton::clicked, this, &TFormTextCompare::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TFormTextCompare::Button2Click);
-    // like a VCL check box, a change from code fires the handler too
-    connect(CheckBoxIgnoreCase, &QCheckBox::toggled, this, &TFormTextCompare::CheckBoxIgnoreCaseClick);
-    connect(CheckBoxIgnoreWhiteSpace, &QCheckBox::toggled, this, &TFormTextCompare::CheckBoxIgnoreWhiteSpaceClick);
-    connect(ComboBox1, &QComboBox::activated, this, &TFormTextCompare::ComboBox1Change);
+    connect(Button1, &QPushButton::clicked, this, Guarded(this, &TFormTextCompare::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, Guarded(this, &TFormTextCompare::Button2Click));
+    // like a VCL check box, a change from code fires the handler too (SetOptions does not)
+    connect(CheckBoxIgnoreCase, &QCheckBox::toggled, this, Guarded(this, &TFormTextCompare::CheckBoxIgnoreCaseClick));
+    connect(CheckBoxIgnoreWhiteSpace, &QCheckBox::toggled, this,
+            Guarded(this, &TFormTextCompare::CheckBoxIgnoreWhiteSpaceClick));
+    connect(ComboBox1, &QComboBox::activated, this, Guarded(this, &TFormTextCompare::ComboBox1Change));
 
     ResultGrid->viewport()->installEventFilter(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) // centred on the screen
         move(screen->availableGeometry().center() - rect().center());
-    FDiff.SetProcessMessages([] { QApplication::processEvents(); });
+    FComparison->SetProcessMessages([] { QApplication::processEvents(); });
 }
 
 bool TFormTextCompare::eventFilter(QObject* watched, QEvent* event)
@@ -272,63 +128,45 @@ void TFormTextCompare::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void TFormTextCompare::ClearResults(bool first, bool second)
+void TFormTextCompare::SetOptions(const core::CompareOptions& options)
 {
-    if (first) {
-        source1.Clear();
-        hashlist1.clear();
-    }
-    if (second) {
-        source2.Clear();
-        hashlist2.clear();
-    }
+    const QSignalBlocker blockCase(CheckBoxIgnoreCase), blockSpace(CheckBoxIgnoreWhiteSpace);
+    CheckBoxIgnoreCase->setChecked(options.ignoreCase);
+    CheckBoxIgnoreWhiteSpace->setChecked(options.ignoreWhitespace);
+    ComboBox1->setCurrentIndex(options.algorithm == algND ? 1 : 0);
+    FComparison->SetOptions(options);
+}
+
+void TFormTextCompare::ClearResults()
+{
     FModel->SetEmpty();
-    FDiff.Clear();
     for (QLabel* panel : StatusPanels)
         panel->clear();
 }
 
-void TFormTextCompare::RebuildHashes(bool first, bool second)
-{
-    const bool ic = CheckBoxIgnoreCase->isChecked(), iw = CheckBoxIgnoreWhiteSpace->isChecked();
-    auto rebuild = [&](const TSourceLines& source, std::vector<std::uint32_t>& hashes) {
-        hashes.clear();
-        hashes.reserve(source.spans.size());
-        for (qsizetype i = 0; i < source.Count(); ++i)
-            hashes.push_back(LineHash(source.Line(i), ic, iw));
-    };
-    if (first)
-        rebuild(source1, hashlist1);
-    if (second)
-        rebuild(source2, hashlist2);
-}
-
-void TFormTextCompare::OpenFile(const QString& filename, bool first)
+void TFormTextCompare::OpenFile(const QString& filename, int side)
 {
     if (!QFileInfo::exists(filename))
         return;
-    ClearResults(first, !first);
-    TSourceLines& source = first ? source1 : source2;
+    ClearResults();
     // a mark decides the encoding, otherwise the ANSI code page; the text ends at a NUL
     core::DecodedText decoded =
         core::ReadTextFile(filename.toStdString(), core::TextEncoding::Ansi, platform::AnsiCodePage().c_str());
     const auto nul = decoded.text.find(u'\0');
     if (nul != std::u16string::npos)
         decoded.text.resize(nul);
-    source.text = std::move(decoded.text);
-    source.spans = core::SplitLineSpans(source.text);
-    RebuildHashes(first, !first);
+    FComparison->SetText(side, core::LinedText(std::move(decoded.text)));
     FModel->SetCompared(false);
 }
 
 void TFormTextCompare::OpenFile1(const QString& filename)
 {
-    OpenFile(filename, true);
+    OpenFile(filename, 0);
 }
 
 void TFormTextCompare::OpenFile2(const QString& filename)
 {
-    OpenFile(filename, false);
+    OpenFile(filename, 1);
 }
 
 void TFormTextCompare::SetBusy(bool busy)
@@ -346,7 +184,7 @@ void TFormTextCompare::SetBusy(bool busy)
 
 void TFormTextCompare::CompareNow()
 {
-    if (hashlist1.empty() || hashlist2.empty())
+    if (FComparison->Text(0).Count() == 0 || FComparison->Text(1).Count() == 0)
         return;
     struct BusyGuard {
         TFormTextCompare* f;
@@ -354,23 +192,10 @@ void TFormTextCompare::CompareNow()
     };
     SetBusy(true);
     BusyGuard guard{this};
-
-    // the engines compare line classes: equal exactly when the texts are equal after the options
-    std::vector<std::uint32_t> ids1, ids2;
-    {
-        TLineClasses classes(CheckBoxIgnoreCase->isChecked(), CheckBoxIgnoreWhiteSpace->isChecked());
-        classes.Reserve(hashlist1.size() + hashlist2.size());
-        // the hash lists already hold every line's hash with these options
-        ids1 = hashlist1;
-        ids2 = hashlist2;
-        classes.NumberLines(ids1, [this](std::size_t i) { return source1.Line(static_cast<qsizetype>(i)); });
-        classes.NumberLines(ids2, [this](std::size_t i) { return source2.Line(static_cast<qsizetype>(i)); });
-    }
-    FDiff.Execute(ids1, ids2, FDiffAlgorithm);
-    if (FDiff.Cancelled())
+    if (!FComparison->Run())
         return;
     FModel->SetCompared(true);
-    const TDiffStats s = FDiff.DiffStats();
+    const TDiffStats s = FComparison->Stats();
     StatusPanels[0]->setText(QStringLiteral(" Matches: %1").arg(s.matches));
     StatusPanels[1]->setText(QStringLiteral(" Modifies: %1").arg(s.modifies));
     StatusPanels[2]->setText(QStringLiteral(" Adds: %1").arg(s.adds));
@@ -396,8 +221,8 @@ void TFormTextCompare::SelectRow(int row)
 void TFormTextCompare::Button1Click()
 {
     int r = CurrentRow();
-    const auto& list = FDiff.CompareList();
-    if (r == 0 || list.empty())
+    const auto& list = FComparison->Records();
+    if (r == 0 || !FModel->Compared() || list.empty())
         return;
     const auto kind = [&](int i) { return list[static_cast<std::size_t>(i)].Kind; };
     const TChangeKind k = kind(r);
@@ -417,9 +242,9 @@ void TFormTextCompare::Button1Click()
 void TFormTextCompare::Button2Click()
 {
     int r = CurrentRow();
-    const auto& list = FDiff.CompareList();
+    const auto& list = FComparison->Records();
     const int last = FModel->rowCount() - 1;
-    if (r == last || list.empty())
+    if (r == last || !FModel->Compared() || list.empty())
         return;
     const auto kind = [&](int i) { return list[static_cast<std::size_t>(i)].Kind; };
     const TChangeKind k = kind(r);
@@ -436,25 +261,35 @@ void TFormTextCompare::Button2Click()
     SelectRow(r);
 }
 
-void TFormTextCompare::CheckBoxIgnoreCaseClick()
+void TFormTextCompare::Recompare()
 {
-    ClearResults(false, false);
-    RebuildHashes(true, true);
+    ClearResults();
     FModel->SetCompared(false);
     CompareNow();
+}
+
+void TFormTextCompare::CheckBoxIgnoreCaseClick()
+{
+    core::CompareOptions options = FComparison->Options();
+    options.ignoreCase = CheckBoxIgnoreCase->isChecked();
+    FComparison->SetOptions(options);
+    Recompare();
 }
 
 void TFormTextCompare::CheckBoxIgnoreWhiteSpaceClick()
 {
-    CheckBoxIgnoreCaseClick();
+    core::CompareOptions options = FComparison->Options();
+    options.ignoreWhitespace = CheckBoxIgnoreWhiteSpace->isChecked();
+    FComparison->SetOptions(options);
+    Recompare();
 }
 
 void TFormTextCompare::ComboBox1Change()
 {
-    FDiffAlgorithm = ComboBox1->currentIndex() == 1 ? algND : algNP;
-    ClearResults(false, false);
-    FModel->SetCompared(false);
-    CompareNow();
+    core::CompareOptions options = FComparison->Options();
+    options.algorithm = ComboBox1->currentIndex() == 1 ? algND : algNP;
+    FComparison->SetOptions(options);
+    Recompare();
 }
 
 void TFormTextCompare::Copy1Click()
