@@ -3,6 +3,7 @@
 
 #include "ui/application.h"
 #include "ui/main.h"
+#include "ui/dialogs/about.h"
 #include "ui/textcompareform.h"
 
 #include <QPushButton>
@@ -34,7 +35,13 @@ int main(int argc, char** argv)
         result->ResultGrid->selectRow(2);
         QTimer::singleShot(300, [&, result] {
             save(result, QStringLiteral("result-window"));
-            QApplication::quit();
+            auto* about = new TAboutBox(ProductName, AppVersion, QStringLiteral("quillon.example"), &form);
+            about->show();
+            QTimer::singleShot(2500, [&, about] { // the rain takes a while to fill the window
+                save(about, QStringLiteral("about-window"));
+                about->close();
+                QApplication::quit();
+            });
         });
     });
     return QApplication::exec();

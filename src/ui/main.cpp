@@ -5,6 +5,7 @@
 #include "platform/ProgramFile.h"
 #include "platform/Shell.h"
 #include "textcompareform.h"
+#include "ui/dialogs/about.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -264,7 +265,7 @@ void TAppForm::BuildMenus()
     UpdateNotifications1->setEnabled(false);
     help->addSeparator();
     help->addAction(Icon("feedback"), QStringLiteral("Send &Feedback..."));
-    help->addAction(Icon("about"), QStringLiteral("&About..."));
+    About1 = help->addAction(Icon("about"), QStringLiteral("&About..."), this, &TAppForm::About1Click);
 }
 
 void TAppForm::FormCreate(const QString& programFile, const QString& programFolder)
@@ -529,6 +530,13 @@ void TAppForm::Help2Click()
         platform::ShellOpen(core::OnlineHelpAddress(QStringLiteral(VELQUIST_SERVICE_HOST), ProductName).toStdString());
     } catch (...) { // online help never reports an error
     }
+}
+
+void TAppForm::About1Click()
+{
+    // a new window each time, shown modally; it frees itself when it closes
+    auto* box = new TAboutBox(ProductName, AppVersion, QStringLiteral(VELQUIST_SERVICE_HOST), this);
+    box->exec();
 }
 
 void TAppForm::WriteHandOverFile(const QString& name, const QString& text)
