@@ -22,9 +22,58 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 using core::Translate;
+
+// Which character cells a frame touched, turned into the region to paint.
+class TTouchedCells {
+public:
+    void Resize(int columns, int rows)
+    {
+        FColumns = std::max(columns, 0);
+        FRows = std::max(rows, 0);
+        FCells.assign(static_cast<std::size_t>(FColumns) * static_cast<std::size_t>(FRows), 0);
+        FRects.reserve(FCells.size() / 2 + 1);
+    }
+    void Add(int x, int y)
+    {
+        const int column = x / core::TMatrixRain::charWidth;
+        const int row = y / core::TMatrixRain::charHeight;
+        if (x >= 0 && y >= 0 && column < FColumns && row < FRows)
+            FCells[static_cast<std::size_t>(row * FColumns + column)] = 1;
+    }
+    // The touched cells as a region, one band a row and one rectangle a run of cells, sorted as
+    // the region wants them; the cells are forgotten.
+    QRegion TakeRegion()
+    {
+        FRects.clear();
+        constexpr int w = core::TMatrixRain::charWidth, h = core::TMatrixRain::charHeight;
+        for (int row = 0; row < FRows; ++row) {
+            std::uint8_t* cells = FCells.data() + static_cast<std::size_t>(row) * FColumns;
+            for (int column = 0; column < FColumns;) {
+                if (!cells[column]) {
+                    ++column;
+                    continue;
+                }
+                const int first = column;
+                while (column < FColumns && cells[column])
+                    cells[column++] = 0;
+                FRects.emplace_back(first * w, row * h, (column - first) * w, h);
+            }
+        }
+        QRegion region;
+        region.setRects(FRects.data(), static_cast<int>(FRects.size()));
+        return region;
+    }
+
+private:
+    int FColumns = 0, FRows = 0;
+    std::vector<std::uint8_t> FCells;
+    std::vector<QRect> FRects;
+};
 
 namespace {
 
@@ -73,7 +122,7 @@ QIcon ApplicationIcon()
 // Draws the rain into the window's image and notes the cells it touched.
 class TRainPainter : public core::TMatrixSurface {
 public:
-    TRainPainter(QImage& image, QRegion& touched, const std::u16string& characters)
+    TRainPainter(QImage& image, TTouchedCells& touched, const std::u16string& characters)
         : FPainter(&image), FTouched(touched)
     {
         const QFont font = FormFont(10); // a character cell of 12 pixels
@@ -90,7 +139,7 @@ public:
     {
         const QRect cell(x, y, width, height);
         FPainter.fillRect(cell, Qt::black);
-        FTouched += cell;
+        FTouched.Add(x, y);
     }
 
     void DrawCharacter(int x, int y, int width, int height, char16_t c, core::TMatrixColour colour) override
@@ -107,7 +156,7 @@ public:
 
 private:
     QPainter FPainter;
-    QRegion& FTouched;
+    TTouchedCells& FTouched;
     std::array<char16_t, 8> FCharacters{};
     std::array<QStaticText, 8> FTexts;
     std::size_t FCount = 0;
@@ -173,7 +222,8 @@ QString FormatAboutCaption(const QString& format, const QString& productName)
 TAboutBox::TAboutBox(const QString& productName, const QString& appVersion, const QString& serviceHost, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       ProgramFolder(QCoreApplication::applicationDirPath()), FProductName(productName), FAppVersion(appVersion),
-      FServiceHost(serviceHost), FRain(std::make_unique<core::TMatrixRain>())
+      FServiceHost(serviceHost), FRain(std::make_unique<core::TMatrixRain>()),
+      FTouched(std::make_unique<TTouchedCells>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About"));
@@ -323,6 +373,7 @@ void TAboutBox::StartMatrix()
     bitmapHeight = frameGeometry().height();
     MakeSurface();
     FRain->StartMatrix(bitmapWidth, bitmapHeight);
+    FTouched->Resize(FRain->matrixWidth(), FRain->matrixHeight() + 2);
     tmTimer->setInterval(50);
     tmTimer->start();
 }
@@ -331,6 +382,7 @@ void TAboutBox::SetupMatrix()
 {
     FSurface.fill(Qt::black);
     FRain->SetupMatrix();
+    FTouched->Resize(FRain->matrixWidth(), FRain->matrixHeight() + 2);
     update();
 }
 
@@ -341,11 +393,11 @@ void TAboutBox::FormResize()
 
 void TAboutBox::tmTimerTimer()
 {
-    QRegion touched;
     {
-        TRainPainter painter(FSurface, touched, FRain->MatrixText);
+        TRainPainter painter(FSurface, *FTouched, FRain->MatrixText);
         FRain->StepMatrix(painter);
     }
+    QRegion touched = FTouched->TakeRegion();
     // the opaque panels hide what lies under them; the image keeps it for when they move
     for (const QWidget* panel : {Panel1, PanelEgg})
         if (panel->isVisible())

@@ -15,6 +15,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
+class TTouchedCells;
 
 // Shows the menu with its top-left corner at the bottom-left corner of the button and returns
 // when it closes. A call for the same button and menu within 100 ms of the last one returning is
@@ -97,6 +98,7 @@ private:
 
     QString FProductName, FAppVersion, FServiceHost;
     std::unique_ptr<core::TMatrixRain> FRain;
+    std::unique_ptr<TTouchedCells> FTouched; // the cells the current frame has drawn
     QImage FSurface;
     int bitmapWidth = 0;
     int bitmapHeight = 0;

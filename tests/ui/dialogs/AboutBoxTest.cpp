@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -140,8 +141,11 @@ TEST_F(AboutBoxTest, TheRainFallsOnAnImageOfTheWindowAndShowsAroundThePanel)
     };
     EXPECT_TRUE(litPixels().empty());
 
-    for (int frame = 0; frame < 20; ++frame)
+    box->tmTimer->stop(); // the frames come from here
+    for (int frame = 0; frame < 20; ++frame) {
         box->tmTimerTimer();
+        QApplication::processEvents(); // paints the cells the frame touched
+    }
     EXPECT_EQ(box->Rain().FrameCount(), 20);
     const std::vector<QPoint> lit = litPixels();
     ASSERT_FALSE(lit.empty());
@@ -151,19 +155,20 @@ TEST_F(AboutBoxTest, TheRainFallsOnAnImageOfTheWindowAndShowsAroundThePanel)
         ASSERT_GE(c.green(), c.blue());
     }
 
-    // what the window shows outside the panel is the image
-    const QImage shown = box->grab().toImage();
-    const qreal dpr = surface.devicePixelRatio();
-    int compared = 0;
-    for (const QPoint& p : lit) {
-        const QPoint logical(static_cast<int>(p.x() / dpr), static_cast<int>(p.y() / dpr));
-        if (box->Panel1->geometry().adjusted(-2, -2, 2, 2).contains(logical))
-            continue;
-        EXPECT_EQ(shown.pixel(p), surface.pixel(p)) << p.x() << "," << p.y();
-        if (++compared == 50)
-            break;
-    }
-    EXPECT_GT(compared, 0);
+    // what the window shows outside the panel is the image, frame by frame
+    const QImage shown = box->screen()->grabWindow(box->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), surface.size());
+    const QRect panel = box->Panel1->geometry();
+    int compared = 0, differing = 0;
+    for (int y = 0; y < surface.height(); ++y)
+        for (int x = 0; x < surface.width(); ++x) {
+            if (panel.contains(QPoint(x, y) / surface.devicePixelRatio()))
+                continue;
+            ++compared;
+            differing += shown.pixel(x, y) != surface.pixel(x, y);
+        }
+    EXPECT_GT(compared, 50000);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(AboutBoxTest, TheHiddenPictureIsUncoveredByTheIconAndCoveredByItself)
