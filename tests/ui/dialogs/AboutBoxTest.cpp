@@ -1,6 +1,6 @@
 #include "ui/dialogs/about.h"
 
-#include "UiTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Pane commands: load, drop, save, paste and the pop-up menu.
 
-#include "UiTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include "ui/application.h"
 

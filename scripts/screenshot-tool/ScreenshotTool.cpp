@@ -1,10 +1,11 @@
 // Makes the README's screenshots: fills the panes with a sample, compares, and saves each window.
 // Usage: screenshot_tool OUTPUT_FOLDER [SUFFIX]
 
+#include "core/BuildSettings.h"
 #include "ui/application.h"
-#include "ui/main.h"
 #include "ui/dialogs/about.h"
-#include "ui/textcompareform.h"
+#include "ui/main/main.h"
+#include "ui/result/textcompareform.h"
 
 #include <QPushButton>
 #include <QScreen>
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
         result->ResultGrid->selectRow(2);
         QTimer::singleShot(300, [&, result] {
             save(result, QStringLiteral("result-window"));
-            auto* about = new TAboutBox(ProductName, AppVersion, QStringLiteral("quillon.example"), &form);
+            auto* about = new TAboutBox(ProductName, AppVersion, QString::fromUtf8(core::ServiceHost), &form);
             about->show();
             QTimer::singleShot(2500, [&, about] { // the rain takes a while to fill the window
                 save(about, QStringLiteral("about-window"));
