@@ -123,6 +123,9 @@ TEST(AboutCaptionTest, TheProductNameTakesThePlaceOfTheFirstPlaceholder)
 
 TEST_F(AboutBoxTest, TheRainFallsOnAnImageOfTheWindowAndShowsAroundThePanel)
 {
+    // a new window, whose timer has had no chance to tick yet
+    delete box.data();
+    box = new TAboutBox(QStringLiteral("Velquist"), QStringLiteral("1.3"), QStringLiteral("quillon.example"));
     EXPECT_EQ(box->Rain().matrixWidth(), 446 / 8);
     EXPECT_EQ(box->Rain().DropCount(), 2 * (446 / 8));
     EXPECT_EQ(box->Rain().MatrixText, u"qln");
@@ -140,8 +143,11 @@ TEST_F(AboutBoxTest, TheRainFallsOnAnImageOfTheWindowAndShowsAroundThePanel)
         return lit;
     };
     EXPECT_TRUE(litPixels().empty());
+    EXPECT_EQ(box->Rain().FrameCount(), 0);
 
     box->tmTimer->stop(); // the frames come from here
+    box->show();
+    QApplication::processEvents();
     for (int frame = 0; frame < 20; ++frame) {
         box->tmTimerTimer();
         QApplication::processEvents(); // paints the cells the frame touched
