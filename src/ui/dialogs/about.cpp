@@ -3,6 +3,7 @@
 #include "core/Translation.h"
 #include "platform/Shell.h"
 #include "platform/TickCount.h"
+#include "ui/ScreenPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QStaticText>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -342,9 +342,7 @@ void TAboutBox::FormCreate()
     PanelEgg->move((width() - PanelEgg->width()) / 2, (height() - PanelEgg->height()) / 2);
     BitBtn1->setFocus();
 
-    // centred on the screen
-    if (QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceOnScreen(*this);
 }
 
 void TAboutBox::HighDPIImageYukle()

@@ -1,5 +1,7 @@
 #include "ui/dialogs/about.h"
 
+#include "core/Translation.h"
+
 #include "support/UiTestSupport.h"
 
 #include <QAction>
@@ -103,6 +105,28 @@ TEST_F(AboutBoxTest, ShowsTheProductAndVersionWithTranslatedCaptions)
     EXPECT_EQ(box->Image2->pixmap().deviceIndependentSize(), QSizeF(344, 105));
     EXPECT_EQ(box->ImageEgg->pixmap().deviceIndependentSize(), QSizeF(320, 214));
     EXPECT_EQ(box->Image1->pixmap().deviceIndependentSize(), QSizeF(32, 32));
+}
+
+TEST(AboutCaptionTest, CaptionsFollowTheLoadedLanguage)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const char* text) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("LanguageCodes.csv", "1031,Test.lang.txt\n");
+    write("Test.lang.txt", "{About %s}Über dieses Programm\n{OK}Gut\n{Info}Mehr\n{License...}Lizenz...\n");
+    core::LoadLanguageFrom(dir.path(), 1031);
+    auto* box = new TAboutBox(QStringLiteral("Velquist"), QStringLiteral("1.3"), QStringLiteral("quillon.example"));
+    core::LoadLanguageFrom(dir.filePath(QStringLiteral("none")), 1031);    // English again
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Über dieses Programm")); // no "%s", so no product name
+    EXPECT_EQ(box->BitBtn1->text(), QStringLiteral("Gut"));
+    EXPECT_EQ(box->BitBtn2->text(), QStringLiteral("Mehr"));
+    EXPECT_EQ(box->LicensePrivacyPolicy1->text(), QStringLiteral("Lizenz..."));
+    EXPECT_EQ(box->Credits1->text(), QStringLiteral("Acknowledgements...")); // not in the file
+    EXPECT_EQ(box->Label2->text(), QStringLiteral("Velquist 1.3"));
+    delete box;
 }
 
 TEST(AboutCaptionTest, TheProductNameTakesThePlaceOfTheFirstPlaceholder)
