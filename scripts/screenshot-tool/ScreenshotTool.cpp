@@ -4,6 +4,7 @@
 #include "core/BuildSettings.h"
 #include "core/UpdateCheck.h"
 #include "ui/application.h"
+#include "ui/dialogs/about.h"
 #include "ui/dialogs/feedback.h"
 #include "ui/dialogs/newversion.h"
 #include "ui/main/main.h"
@@ -57,7 +58,15 @@ int main(int argc, char** argv)
             QTimer::singleShot(500, [&, notice, feedback] {
                 save(notice, QStringLiteral("update-notice"));
                 save(feedback, QStringLiteral("feedback-window"));
-                QApplication::quit();
+                notice->hide();
+                feedback->close();
+                auto* about = new TAboutBox(ProductName, AppVersion, QString::fromUtf8(core::ServiceHost), &form);
+                about->show();
+                QTimer::singleShot(2500, [&, about] { // the rain takes a while to fill the window
+                    save(about, QStringLiteral("about-window"));
+                    about->close();
+                    QApplication::quit();
+                });
             });
         });
     });

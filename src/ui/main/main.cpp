@@ -14,6 +14,7 @@
 #include "ui/dialogs/CaptionedDialog.h"
 #include "ui/dialogs/feedback.h"
 #include "ui/dialogs/newversion.h"
+#include "ui/dialogs/about.h"
 #include "ui/result/textcompareform.h"
 
 #include <QAction>
@@ -290,7 +291,7 @@ void TAppForm::BuildMenus()
     help->addSeparator();
     SendFeedback1 = help->addAction(Icon("feedback"), QStringLiteral("Send &Feedback..."), this,
                                     Guarded(this, &TAppForm::SendFeedback1Click));
-    help->addAction(Icon("about"), QStringLiteral("&About..."));
+    About1 = help->addAction(Icon("about"), QStringLiteral("&About..."), this, Guarded(this, &TAppForm::About1Click));
 }
 
 void TAppForm::FormCreate(const QString& programFile, const QString& programFolder)
@@ -616,6 +617,13 @@ void TAppForm::SendFeedback1Click()
     auto* form = new TFeedbackForm(ProductName, AppTitle, AppVersion, QString::fromUtf8(core::ServiceHost),
                                     this); // frees itself
     form->exec();
+}
+
+void TAppForm::About1Click()
+{
+    // a new window each time, shown modally; it frees itself when it closes
+    auto* box = new TAboutBox(ProductName, AppVersion, QString::fromUtf8(core::ServiceHost), this);
+    box->exec();
 }
 
 void TAppForm::WriteHandOverFile(const QString& name, const QString& text)

@@ -89,6 +89,7 @@ public:
     void DifferenceAlgorithm1Click();
     void SequenceComparisonAlgorithm1Click();
     void Help2Click();
+    void About1Click();
     void Exit1Click();
     void ResettoDefaults1Click();
     void TimerCheckerTimer();
@@ -109,7 +110,7 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
-    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *ResettoDefaults1, *SendFeedback1;
+    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
     QTimer* TimerChecker;
 
 protected:
