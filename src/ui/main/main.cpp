@@ -332,6 +332,7 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     IgnoreCase1->setChecked(FOptions.ignoreCase);
     IgnoreWhitespace1->setChecked(FOptions.ignoreWhitespace);
     (FOptions.algorithm == textdiff::algND ? DifferenceAlgorithm1 : SequenceComparisonAlgorithm1)->setChecked(true);
+    FShowLineChanges = core::ReadShowLineChanges(*FSettingsIni);
 
     resize(478, 503 + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -534,6 +535,11 @@ void TAppForm::ButtonCompareClick()
     auto* form = new TFormTextCompare;
     FResultWindows.emplace_back(form);
     form->SetOptions(FOptions);
+    form->SetShowLineChanges(FShowLineChanges);
+    form->ShowLineChangesChanged = [this](bool show) {
+        FShowLineChanges = show;
+        core::WriteShowLineChanges(*FSettingsIni, show);
+    };
     WriteHandOverFile(QStringLiteral("temp1.txt"), MemoLeft->toPlainText());
     WriteHandOverFile(QStringLiteral("temp2.txt"), MemoRight->toPlainText());
     form->OpenFile1(AppDataPath + QStringLiteral("temp1.txt"));
@@ -541,3 +547,4 @@ void TAppForm::ButtonCompareClick()
     form->CompareNow();
     form->show();
 }
+

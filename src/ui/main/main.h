@@ -90,6 +90,8 @@ public:
     void FormResize();
 
     core::IniFile& SettingsIni() { return *FSettingsIni; }
+    // "Show changes within lines" as the newest result window set it (settings.ini)
+    bool ShowLineChanges() const { return FShowLineChanges; }
     const core::CompareOptions& Options() const { return FOptions; }
     // the newest result window
     TFormTextCompare* FormTextCompare() const;
@@ -119,6 +121,7 @@ private:
 
     std::unique_ptr<core::IniFile> FSettingsIni;
     core::CompareOptions FOptions; // as the Settings menu shows them
+    bool FShowLineChanges = true;
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
 };
 

@@ -4,8 +4,10 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -26,20 +28,27 @@ public:
     void OpenFile1(const QString& filename);
     void OpenFile2(const QString& filename);
     void CompareNow();
+    // Sets "Show changes within lines" without telling ShowLineChangesChanged.
+    void SetShowLineChanges(bool show);
+    // Called when the user switches "Show changes within lines".
+    std::function<void(bool)> ShowLineChangesChanged;
 
     QCheckBox* CheckBoxIgnoreCase;
     QCheckBox* CheckBoxIgnoreWhiteSpace;
+    QCheckBox* CheckBoxShowLineChanges;
     QComboBox* ComboBox1;
     QPushButton* Button1; // Previous
     QPushButton* Button2; // Next
     QTableView* ResultGrid;
     QLabel* StatusPanels[4];
+    QAction* Copy1;
 
     void Button1Click();
     void Button2Click();
     void CheckBoxIgnoreCaseClick();
     void CheckBoxIgnoreWhiteSpaceClick();
     void ComboBox1Change();
+    void CheckBoxShowLineChangesClick();
     void Copy1Click();
     void FormResize();
 
