@@ -548,3 +548,18 @@ void TAppForm::ButtonCompareClick()
     form->show();
 }
 
+void TAppForm::OpenFiles(const QStringList& fileNames)
+{
+    QPlainTextEdit* const panes[2] = {MemoLeft, MemoRight};
+    bool loaded = true;
+    for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i) {
+        bool ok = false;
+        RunGuarded([&] {
+            LoadFileIntoPane(*panes[i], fileNames[i]);
+            ok = true;
+        });
+        loaded = loaded && ok;
+    }
+    if (fileNames.size() == 2 && loaded)
+        ButtonCompare->click();
+}

@@ -89,6 +89,11 @@ public:
     void Exit1Click();
     void FormResize();
 
+    // The files of the command line: one is loaded into Text #1, two into both panes (as Load
+    // reads them) and compared. A file that cannot be read is reported in the error box; the
+    // other pane keeps its text and nothing is compared.
+    void OpenFiles(const QStringList& fileNames);
+
     core::IniFile& SettingsIni() { return *FSettingsIni; }
     // "Show changes within lines" as the newest result window set it (settings.ini)
     bool ShowLineChanges() const { return FShowLineChanges; }
