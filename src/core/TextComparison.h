@@ -62,6 +62,9 @@ public:
     // Called now and then during a run, so that a window can keep itself alive.
     void SetProcessMessages(const textdiff::ProcessMessagesHook& hook);
     bool Running() const { return FDiff->Executing(); }
+    // During a run: the share of Text #1 that the records made so far have passed, 0 to 1.
+    // Records come out in the order of Text #1, so this grows steadily.
+    double Progress() const;
 
     bool Compared() const { return FCompared; }
     // The records of the last run, one a row, in the order of both texts.

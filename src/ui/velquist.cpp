@@ -1,6 +1,6 @@
 // Velquist: compares two texts line by line.
 
-#include "ui/ProgramStart.h"
+#include "ui/Startup.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
 // Starts the program exactly as velquist does, then prints what its panes hold and what the
 // comparison counted, and ends. The tests run it in velquist's place (as git's difftool).
 
-#include "ui/ProgramStart.h"
+#include "ui/Startup.h"
 #include "ui/application.h"
 #include "ui/main/main.h"
 #include "ui/result/textcompareform.h"
@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     TApplication::ExceptionSink = [](const QString& message) {
         std::printf("error box: %s\n", message.toLocal8Bit().constData());
     };
-    ProgramStart start;
+    StartupOptions start;
     start.programFolder = folder.path();
     start.started = [](TAppForm& form) {
         for (const auto* pane : {static_cast<QPlainTextEdit*>(MemoLeft), static_cast<QPlainTextEdit*>(MemoRight)})

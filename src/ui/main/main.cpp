@@ -4,9 +4,13 @@
 #include "core/CompareSettings.h"
 #include "core/DocumentImport.h"
 #include "core/TextSave.h"
+#include "core/Translation.h"
 #include "platform/ProgramFile.h"
+#include "platform/ProgramStart.h"
 #include "platform/Shell.h"
 #include "ui/SlotGuard.h"
+#include "ui/ScreenPlacement.h"
+#include "ui/dialogs/CaptionedDialog.h"
 #include "ui/result/textcompareform.h"
 
 #include <QAction>
@@ -89,6 +93,20 @@ void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName)
     pane.setPlainText(QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
 }
 
+TTextPane::TTextPane(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+}
+
+void TTextPane::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+        insertPlainText(QStringLiteral("\t"));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
 void TTextPane::DropFiles(const QStringList& fileNames)
 {
     for (const QString& name : fileNames)
@@ -158,9 +176,11 @@ QWidget* TAppForm::BuildColumn(bool left)
     load->setIcon(Icon("load"));
     auto* paste = new QPushButton(QStringLiteral("Paste"));
     paste->setIcon(Icon("paste"));
-    load->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding); // width set by DugmeleriYenidenBoyutlandir
+    // the two share the row; DugmeleriYenidenBoyutlandir caps Load at half of it. Neither
+    // sets a minimum, so the window can always shrink again.
+    load->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     paste->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-    h->addWidget(load);
+    h->addWidget(load, 1);
     h->addWidget(paste, 1);
     v->addWidget(buttonRow);
 
@@ -249,7 +269,8 @@ void TAppForm::BuildMenus()
     }
     SequenceComparisonAlgorithm1->setChecked(true);
     settings->addSeparator();
-    settings->addAction(QStringLiteral("Reset to Defaults"));
+    ResettoDefaults1 =
+        settings->addAction(QStringLiteral("Reset to Defaults"), this, Guarded(this, &TAppForm::ResettoDefaults1Click));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     Help2 = help->addAction(Icon("help"), QStringLiteral("Online Help"), this,
@@ -267,6 +288,7 @@ void TAppForm::BuildMenus()
 
 void TAppForm::FormCreate(const QString& programFile, const QString& programFolder)
 {
+    FProgramFile = programFile;
     const core::TEXEVersionData version = core::GetEXEVersionData(programFile);
     CompanyName = version.CompanyName;
     ProductName = version.ProductName;
@@ -335,9 +357,10 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     FShowLineChanges = core::ReadShowLineChanges(*FSettingsIni);
 
     resize(478, 503 + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceOnScreen(*this);
     Sifirla();
+
+    RunGuarded(core::LoadLanguage); // an unreadable language file is reported; start-up goes on in English
 }
 
 TFormTextCompare* TAppForm::FormTextCompare() const
@@ -362,8 +385,8 @@ void TAppForm::DugmeleriYenidenBoyutlandir()
 
 void TAppForm::SetLoadButtonWidths(int column1, int column2)
 {
-    ButtonLoad1->setFixedWidth(std::max(0, (column1 - 3 * 2) / 2));
-    ButtonLoad2->setFixedWidth(std::max(0, (column2 - 3 * 2) / 2));
+    ButtonLoad1->setMaximumWidth(std::max(0, (column1 - 3 * 2) / 2));
+    ButtonLoad2->setMaximumWidth(std::max(0, (column2 - 3 * 2) / 2));
 }
 
 void TAppForm::MyMemo1Change()
@@ -395,9 +418,12 @@ void TAppForm::closeEvent(QCloseEvent* event)
 {
     QFile::remove(AppDataPath + QStringLiteral("temp1.txt"));
     QFile::remove(AppDataPath + QStringLiteral("temp2.txt"));
+    // comparisons still running end now, so that the program can
     for (const auto& w : FResultWindows)
-        if (w)
+        if (w) {
+            w->CancelComparison();
             w->hide();
+        }
     QMainWindow::closeEvent(event);
 }
 
@@ -490,6 +516,23 @@ void TAppForm::Exit1Click()
     QApplication::exit(0);
 }
 
+void TAppForm::ResettoDefaults1Click()
+{
+    const QString message = core::Translate(QStringLiteral("Restart Application?"));
+    const QString yes = core::Translate(QStringLiteral("Yes"));
+    const QString no = core::Translate(QStringLiteral("No"));
+    const QString title = core::Translate(QStringLiteral("Confirmation"));
+    if (ShowCaptionedDialog(message, TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, {yes, no}, title,
+                            this) != QMessageBox::Yes)
+        return;
+    QFile::remove(AppDataPath + QStringLiteral("settings.ini")); // a missing file is no error
+    QApplication::processEvents();
+    // the new instance comes up with the default options; a failed start is not reported
+    platform::StartProgram(FProgramFile.toStdString());
+    // ends at once: the hand-over files stay, as with File > Exit
+    QApplication::exit(0);
+}
+
 void TAppForm::IgnoreCase1Click()
 {
     FOptions.ignoreCase = IgnoreCase1->isChecked();
@@ -542,10 +585,11 @@ void TAppForm::ButtonCompareClick()
     };
     WriteHandOverFile(QStringLiteral("temp1.txt"), MemoLeft->toPlainText());
     WriteHandOverFile(QStringLiteral("temp2.txt"), MemoRight->toPlainText());
-    form->OpenFile1(AppDataPath + QStringLiteral("temp1.txt"));
-    form->OpenFile2(AppDataPath + QStringLiteral("temp2.txt"));
-    form->CompareNow();
+    form->OpenFiles(AppDataPath + QStringLiteral("temp1.txt"), AppDataPath + QStringLiteral("temp2.txt"));
+    // shown before it compares, so that a long comparison can show its progress and be
+    // cancelled or closed
     form->show();
+    form->CompareNow();
 }
 
 void TAppForm::OpenFiles(const QStringList& fileNames)

@@ -24,7 +24,8 @@ class TFormTextCompare;
 class TTextPane : public QPlainTextEdit {
     Q_OBJECT
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    // Tab moves on to the next control; Ctrl+Tab types a tab character.
+    explicit TTextPane(QWidget* parent = nullptr);
     // Loads the files one after the other, each replacing the text of the one before; a file
     // that cannot be read stops the loop (the error goes on to the caller).
     void DropFiles(const QStringList& fileNames);
@@ -33,6 +34,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The two text panes; alike but for the global each fills.
@@ -87,6 +89,7 @@ public:
     void SequenceComparisonAlgorithm1Click();
     void Help2Click();
     void Exit1Click();
+    void ResettoDefaults1Click();
     void FormResize();
 
     // The files of the command line: one is loaded into Text #1, two into both panes (as Load
@@ -107,7 +110,7 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
-    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2;
+    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *ResettoDefaults1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,6 +127,7 @@ private:
     void SavePane(QPlainTextEdit* pane);
     void WriteHandOverFile(const QString& name, const QString& text);
 
+    QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
     core::CompareOptions FOptions; // as the Settings menu shows them
     bool FShowLineChanges = true;

@@ -5,6 +5,7 @@
 #include "core/TextFile.h"
 #include "platform/CodePage.h"
 #include "ui/SlotGuard.h"
+#include "ui/ScreenPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,15 +16,21 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QDateTime>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <future>
+#include <optional>
 
 using namespace textdiff;
 
@@ -92,6 +99,17 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
         panel->setFixedWidth(100);
         StatusBar1->addWidget(panel);
     }
+    ProgressBar1 = new QProgressBar(StatusBar1);
+    ProgressBar1->setRange(0, 1000);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedWidth(160);
+    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), StatusBar1);
+    ButtonCancel->setCursor(Qt::ArrowCursor); // clickable while the rest of the window is busy
+    StatusBar1->addPermanentWidget(ProgressBar1);
+    StatusBar1->addPermanentWidget(ButtonCancel);
+    ProgressBar1->hide();
+    ButtonCancel->hide();
+    connect(ButtonCancel, &QPushButton::clicked, this, Guarded(this, &TFormTextCompare::ButtonCancelClick));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -126,9 +144,8 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     addAction(Copy1);
 
     ResultGrid->viewport()->installEventFilter(this);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) // centred on the screen
-        move(screen->availableGeometry().center() - rect().center());
-    FComparison->SetProcessMessages([] { QApplication::processEvents(); });
+    PlaceOnScreen(*this);
+    FComparison->SetProcessMessages([this] { ComparisonTick(); });
 }
 
 bool TFormTextCompare::eventFilter(QObject* watched, QEvent* event)
@@ -140,16 +157,74 @@ bool TFormTextCompare::eventFilter(QObject* watched, QEvent* event)
 
 void TFormTextCompare::FormResize()
 {
-    // the line columns share what the two number columns leave
-    const int w = (ResultGrid->viewport()->width() - 80) / 2;
+    // the number columns fit the largest line number, 40 pixels at least; the line columns
+    // share the rest
+    const qsizetype lines = std::max(FComparison->Text(0).Count(), FComparison->Text(1).Count());
+    const int digits = ResultGrid->fontMetrics().horizontalAdvance(QString::number(std::max<qsizetype>(lines, 1)));
+    const int number = std::max(40, digits + 8);
+    ResultGrid->setColumnWidth(0, number);
+    ResultGrid->setColumnWidth(2, number);
+    const int w = (ResultGrid->viewport()->width() - 2 * number) / 2;
     ResultGrid->setColumnWidth(1, std::max(w, 1));
     ResultGrid->setColumnWidth(3, std::max(w, 1));
 }
 
 void TFormTextCompare::closeEvent(QCloseEvent* event)
 {
+    // the window cannot be shown again: a running comparison ends and the texts, numbers and
+    // records go (once the run has returned)
     hide();
     event->ignore();
+    FClosed = true;
+    if (FComparison->Running())
+        FComparison->Cancel();
+    else
+        ReleaseData();
+}
+
+void TFormTextCompare::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && FComparison->Running()) {
+        CancelComparison();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFormTextCompare::ReleaseData()
+{
+    FComparison->Clear();
+    ClearResults();
+}
+
+void TFormTextCompare::CancelComparison()
+{
+    if (FComparison->Running())
+        FComparison->Cancel();
+}
+
+void TFormTextCompare::ButtonCancelClick()
+{
+    if (FComparison->Running())
+        CancelComparison();
+    else
+        Recompare(); // "Compare" after a cancel
+}
+
+void TFormTextCompare::ComparisonTick()
+{
+    // a comparison that takes longer than half a second shows how far it has got
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - FRunStarted >= ProgressDelayMs && now - FLastProgress >= 50) {
+        FLastProgress = now;
+        if (ProgressBar1->isHidden()) {
+            ButtonCancel->setText(QStringLiteral("Cancel"));
+            ProgressBar1->show();
+            ButtonCancel->show();
+        }
+        ProgressBar1->setValue(static_cast<int>(FComparison->Progress() * 1000));
+    }
+    QApplication::processEvents();
 }
 
 void TFormTextCompare::SetOptions(const core::CompareOptions& options)
@@ -168,19 +243,50 @@ void TFormTextCompare::ClearResults()
         panel->clear();
 }
 
-void TFormTextCompare::OpenFile(const QString& filename, int side)
+namespace {
+
+// A file's text as the result window reads it: a mark decides the encoding, otherwise the
+// ANSI code page; the text ends at a NUL. Nothing for a file that is not there.
+std::optional<core::LinedText> ReadCompared(const QString& filename)
 {
     if (!QFileInfo::exists(filename))
-        return;
-    ClearResults();
-    // a mark decides the encoding, otherwise the ANSI code page; the text ends at a NUL
+        return std::nullopt;
     core::DecodedText decoded =
         core::ReadTextFile(filename.toStdString(), core::TextEncoding::Ansi, platform::AnsiCodePage().c_str());
     const auto nul = decoded.text.find(u'\0');
     if (nul != std::u16string::npos)
         decoded.text.resize(nul);
-    FComparison->SetText(side, core::LinedText(std::move(decoded.text)));
+    return core::LinedText(std::move(decoded.text));
+}
+
+} // namespace
+
+void TFormTextCompare::OpenFile(const QString& filename, int side)
+{
+    std::optional<core::LinedText> text = ReadCompared(filename);
+    if (!text)
+        return;
+    ClearResults();
+    FComparison->SetText(side, std::move(*text));
     FModel->SetCompared(false);
+    FormResize();
+}
+
+void TFormTextCompare::OpenFiles(const QString& filename1, const QString& filename2)
+{
+    // the two files are independent: the second is read on a thread of its own
+    auto second = std::async(std::launch::async, ReadCompared, filename2);
+    std::optional<core::LinedText> first = ReadCompared(filename1);
+    std::optional<core::LinedText> other = second.get();
+    for (int side = 0; side < 2; ++side) {
+        std::optional<core::LinedText>& text = side == 0 ? first : other;
+        if (!text)
+            continue;
+        ClearResults();
+        FComparison->SetText(side, std::move(*text));
+    }
+    FModel->SetCompared(false);
+    FormResize();
 }
 
 void TFormTextCompare::OpenFile1(const QString& filename)
@@ -195,15 +301,16 @@ void TFormTextCompare::OpenFile2(const QString& filename)
 
 void TFormTextCompare::SetBusy(bool busy)
 {
-    // while the engine lets events through, nothing here may change its data
+    // while the engine lets events through, nothing here may change its data; the other
+    // windows stay usable, so the busy cursor is this window's only
     for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
                        static_cast<QWidget*>(CheckBoxIgnoreCase), static_cast<QWidget*>(CheckBoxIgnoreWhiteSpace),
                        static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ResultGrid)})
         w->setEnabled(!busy);
     if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        setCursor(Qt::WaitCursor);
     else
-        QApplication::restoreOverrideCursor();
+        unsetCursor();
 }
 
 void TFormTextCompare::CompareNow()
@@ -216,8 +323,22 @@ void TFormTextCompare::CompareNow()
     };
     SetBusy(true);
     BusyGuard guard{this};
-    if (!FComparison->Run())
+    FRunStarted = QDateTime::currentMSecsSinceEpoch();
+    FLastProgress = 0;
+    const bool done = FComparison->Run();
+    ProgressBar1->hide();
+    if (FClosed) {
+        ReleaseData(); // closed while it ran
         return;
+    }
+    if (!done) {
+        // cancelled: the texts stay side by side and can be compared again
+        FModel->SetCompared(false);
+        ButtonCancel->setText(QStringLiteral("Compare"));
+        ButtonCancel->setVisible(FComparison->Text(0).Count() > 0);
+        return;
+    }
+    ButtonCancel->hide();
     FModel->SetCompared(true);
     const TDiffStats s = FComparison->Stats();
     StatusPanels[0]->setText(QStringLiteral(" Matches: %1").arg(s.matches));

@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QTableView;
 class TResultModel;
@@ -27,6 +28,8 @@ public:
     void SetOptions(const core::CompareOptions& options);
     void OpenFile1(const QString& filename);
     void OpenFile2(const QString& filename);
+    // Both at once, each on a thread of its own.
+    void OpenFiles(const QString& filename1, const QString& filename2);
     void CompareNow();
     // Sets "Show changes within lines" without telling ShowLineChangesChanged.
     void SetShowLineChanges(bool show);
@@ -42,6 +45,8 @@ public:
     QTableView* ResultGrid;
     QLabel* StatusPanels[4];
     QAction* Copy1;
+    QProgressBar* ProgressBar1; // shown while a long comparison runs
+    QPushButton* ButtonCancel;  // "Cancel" while it runs, "Compare" after a cancel
 
     void Button1Click();
     void Button2Click();
@@ -51,6 +56,11 @@ public:
     void CheckBoxShowLineChangesClick();
     void Copy1Click();
     void FormResize();
+    void ButtonCancelClick();
+    // Ends a running comparison; the texts stay, side by side.
+    void CancelComparison();
+    // How long a comparison runs before its progress shows.
+    static inline int ProgressDelayMs = 500;
 
     const core::TextComparison& Comparison() const { return *FComparison; }
     TResultModel* Model() const { return FModel; }
@@ -59,7 +69,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override; // closing only hides
+    void closeEvent(QCloseEvent* event) override; // closing hides and gives the data back
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OpenFile(const QString& filename, int side);
@@ -67,8 +78,13 @@ private:
     void Recompare();
     void SelectRow(int row);
     void SetBusy(bool busy);
+    void ComparisonTick();
+    void ReleaseData();
 
     std::shared_ptr<core::TextComparison> FComparison;
     TResultModel* FModel;
     QMenu* PopupMenu1;
+    qint64 FRunStarted = 0; // ms since the epoch of the running comparison's start
+    qint64 FLastProgress = 0;
+    bool FClosed = false; // by the user: it is never shown again
 };

@@ -1,4 +1,4 @@
-#include "ProgramStart.h"
+#include "Startup.h"
 
 #include "core/CommandLine.h"
 #include "platform/Locale.h"
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <exception>
 
-int RunProgram(int argc, char** argv, const ProgramStart& start)
+int RunProgram(int argc, char** argv, const StartupOptions& start)
 {
     // before the application object, so that --help needs no display
     QStringList arguments;

@@ -7,7 +7,7 @@
 class TAppForm;
 
 // How RunProgram starts; the program itself takes the defaults.
-struct ProgramStart {
+struct StartupOptions {
     // where settings.ini and the hand-over files go when it is writable; empty: the program's folder
     QString programFolder;
     // called once the main window is shown and the files of the command line are opened
@@ -17,4 +17,4 @@ struct ProgramStart {
 // The program: reads the command line (--help and --version answer on stdout without opening a
 // window; a wrong one is reported on stderr with status 2), makes the application and the main
 // window, loads the files given into the panes and compares them, and runs until the end.
-int RunProgram(int argc, char** argv, const ProgramStart& start = {});
+int RunProgram(int argc, char** argv, const StartupOptions& start = {});
