@@ -82,6 +82,7 @@ void BM_ScrollGridPage(benchmark::State& state)
     TAppForm* form = Form();
     form->ButtonCompare->click();
     TFormTextCompare* w = form->FormTextCompare();
+    w->SetShowLineChanges(state.range(0) != 0); // range 1: changed characters marked
     QScrollBar* bar = w->ResultGrid->verticalScrollBar();
     int value = 0;
     for (auto _ : state) {
@@ -90,7 +91,7 @@ void BM_ScrollGridPage(benchmark::State& state)
         benchmark::DoNotOptimize(w->ResultGrid->viewport()->grab()); // paints the visible rows
     }
 }
-BENCHMARK(BM_ScrollGridPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollGridPage)->ArgName("marks")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Loading a 50 MB, 1,000,000-line UTF-8 file into a pane (range 1: the same text in Windows-1252,
 // which is read twice).

@@ -2,6 +2,7 @@
 
 #include "core/BuildSettings.h"
 #include "core/DocumentImport.h"
+#include "core/LineChanges.h"
 #include "core/TextComparison.h"
 #include "platform/Locale.h"
 #include "textdiff/HashUnit.h"
@@ -53,7 +54,8 @@ void printHelp()
         "is not valid UTF-8 is read in the Windows code page of the user's locale (Windows-1252\n"
         "for Western languages). Word documents (.doc, .docx) are read through LibreOffice when\n"
         "it is installed. Lines end at CR LF, CR or LF.\n"
-        "In the listing, '|' marks a modified line, '<' a deleted one and '>' an added one.\n"
+        "In the listing, '|' marks a modified line, '<' a deleted one and '>' an added one;\n"
+        "with colour, the changed characters inside a modified line are shown in reverse video.\n"
         "Exit status is 0 if the inputs are the same, 1 if different, 2 if trouble.\n",
         Program);
 }
@@ -177,12 +179,28 @@ public:
     bool failed = false;
 };
 
+// Reverse video on and off, around the changed characters of a modified line.
+constexpr char16_t MarkOn[] = u"\x1b[7m";
+constexpr char16_t MarkOff[] = u"\x1b[27m";
+
 // One cell of the listing: tabs expanded, control characters shown as '?', cut to width columns.
-void appendCell(std::string& out, std::u16string_view line, int width, bool pad)
+// The characters inside marked (sorted code-unit ranges of the line) are shown in reverse video.
+void appendCell(std::string& out, std::u16string_view line, int width, bool pad,
+                const std::vector<core::CharRange>* marked = nullptr)
 {
     std::u16string cell;
     int col = 0;
+    bool inMark = false;
+    std::size_t range = 0;
     for (std::size_t i = 0; i < line.size() && col < width; ++i) {
+        if (marked) {
+            while (range < marked->size() && i >= (*marked)[range].start + (*marked)[range].length)
+                ++range;
+            const bool markHere = range < marked->size() && i >= (*marked)[range].start;
+            if (markHere != inMark)
+                cell += markHere ? MarkOn : MarkOff;
+            inMark = markHere;
+        }
         char16_t c = line[i];
         if (c == u'\t') {
             do
@@ -197,6 +215,8 @@ void appendCell(std::string& out, std::u16string_view line, int width, bool pad)
             cell.push_back(line[++i]);
         ++col;
     }
+    if (inMark)
+        cell += MarkOff;
     core::EncodeUtf8(cell, out);
     if (pad)
         out.append(static_cast<std::size_t>(width - col), ' ');
@@ -229,10 +249,18 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
     for (const textdiff::TCompareRec& r : comparison.Records()) {
         if (color && r.Kind != textdiff::ckNone)
             w.buf += colors[r.Kind];
+        // the changed characters of a modified line, as the result window marks them
+        core::LineChanges changes;
+        if (color && r.Kind == textdiff::ckModify)
+            changes =
+                core::FindLineChanges(comparison.Line(0, static_cast<std::size_t>(r.oldIndex1)),
+                                      comparison.Line(1, static_cast<std::size_t>(r.oldIndex2)), comparison.Options());
+        const bool marks = color && r.Kind == textdiff::ckModify && !changes.skipped;
         if (r.Kind != textdiff::ckAdd) {
             appendNumber(w.buf, r.oldIndex1 + 1);
             w.buf += ' ';
-            appendCell(w.buf, comparison.Line(0, static_cast<std::size_t>(r.oldIndex1)), cell, true);
+            appendCell(w.buf, comparison.Line(0, static_cast<std::size_t>(r.oldIndex1)), cell, true,
+                       marks ? &changes.ranges[0] : nullptr);
         } else {
             w.buf.append(static_cast<std::size_t>(cell) + 7, ' ');
         }
@@ -242,7 +270,8 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
         if (r.Kind != textdiff::ckDelete) {
             appendNumber(w.buf, r.oldIndex2 + 1);
             w.buf += ' ';
-            appendCell(w.buf, comparison.Line(1, static_cast<std::size_t>(r.oldIndex2)), cell, false);
+            appendCell(w.buf, comparison.Line(1, static_cast<std::size_t>(r.oldIndex2)), cell, false,
+                       marks ? &changes.ranges[1] : nullptr);
         } else {
             while (!w.buf.empty() && w.buf.back() == ' ')
                 w.buf.pop_back();

@@ -6,6 +6,8 @@ namespace {
 const QString Section = QStringLiteral("Settings");
 const QString On = QStringLiteral("ON");
 const QString Difference = QStringLiteral("DifferenceAlgorithm");
+const QString Off = QStringLiteral("OFF");
+const QString ShowLineChangesKey = QStringLiteral("ShowLineChanges");
 } // namespace
 
 CompareOptions ReadCompareOptions(const IniFile& ini)
@@ -33,6 +35,17 @@ void WriteCompareSetting(IniFile& ini, CompareSetting which, const CompareOption
                         options.algorithm == textdiff::algND ? Difference : QStringLiteral("SequenceComparisonAlgorithm"));
         break;
     }
+    ini.UpdateFile();
+}
+
+bool ReadShowLineChanges(const IniFile& ini)
+{
+    return ini.ReadString(Section, ShowLineChangesKey) != Off;
+}
+
+void WriteShowLineChanges(IniFile& ini, bool show)
+{
+    ini.WriteString(Section, ShowLineChangesKey, show ? On : Off);
     ini.UpdateFile();
 }
 

@@ -112,9 +112,32 @@ TEST_F(Cli, SideBySideListing)
                          "     2 old     1   |      2 new     1\n"
                          "     3 gone        <\n");
     const Result colored = Run("--color=always --width=40 " + a + " " + b);
-    EXPECT_NE(colored.out.find("\x1b[32m     2 old"), std::string::npos);
+    EXPECT_NE(colored.out.find("\x1b[32m     2 \x1b[7mold\x1b[27m     1"), std::string::npos);
     EXPECT_NE(colored.out.find("\x1b[31m     3 gone"), std::string::npos);
     EXPECT_EQ(Run("--color=never --width=40 " + a + " " + b).out, plain.out);
+}
+
+TEST_F(Cli, ColouredListingMarksTheChangedCharacters)
+{
+    const std::string longLine(20000, 'a');
+    const auto a = File("a", "cat sat\nHello World\nx = 1\n" + longLine + "\n");
+    const auto b = File("b", "cat sit\nhello World!\ny  =  2\n" + longLine + "b\n");
+    const Result r = Run("--color=always --width=60 " + a + " " + b);
+    EXPECT_EQ(r.status, 1);
+    const std::string on = "\x1b[7m", off = "\x1b[27m";
+    EXPECT_NE(r.out.find("\x1b[32m     1 cat s" + on + "a" + off + "t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("|      1 cat s" + on + "i" + off + "t\x1b[0m"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("|      2 " + on + "h" + off + "ello World" + on + "!" + off), std::string::npos) << r.out;
+    // a line past the limit keeps the row's colour only
+    EXPECT_NE(r.out.find("\x1b[32m     4 aaaa"), std::string::npos) << r.out;
+
+    // ignore case and white space as the comparison had them: blanks are never marked
+    const Result ignoring = Run("--color=always --width=60 -i -w " + a + " " + b);
+    EXPECT_NE(ignoring.out.find("\x1b[32m     2 Hello World" + std::string(10, ' ') + " |"), std::string::npos)
+        << ignoring.out;
+    EXPECT_NE(ignoring.out.find("|      3 " + on + "y" + off + "  =  " + on + "2" + off), std::string::npos)
+        << ignoring.out;
+    EXPECT_EQ(Run("--color=never --width=60 " + a + " " + b).out.find('\x1b'), std::string::npos);
 }
 
 TEST_F(Cli, Trouble)

@@ -362,6 +362,7 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     IgnoreCase1->setChecked(FOptions.ignoreCase);
     IgnoreWhitespace1->setChecked(FOptions.ignoreWhitespace);
     (FOptions.algorithm == textdiff::algND ? DifferenceAlgorithm1 : SequenceComparisonAlgorithm1)->setChecked(true);
+    FShowLineChanges = core::ReadShowLineChanges(*FSettingsIni);
 
     // the update check starts on the timer's first tick
     core::CheckSetup.AppTitle = AppTitle;
@@ -636,6 +637,11 @@ void TAppForm::ButtonCompareClick()
     auto* form = new TFormTextCompare;
     FResultWindows.emplace_back(form);
     form->SetOptions(FOptions);
+    form->SetShowLineChanges(FShowLineChanges);
+    form->ShowLineChangesChanged = [this](bool show) {
+        FShowLineChanges = show;
+        core::WriteShowLineChanges(*FSettingsIni, show);
+    };
     WriteHandOverFile(QStringLiteral("temp1.txt"), MemoLeft->toPlainText());
     WriteHandOverFile(QStringLiteral("temp2.txt"), MemoRight->toPlainText());
     form->OpenFiles(AppDataPath + QStringLiteral("temp1.txt"), AppDataPath + QStringLiteral("temp2.txt"));
@@ -643,4 +649,20 @@ void TAppForm::ButtonCompareClick()
     // cancelled or closed
     form->show();
     form->CompareNow();
+}
+
+void TAppForm::OpenFiles(const QStringList& fileNames)
+{
+    QPlainTextEdit* const panes[2] = {MemoLeft, MemoRight};
+    bool loaded = true;
+    for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i) {
+        bool ok = false;
+        RunGuarded([&] {
+            LoadFileIntoPane(*panes[i], fileNames[i]);
+            ok = true;
+        });
+        loaded = loaded && ok;
+    }
+    if (fileNames.size() == 2 && loaded)
+        ButtonCompare->click();
 }

@@ -97,7 +97,14 @@ public:
     void SendFeedback1Click();
     void FormResize();
 
+    // The files of the command line: one is loaded into Text #1, two into both panes (as Load
+    // reads them) and compared. A file that cannot be read is reported in the error box; the
+    // other pane keeps its text and nothing is compared.
+    void OpenFiles(const QStringList& fileNames);
+
     core::IniFile& SettingsIni() { return *FSettingsIni; }
+    // "Show changes within lines" as the newest result window set it (settings.ini)
+    bool ShowLineChanges() const { return FShowLineChanges; }
     const core::CompareOptions& Options() const { return FOptions; }
     // the newest result window
     TFormTextCompare* FormTextCompare() const;
@@ -131,6 +138,7 @@ private:
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
     core::CompareOptions FOptions; // as the Settings menu shows them
+    bool FShowLineChanges = true;
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
     std::unique_ptr<TNewVer> FNewVer;
 };

@@ -2,9 +2,45 @@
 
 #include "ResultModel.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 using namespace textdiff;
+
+namespace {
+
+// Fills the background of the changed characters of a line cell. The text is laid out as
+// QPainter::drawText lays out one line with Qt::TextExpandTabs (same font and device, a tab
+// stop every eight widths of an 'x'), so the shade sits exactly behind the characters drawn.
+void PaintChangedChars(QPainter* painter, const QRect& cell, const QRect& textRect, const QString& text,
+                       const std::vector<core::CharRange>& ranges, const QColor& color)
+{
+    QTextLayout layout(text, painter->font(), painter->device());
+    QTextOption option;
+    option.setTextDirection(painter->layoutDirection());
+    option.setTabStopDistance(QFontMetricsF(painter->font(), painter->device()).horizontalAdvance(u'x') * 8);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    line.setLineWidth(cell.width()); // no wrapping: the whole line is laid out
+    layout.endLayout();
+    for (const core::CharRange& r : ranges) {
+        const qreal x1 = line.cursorToX(static_cast<int>(r.start));
+        const qreal x2 = line.cursorToX(static_cast<int>(r.start + r.length));
+        if (textRect.left() + std::min(x1, x2) > cell.right())
+            break;
+        painter->fillRect(QRectF(textRect.left() + std::min(x1, x2), cell.top(), std::abs(x2 - x1), cell.height()),
+                          color);
+    }
+}
+
+} // namespace
 
 QColor KindColor(TChangeKind kind)
 {
@@ -19,6 +55,11 @@ QColor KindColor(TChangeKind kind)
         break;
     }
     return QColor(255, 255, 255);
+}
+
+QColor ChangedCharsColor(TChangeKind kind)
+{
+    return QColor::fromRgb(KindColor(kind).darker(130).rgb()); // plain 8-bit channels
 }
 
 void TResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -46,6 +87,10 @@ void TResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setPen(text);
         painter->setClipRect(rect);
         const QRect textRect = rect.adjusted(3, 2, 0, 0);
+        const QVariant changes = index.data(TResultModel::LineChangesRole);
+        if (changes.isValid() && kind.isValid())
+            PaintChangedChars(painter, rect, textRect, cell, changes.value<std::vector<core::CharRange>>(),
+                              ChangedCharsColor(static_cast<TChangeKind>(kind.toInt())));
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs, cell);
         painter->setClipping(false);
     }

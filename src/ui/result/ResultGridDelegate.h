@@ -15,3 +15,5 @@ public:
 
 // The fill of a line cell for a record kind.
 QColor KindColor(textdiff::TChangeKind kind);
+// The stronger shade of that fill behind the changed characters inside a line.
+QColor ChangedCharsColor(textdiff::TChangeKind kind);

@@ -68,13 +68,45 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
         return {};
     case SeparatorsRole:
         return LineCount(0) > 0 || LineCount(1) > 0;
+    case LineChangesRole:
+        if (index.column() % 2 == 1)
+            if (const core::LineChanges* changes = LineChangesOf(index.row()))
+                return QVariant::fromValue(changes->ranges[index.column() == 1 ? 0 : 1]);
+        return {};
     default:
         return {};
     }
 }
 
+const core::LineChanges* TResultModel::LineChangesOf(int row) const
+{
+    if (!FShowLineChanges || row >= RecordCount())
+        return nullptr;
+    const TCompareRec& r = FComparison->Records()[static_cast<std::size_t>(row)];
+    if (r.Kind != ckModify)
+        return nullptr;
+    core::LineChanges* changes = FLineChanges.object(row);
+    if (!changes) {
+        changes = new core::LineChanges(FindLineChanges(FComparison->Line(0, static_cast<std::size_t>(r.oldIndex1)),
+                                                        FComparison->Line(1, static_cast<std::size_t>(r.oldIndex2)),
+                                                        FComparison->Options()));
+        FLineChanges.insert(row, changes);
+    }
+    return changes->skipped ? nullptr : changes;
+}
+
+void TResultModel::SetShowLineChanges(bool show)
+{
+    if (show == FShowLineChanges)
+        return;
+    FShowLineChanges = show;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 1), index(rowCount() - 1, 3), {LineChangesRole});
+}
+
 void TResultModel::SetCompared(bool compared)
 {
+    FLineChanges.clear();
     beginResetModel();
     FCompared = compared;
     FEmpty = false;
@@ -83,6 +115,7 @@ void TResultModel::SetCompared(bool compared)
 
 void TResultModel::SetEmpty()
 {
+    FLineChanges.clear();
     beginResetModel();
     FEmpty = true;
     FCompared = false;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/LineChanges.h"
 #include "core/TextComparison.h"
 
 #include <QAbstractTableModel>
+#include <QCache>
 
 #include <memory>
 
@@ -14,6 +16,8 @@ public:
     enum Role {
         KindRole = Qt::UserRole + 1, // the row's TChangeKind as int; none for a row without a record
         SeparatorsRole,              // bool: whether the column separators are drawn
+        LineChangesRole,             // std::vector<core::CharRange>: the changed characters of a line cell
+                                     // of a modified row; none when not shown or the line is too long
     };
 
     explicit TResultModel(std::shared_ptr<const core::TextComparison> comparison, QObject* parent = nullptr);
@@ -28,11 +32,19 @@ public:
     void SetEmpty();
     bool Compared() const { return FCompared; }
     int RecordCount() const { return FCompared ? static_cast<int>(FComparison->Records().size()) : 0; }
+    // whether LineChangesRole answers
+    void SetShowLineChanges(bool show);
+    bool ShowLineChanges() const { return FShowLineChanges; }
 
 private:
     qsizetype LineCount(int side) const { return static_cast<qsizetype>(FComparison->Text(side).Count()); }
 
+    // computed when a row is first painted, kept for the rows seen last
+    const core::LineChanges* LineChangesOf(int row) const;
+
     std::shared_ptr<const core::TextComparison> FComparison;
     bool FCompared = false;
     bool FEmpty = true;
+    bool FShowLineChanges = true;
+    mutable QCache<int, core::LineChanges> FLineChanges{1024};
 };

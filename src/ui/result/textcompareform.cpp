@@ -7,6 +7,7 @@
 #include "ui/SlotGuard.h"
 #include "ui/ScreenPlacement.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -56,6 +57,12 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->addItems({QStringLiteral("Sequence Comparison Algorithm"), QStringLiteral("Difference Algorithm")});
     ComboBox1->setGeometry(480, 9, 209, 23);
+    // "Show changes within lines" joins the other check boxes; the list box and the window make room
+    CheckBoxShowLineChanges = new QCheckBox(QStringLiteral("Show changes within lines"), Panel1);
+    CheckBoxShowLineChanges->setChecked(true);
+    CheckBoxShowLineChanges->setGeometry(470, 12, CheckBoxShowLineChanges->sizeHint().width(), 17);
+    ComboBox1->move(CheckBoxShowLineChanges->geometry().right() + 14, ComboBox1->y());
+    resize(ComboBox1->geometry().right() + 48, height());
 
     FComparison = std::make_shared<core::TextComparison>();
     FModel = new TResultModel(FComparison, this);
@@ -81,7 +88,7 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     ResultGrid->setFont(gridFont);
     ResultGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1 = new QMenu(this);
-    PopupMenu1->addAction(QStringLiteral("Copy"), this, Guarded(this, &TFormTextCompare::Copy1Click));
+    Copy1 = PopupMenu1->addAction(QStringLiteral("Copy"), this, Guarded(this, &TFormTextCompare::Copy1Click));
     connect(ResultGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(ResultGrid->viewport()->mapToGlobal(pos)); });
 
@@ -118,6 +125,23 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     connect(CheckBoxIgnoreWhiteSpace, &QCheckBox::toggled, this,
             Guarded(this, &TFormTextCompare::CheckBoxIgnoreWhiteSpaceClick));
     connect(ComboBox1, &QComboBox::activated, this, Guarded(this, &TFormTextCompare::ComboBox1Change));
+    connect(CheckBoxShowLineChanges, &QCheckBox::toggled, this,
+            Guarded(this, &TFormTextCompare::CheckBoxShowLineChangesClick));
+
+    // Keys: F7 and Shift+F7 step through the changes, Ctrl+C copies the selected row. Nothing
+    // else in the window uses them (the grid's own Ctrl+C copied a single cell).
+    auto addKey = [this](const QKeySequence& key, QPushButton* button, const QString& tip) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, button, &QPushButton::click); // nothing while disabled
+        addAction(action);
+        button->setToolTip(tip.arg(key.toString(QKeySequence::NativeText)));
+    };
+    addKey(QKeySequence(Qt::SHIFT | Qt::Key_F7), Button1, QStringLiteral("Previous block of changes (%1)"));
+    addKey(QKeySequence(Qt::Key_F7), Button2, QStringLiteral("Next block of changes (%1)"));
+    Copy1->setShortcut(QKeySequence::Copy);
+    Copy1->setShortcutVisibleInContextMenu(true);
+    addAction(Copy1);
 
     ResultGrid->viewport()->installEventFilter(this);
     PlaceOnScreen(*this);
@@ -411,6 +435,20 @@ void TFormTextCompare::ComboBox1Change()
     options.algorithm = ComboBox1->currentIndex() == 1 ? algND : algNP;
     FComparison->SetOptions(options);
     Recompare();
+}
+
+void TFormTextCompare::SetShowLineChanges(bool show)
+{
+    const QSignalBlocker block(CheckBoxShowLineChanges);
+    CheckBoxShowLineChanges->setChecked(show);
+    FModel->SetShowLineChanges(show);
+}
+
+void TFormTextCompare::CheckBoxShowLineChangesClick()
+{
+    FModel->SetShowLineChanges(CheckBoxShowLineChanges->isChecked());
+    if (ShowLineChangesChanged)
+        ShowLineChangesChanged(CheckBoxShowLineChanges->isChecked());
 }
 
 void TFormTextCompare::Copy1Click()

@@ -4,8 +4,10 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -29,14 +31,20 @@ public:
     // Both at once, each on a thread of its own.
     void OpenFiles(const QString& filename1, const QString& filename2);
     void CompareNow();
+    // Sets "Show changes within lines" without telling ShowLineChangesChanged.
+    void SetShowLineChanges(bool show);
+    // Called when the user switches "Show changes within lines".
+    std::function<void(bool)> ShowLineChangesChanged;
 
     QCheckBox* CheckBoxIgnoreCase;
     QCheckBox* CheckBoxIgnoreWhiteSpace;
+    QCheckBox* CheckBoxShowLineChanges;
     QComboBox* ComboBox1;
     QPushButton* Button1; // Previous
     QPushButton* Button2; // Next
     QTableView* ResultGrid;
     QLabel* StatusPanels[4];
+    QAction* Copy1;
     QProgressBar* ProgressBar1; // shown while a long comparison runs
     QPushButton* ButtonCancel;  // "Cancel" while it runs, "Compare" after a cancel
 
@@ -45,6 +53,7 @@ public:
     void CheckBoxIgnoreCaseClick();
     void CheckBoxIgnoreWhiteSpaceClick();
     void ComboBox1Change();
+    void CheckBoxShowLineChangesClick();
     void Copy1Click();
     void FormResize();
     void ButtonCancelClick();
