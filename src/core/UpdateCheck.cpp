@@ -1,5 +1,7 @@
 #include "UpdateCheck.h"
 
+#include "BuildSettings.h"
+
 #include "ClientIdentity.h"
 #include "WebRequest.h"
 
@@ -33,8 +35,8 @@ namespace {
 const QString Section = QStringLiteral("Settings/");
 constexpr QChar CR = u'\r';
 
-// the scrambler's initial key and its two constants
-constexpr std::uint16_t ScrambleKey = 0x7C2B, ScrambleMul = 0xA3C5, ScrambleAdd = 0x2F19;
+// the scrambler's two constants; its initial key is a build setting
+constexpr std::uint16_t ScrambleMul = 0xA3C5, ScrambleAdd = 0x2F19;
 
 QPointer<TChecker> RunningChecker; // main thread
 
@@ -116,7 +118,7 @@ QString ScrambleText(const QString& text)
     const QByteArray bytes = text.toUtf8();
     QByteArray out;
     out.reserve(bytes.size());
-    std::uint32_t key = ScrambleKey;
+    std::uint32_t key = core::ScrambleKey;
     for (const char b : bytes) {
         const std::uint8_t c = static_cast<std::uint8_t>(b) ^ static_cast<std::uint8_t>(key >> 8);
         key = ((c + key) * ScrambleMul + ScrambleAdd) & 0xFFFF;
@@ -132,7 +134,7 @@ QString UnscrambleText(const QString& hex)
         return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : c >= u'A' && c <= u'F' ? c.unicode() - u'A' + 10 : -1;
     };
     QByteArray out;
-    std::uint32_t key = ScrambleKey;
+    std::uint32_t key = core::ScrambleKey;
     for (qsizetype i = 0; i + 1 < digits.size(); i += 2) { // an odd last digit is left over
         const int high = value(digits[i]), low = value(digits[i + 1]);
         if (high < 0 || low < 0)
