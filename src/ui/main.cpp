@@ -533,7 +533,7 @@ void TAppForm::Help2Click()
 
 void TAppForm::WriteHandOverFile(const QString& name, const QString& text)
 {
-    core::SaveTextUtf8(AppDataPath + name, text, true);
+    core::SaveTextUtf8(AppDataPath + name, text, true, core::WriteTarget::DataFile);
 }
 
 void TAppForm::ButtonCompareClick()
