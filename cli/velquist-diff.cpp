@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@ void printHelp()
     std::printf(
         "Usage: %s [OPTION]... FILE1 FILE2\n"
         "Compare FILE1 and FILE2 line by line and show them side by side.\n"
+        "A FILE of '-' is the standard input; pipes work too.\n"
         "\n"
         "  -a, --algorithm=NAME     np: the sequence comparison algorithm (default, fast);\n"
         "                           nd: the difference algorithm (always the most matches)\n"
@@ -161,14 +164,28 @@ struct LoadedFile {
     std::u16string_view Line(std::size_t i) const { return std::u16string_view(text).substr(spans[i].start, spans[i].size); }
 };
 
+// "-" is the standard input; pipes and devices are read too, up to the engines' limit
 LoadedFile load(const std::string& name)
 {
     LoadedFile f;
-    f.text = core::ReadDocument(name).text;
+    core::InputRules rules;
+    rules.allowStreams = true;
+    f.text = core::ReadDocument(name, rules).text;
     if (f.text.size() > UINT32_MAX)
         throw std::length_error(name + ": the file is too large");
-    f.spans = core::SplitLineSpans(f.text);
+    try {
+        f.spans = core::SplitLineSpans(f.text);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(name + ": not enough memory for its lines");
+    }
     return f;
+}
+
+// Whether a character would act on the terminal instead of showing: C0 and C1 controls (CSI
+// among them) and the bidirectional embeddings, overrides and isolates.
+bool actsOnTerminal(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // Output goes through one buffer, written out in large pieces.
@@ -190,7 +207,8 @@ public:
     bool failed = false;
 };
 
-// One cell of the listing: tabs expanded, control characters shown as '?', cut to width columns.
+// One cell of the listing: tabs expanded, characters that act on the terminal shown as '?',
+// cut to width columns.
 void appendCell(std::string& out, std::u16string_view line, int width, bool pad)
 {
     std::u16string cell;
@@ -203,7 +221,7 @@ void appendCell(std::string& out, std::u16string_view line, int width, bool pad)
             while (++col % 8 != 0 && col < width);
             continue;
         }
-        if (c < 0x20 || c == 0x7F)
+        if (actsOnTerminal(c))
             c = u'?';
         cell.push_back(c);
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < line.size()) // keep a surrogate pair whole
@@ -287,7 +305,7 @@ int main(int argc, char** argv)
     textdiff::SetCasingLanguage(platform::UserLocaleName());
     try {
         const LoadedFile f1 = load(o.file1);
-        const LoadedFile f2 = load(o.file2);
+        const LoadedFile f2 = o.file1 == "-" && o.file2 == "-" ? f1 : load(o.file2); // one standard input
 
         std::vector<std::uint32_t> ids1, ids2;
         {
@@ -322,6 +340,8 @@ int main(int argc, char** argv)
         if (w.failed || std::fflush(stdout) != 0)
             trouble(std::string("write error: ") + std::strerror(errno));
         return (s.adds || s.deletes || s.modifies) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        trouble("not enough memory to compare " + o.file1 + " and " + o.file2);
     } catch (const std::exception& e) {
         trouble(e.what());
     }
