@@ -3,8 +3,8 @@
 
 #include "core/IniFile.h"
 #include "ui/application.h"
-#include "ui/main.h"
-#include "ui/textcompareform.h"
+#include "ui/main/main.h"
+#include "ui/result/textcompareform.h"
 
 #include <QPushButton>
 #include <QScrollBar>
@@ -68,7 +68,7 @@ void BM_CompareUntilShown(benchmark::State& state)
         form->ButtonCompare->click();
         QApplication::processEvents();
         state.PauseTiming();
-        benchmark::DoNotOptimize(form->FormTextCompare()->Diff().Count());
+        benchmark::DoNotOptimize(form->FormTextCompare()->Comparison().Records().size());
         form->FormTextCompare()->hide();
         state.ResumeTiming();
     }

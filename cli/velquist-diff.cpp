@@ -1,10 +1,10 @@
 // velquist-diff: compares two text files line by line with Velquist's engines.
 
+#include "core/BuildSettings.h"
 #include "core/DocumentImport.h"
+#include "core/TextComparison.h"
 #include "platform/Locale.h"
-#include "textdiff/Diff.h"
 #include "textdiff/HashUnit.h"
-#include "textdiff/LineClasses.h"
 
 #include <getopt.h>
 #include <sys/ioctl.h>
@@ -16,10 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#ifndef VELQUIST_VERSION
-#define VELQUIST_VERSION "0.0.0"
-#endif
 
 namespace {
 
@@ -134,7 +130,7 @@ Options parseArguments(int argc, char** argv)
             printHelp();
             std::exit(0);
         case OptVersion:
-            std::printf("%s (Velquist) %s\n", Program, VELQUIST_VERSION);
+            std::printf("%s (Velquist) %s\n", Program, core::ProgramVersion);
             std::exit(0);
         case ':':
             trouble(std::string("option '") + argv[optind - 1] + "' requires an argument\nTry '" + Program +
@@ -157,28 +153,19 @@ Options parseArguments(int argc, char** argv)
     return o;
 }
 
-// A file's text and where its lines lie.
-struct LoadedFile {
-    std::u16string text;
-    std::vector<core::LineSpan> spans;
-    std::u16string_view Line(std::size_t i) const { return std::u16string_view(text).substr(spans[i].start, spans[i].size); }
-};
-
 // "-" is the standard input; pipes and devices are read too, up to the engines' limit
-LoadedFile load(const std::string& name)
+core::LinedText load(const std::string& name)
 {
-    LoadedFile f;
     core::InputRules rules;
     rules.allowStreams = true;
-    f.text = core::ReadDocument(name, rules).text;
-    if (f.text.size() > UINT32_MAX)
+    std::u16string text = core::ReadDocument(name, rules).text;
+    if (text.size() > UINT32_MAX)
         throw std::length_error(name + ": the file is too large");
     try {
-        f.spans = core::SplitLineSpans(f.text);
+        return core::LinedText(std::move(text));
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(name + ": not enough memory for its lines");
     }
-    return f;
 }
 
 // Whether a character would act on the terminal instead of showing: C0 and C1 controls (CSI
@@ -248,8 +235,7 @@ int terminalWidth()
     return 130;
 }
 
-void printSideBySide(const textdiff::TDiff& diff, const LoadedFile& f1, const LoadedFile& f2, const Options& o,
-                     Writer& w)
+void printSideBySide(const core::TextComparison& comparison, const Options& o, Writer& w)
 {
     const bool tty = isatty(STDOUT_FILENO) != 0;
     const bool color = o.color == 1 || (o.color == -1 && tty);
@@ -258,13 +244,13 @@ void printSideBySide(const textdiff::TDiff& diff, const LoadedFile& f1, const Lo
     // the kind colours of the result window: added blue, deleted red, modified green
     static const char* const colors[] = {"", "\x1b[34m", "\x1b[31m", "\x1b[32m"};
     static const char markers[] = {' ', '>', '<', '|'};
-    for (const textdiff::TCompareRec& r : diff.CompareList()) {
+    for (const textdiff::TCompareRec& r : comparison.Records()) {
         if (color && r.Kind != textdiff::ckNone)
             w.buf += colors[r.Kind];
         if (r.Kind != textdiff::ckAdd) {
             appendNumber(w.buf, r.oldIndex1 + 1);
             w.buf += ' ';
-            appendCell(w.buf, f1.Line(static_cast<std::size_t>(r.oldIndex1)), cell, true);
+            appendCell(w.buf, comparison.Line(0, static_cast<std::size_t>(r.oldIndex1)), cell, true);
         } else {
             w.buf.append(static_cast<std::size_t>(cell) + 7, ' ');
         }
@@ -274,7 +260,7 @@ void printSideBySide(const textdiff::TDiff& diff, const LoadedFile& f1, const Lo
         if (r.Kind != textdiff::ckDelete) {
             appendNumber(w.buf, r.oldIndex2 + 1);
             w.buf += ' ';
-            appendCell(w.buf, f2.Line(static_cast<std::size_t>(r.oldIndex2)), cell, false);
+            appendCell(w.buf, comparison.Line(1, static_cast<std::size_t>(r.oldIndex2)), cell, false);
         } else {
             while (!w.buf.empty() && w.buf.back() == ' ')
                 w.buf.pop_back();
@@ -286,11 +272,11 @@ void printSideBySide(const textdiff::TDiff& diff, const LoadedFile& f1, const Lo
     }
 }
 
-void printRecords(const textdiff::TDiff& diff, Writer& w)
+void printRecords(const core::TextComparison& comparison, Writer& w)
 {
     static const char* const names[] = {"none", "add", "delete", "modify"};
     char tmp[64];
-    for (const textdiff::TCompareRec& r : diff.CompareList()) {
+    for (const textdiff::TCompareRec& r : comparison.Records()) {
         const int n = std::snprintf(tmp, sizeof tmp, "%s %d %d\n", names[r.Kind], r.oldIndex1, r.oldIndex2);
         w.buf.append(tmp, static_cast<std::size_t>(n));
         w.maybeFlush();
@@ -304,30 +290,18 @@ int main(int argc, char** argv)
     const Options o = parseArguments(argc, argv);
     textdiff::SetCasingLanguage(platform::UserLocaleName());
     try {
-        const LoadedFile f1 = load(o.file1);
-        const LoadedFile f2 = o.file1 == "-" && o.file2 == "-" ? f1 : load(o.file2); // one standard input
-
-        std::vector<std::uint32_t> ids1, ids2;
-        {
-            textdiff::TLineClasses classes(o.ignoreCase, o.ignoreWhitespace);
-            classes.Reserve(f1.spans.size() + f2.spans.size());
-            // hash every line first, then number them
-            auto classify = [&classes](const LoadedFile& f, std::vector<std::uint32_t>& ids) {
-                ids.resize(f.spans.size());
-                for (std::size_t i = 0; i < ids.size(); ++i)
-                    ids[i] = classes.HashOf(f.Line(i));
-                classes.NumberLines(ids, [&f](std::size_t i) { return f.Line(i); });
-            };
-            classify(f1, ids1);
-            classify(f2, ids2);
-        }
-        textdiff::TDiff diff;
-        diff.Execute(ids1, ids2, o.algorithm);
-        const textdiff::TDiffStats s = diff.DiffStats();
+        core::TextComparison comparison;
+        core::LinedText first = load(o.file1);
+        core::LinedText second = o.file1 == "-" && o.file2 == "-" ? first : load(o.file2); // one standard input
+        comparison.SetText(0, std::move(first));
+        comparison.SetText(1, std::move(second));
+        comparison.SetOptions({o.ignoreCase, o.ignoreWhitespace, o.algorithm});
+        comparison.Run();
+        const textdiff::TDiffStats s = comparison.Stats();
 
         Writer w;
         if (o.records)
-            printRecords(diff, w);
+            printRecords(comparison, w);
         if (o.stats) {
             char tmp[128];
             const int n = std::snprintf(tmp, sizeof tmp, "matches=%d modifies=%d adds=%d deletes=%d\n", s.matches,
@@ -335,7 +309,7 @@ int main(int argc, char** argv)
             w.buf.append(tmp, static_cast<std::size_t>(n));
         }
         if (!o.records && !o.stats)
-            printSideBySide(diff, f1, f2, o, w);
+            printSideBySide(comparison, o, w);
         w.flush();
         if (w.failed || std::fflush(stdout) != 0)
             trouble(std::string("write error: ") + std::strerror(errno));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Prefetch.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -22,7 +24,7 @@ public:
     // The same in two steps, so that a caller can hash ahead and Prefetch the table slot.
     std::uint32_t HashOf(std::u16string_view line) const;
     std::uint32_t AddHashed(std::u16string_view line, std::uint32_t hash);
-    void Prefetch(std::uint32_t hash) const { __builtin_prefetch(&FSlots[mix(hash) & (FSlotCount - 1)]); }
+    void Prefetch(std::uint32_t hash) const { platform::Prefetch(&FSlots[mix(hash) & (FSlotCount - 1)]); }
 
     // Turns the hashes (HashOf) of lines 0..n-1 into their class numbers, in place; lineAt(i)
     // gives line i. The table slot of a line a few lines ahead is fetched meanwhile, so the

@@ -1,7 +1,7 @@
 // Velquist: compares two texts line by line.
 
-#include "application.h"
-#include "main.h"
+#include "ui/application.h"
+#include "ui/main/main.h"
 #include "platform/Locale.h"
 #include "platform/ProgramFile.h"
 #include "textdiff/HashUnit.h"

@@ -2,6 +2,7 @@
 
 #include "core/AppIdentity.h"
 #include "core/IniFile.h"
+#include "core/TextComparison.h"
 
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -89,6 +90,7 @@ public:
     void FormResize();
 
     core::IniFile& SettingsIni() { return *FSettingsIni; }
+    const core::CompareOptions& Options() const { return FOptions; }
     // the newest result window
     TFormTextCompare* FormTextCompare() const;
 
@@ -113,10 +115,10 @@ private:
     QMenu* BuildPaneMenu(QPlainTextEdit* pane);
     void LoadPane(QPlainTextEdit* pane);
     void SavePane(QPlainTextEdit* pane);
-    void WriteOption(const QString& key, const QString& value);
     void WriteHandOverFile(const QString& name, const QString& text);
 
     std::unique_ptr<core::IniFile> FSettingsIni;
+    core::CompareOptions FOptions; // as the Settings menu shows them
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
 };
 

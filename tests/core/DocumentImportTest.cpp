@@ -1,7 +1,7 @@
 // Loading files as pane text: encodings, line ends, code pages, Word documents and how their
 // converter is run.
 
-#include "FileTestSupport.h"
+#include "support/FileTestSupport.h"
 
 #include "core/DocumentImport.h"
 #include "platform/CodePage.h"

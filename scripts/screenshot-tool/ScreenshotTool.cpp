@@ -2,8 +2,8 @@
 // Usage: screenshot_tool OUTPUT_FOLDER [SUFFIX]
 
 #include "ui/application.h"
-#include "ui/main.h"
-#include "ui/textcompareform.h"
+#include "ui/main/main.h"
+#include "ui/result/textcompareform.h"
 
 #include <QPushButton>
 #include <QScreen>

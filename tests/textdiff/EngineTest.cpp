@@ -1,6 +1,6 @@
 // Alignments of both engines on small inputs, list and character mode.
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The main window: options and settings file, COMPARE, panes, layout, identity; the data
 // folder's files on a full disk, with planted links, as FIFOs.
 
-#include "FileTestSupport.h"
-#include "UiTestSupport.h"
+#include "support/FileTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include "core/AppIdentity.h"
 #include "core/IniFile.h"
@@ -143,9 +143,9 @@ TEST_F(MainWindowTest, CompareTakesTheMenuOptions)
     EXPECT_FALSE(result->CheckBoxIgnoreWhiteSpace->isChecked());
     EXPECT_EQ(result->ComboBox1->currentIndex(), 1);
     EXPECT_EQ(result->DiffAlgorithm(), textdiff::algND);
-    ASSERT_EQ(result->Diff().Count(), 2);
-    EXPECT_EQ(result->Diff().Compares(0).Kind, textdiff::ckAdd); // the difference engine matches the suffix
-    EXPECT_EQ(result->Diff().Compares(1).Kind, textdiff::ckNone);
+    ASSERT_EQ(static_cast<int>(result->Comparison().Records().size()), 2);
+    EXPECT_EQ(result->Comparison().Records()[0].Kind, textdiff::ckAdd); // the difference engine matches the suffix
+    EXPECT_EQ(result->Comparison().Records()[1].Kind, textdiff::ckNone);
 }
 
 TEST_F(MainWindowTest, EscapeOnAButtonCompares)

@@ -1,7 +1,8 @@
 // Writing files without losing them: a full disk, links in the data folder, permissions,
 // a read-only folder.
 
-#include "FileTestSupport.h"
+#include "support/FileTestSupport.h"
+#include "support/Scoped.h"
 
 #include "core/SafeWrite.h"
 
@@ -18,7 +19,9 @@
 using core::WriteFileSafely;
 using core::WriteTarget;
 using testsupport::FileSizeLimit;
-using testsupport::Folder;
+using testsupport::NamesIn;
+using testsupport::ReadFile;
+using testsupport::TempDir;
 
 namespace {
 
@@ -47,7 +50,7 @@ TEST(SafeWrite, AFullDiskIsReportedAndTheOldFileStays)
     for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile})
         for (const std::size_t size : {std::size_t(5000), std::size_t(40000)}) {
             SCOPED_TRACE(std::to_string(int(target)) + " " + std::to_string(size));
-            Folder folder;
+            TempDir folder;
             const std::string path = folder.Write("settings.ini", "old content\n");
             {
                 FileSizeLimit full(1000);
@@ -59,17 +62,17 @@ TEST(SafeWrite, AFullDiskIsReportedAndTheOldFileStays)
                         << e.what();
                 }
             }
-            EXPECT_EQ(Folder::Read(path), "old content\n");
-            EXPECT_EQ(folder.Names(), std::vector<std::string>{"settings.ini"}); // nothing left behind
-            Write(path, std::string(size, 'y'), target);                         // room again
-            EXPECT_EQ(Folder::Read(path), std::string(size, 'y'));
-            EXPECT_EQ(folder.Names(), std::vector<std::string>{"settings.ini"});
+            EXPECT_EQ(ReadFile(path), "old content\n");
+            EXPECT_EQ(NamesIn(folder.Root()), std::vector<std::string>{"settings.ini"}); // nothing left behind
+            Write(path, std::string(size, 'y'), target);                                 // room again
+            EXPECT_EQ(ReadFile(path), std::string(size, 'y'));
+            EXPECT_EQ(NamesIn(folder.Root()), std::vector<std::string>{"settings.ini"});
         }
 }
 
 TEST(SafeWrite, ADataFileNeverFollowsALink)
 {
-    Folder folder, elsewhere;
+    TempDir folder, elsewhere;
     const std::string victim = elsewhere.Write("victim.txt", "someone else's\n");
     const std::string absent = elsewhere.Path("absent.txt");
     const std::string viaLink = folder.Path("temp1.txt"), viaDangling = folder.Path("temp2.txt");
@@ -78,19 +81,19 @@ TEST(SafeWrite, ADataFileNeverFollowsALink)
 
     Write(viaLink, "ours", WriteTarget::DataFile);
     Write(viaDangling, "ours too", WriteTarget::DataFile);
-    EXPECT_EQ(Folder::Read(victim), "someone else's\n");
+    EXPECT_EQ(ReadFile(victim), "someone else's\n");
     EXPECT_FALSE(std::filesystem::exists(absent));
     // the links were replaced by files of our own
     EXPECT_FALSE(std::filesystem::is_symlink(viaLink));
-    EXPECT_EQ(Folder::Read(viaLink), "ours");
-    EXPECT_EQ(Folder::Read(viaDangling), "ours too");
+    EXPECT_EQ(ReadFile(viaLink), "ours");
+    EXPECT_EQ(ReadFile(viaDangling), "ours too");
 
     // a file the user chose is written where its link points
     const std::string chosen = folder.Path("chosen.txt");
     ASSERT_EQ(::symlink(victim.c_str(), chosen.c_str()), 0);
     Write(chosen, "saved", WriteTarget::UserFile);
     EXPECT_TRUE(std::filesystem::is_symlink(chosen));
-    EXPECT_EQ(Folder::Read(victim), "saved");
+    EXPECT_EQ(ReadFile(victim), "saved");
 }
 
 TEST(SafeWrite, PermissionsAreKept)
@@ -98,12 +101,12 @@ TEST(SafeWrite, PermissionsAreKept)
     const mode_t oldMask = ::umask(022);
     for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile}) {
         SCOPED_TRACE(int(target));
-        Folder folder;
+        TempDir folder;
         const std::string kept = folder.Write("kept.txt", "old");
         ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
         Write(kept, "new", target);
         EXPECT_EQ(Mode(kept), 0640u);
-        EXPECT_EQ(Folder::Read(kept), "new");
+        EXPECT_EQ(ReadFile(kept), "new");
         const std::string fresh = folder.Path("fresh.txt");
         Write(fresh, "new", target);
         EXPECT_EQ(Mode(fresh), 0644u);
@@ -113,7 +116,7 @@ TEST(SafeWrite, PermissionsAreKept)
 
 TEST(SafeWrite, AFolderIsNoFile)
 {
-    Folder folder;
+    TempDir folder;
     std::filesystem::create_directory(folder.Path("sub"));
     for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile})
         EXPECT_THROW(Write(folder.Path("sub"), "x", target), std::runtime_error);
@@ -123,14 +126,14 @@ TEST(SafeWrite, AFolderIsNoFile)
 TEST(SafeWrite, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
 {
     // root may write anywhere: the writing runs as "nobody" then, in a child process
-    Folder folder;
+    TempDir folder;
     const std::string path = folder.Write("notes.txt", "old text\n");
     const bool root = ::geteuid() == 0;
     if (root) {
         ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-        ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(folder.Root().c_str(), 0755), 0);
     } else {
-        ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
+        ASSERT_EQ(::chmod(folder.Root().c_str(), 0555), 0);
     }
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     EXPECT_EXIT(
@@ -153,7 +156,8 @@ TEST(SafeWrite, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(Folder::Read(path), "new text\n");
+    EXPECT_EQ(ReadFile(path), "new text\n");
     EXPECT_EQ(Mode(path), 0640u);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(NamesIn(folder.Root()), std::vector<std::string>{"notes.txt"});
+    ::chmod(folder.Root().c_str(), 0700); // to be removed
 }

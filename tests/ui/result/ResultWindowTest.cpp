@@ -1,6 +1,6 @@
 // The result window: grid contents and colours, counters, options, Previous/Next, Copy.
 
-#include "UiTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QProgressBar>
+#include <QTimer>
 
 using namespace textdiff;
 
@@ -44,10 +46,10 @@ std::pair<QString, QString> TextsFor(const std::string& kinds)
     return {left.join(u'\n'), right.join(u'\n')};
 }
 
-std::string Kinds(const TDiff& diff)
+std::string Kinds(const core::TextComparison& comparison)
 {
     std::string out;
-    for (const auto& r : diff.CompareList())
+    for (const auto& r : comparison.Records())
         out += "NADM"[r.Kind];
     return out;
 }
@@ -86,7 +88,7 @@ TEST_F(ResultWindowTest, RowsColoursAndCounters)
 TEST_F(ResultWindowTest, OneSideEmptyListsTheTextsUncompared)
 {
     TFormTextCompare* w = Compare(QStringLiteral("a\nb"), QString());
-    EXPECT_EQ(w->Diff().Count(), 0);
+    EXPECT_EQ(static_cast<int>(w->Comparison().Records().size()), 0);
     EXPECT_EQ(w->Model()->rowCount(), 2);
     EXPECT_EQ(Cell(w, 1, 1), QStringLiteral("b"));
     EXPECT_EQ(CellColor(w, 1, 1), QColor(255, 255, 255));
@@ -109,27 +111,27 @@ TEST_F(ResultWindowTest, OneSideEmptyListsTheTextsUncompared)
 TEST_F(ResultWindowTest, OptionsRecomputeAtOnce)
 {
     TFormTextCompare* w = Compare(QStringLiteral("Hello\na b\nz"), QStringLiteral("hello\nab\nz"));
-    EXPECT_EQ(Kinds(w->Diff()), "MMN");
+    EXPECT_EQ(Kinds(w->Comparison()), "MMN");
     w->CheckBoxIgnoreCase->click();
-    EXPECT_EQ(Kinds(w->Diff()), "NMN");
+    EXPECT_EQ(Kinds(w->Comparison()), "NMN");
     w->CheckBoxIgnoreWhiteSpace->click();
-    EXPECT_EQ(Kinds(w->Diff()), "NNN");
+    EXPECT_EQ(Kinds(w->Comparison()), "NNN");
     w->CheckBoxIgnoreCase->click();
     w->CheckBoxIgnoreWhiteSpace->click();
-    EXPECT_EQ(Kinds(w->Diff()), "MMN");
+    EXPECT_EQ(Kinds(w->Comparison()), "MMN");
 
     TFormTextCompare* amb = Compare(QStringLiteral("a"), QStringLiteral("a\na"));
-    EXPECT_EQ(Kinds(amb->Diff()), "NA");
+    EXPECT_EQ(Kinds(amb->Comparison()), "NA");
     amb->ComboBox1->setCurrentIndex(1);
     amb->ComboBox1Change();
-    EXPECT_EQ(Kinds(amb->Diff()), "AN");
+    EXPECT_EQ(Kinds(amb->Comparison()), "AN");
     EXPECT_EQ(Cell(amb, 1, 0), QStringLiteral("1"));
 }
 
 TEST_F(ResultWindowTest, CollidingLinesShowAsModified)
 {
     TFormTextCompare* w = Compare(QStringLiteral("x\n:`AkTX}8\ny"), QStringLiteral("x\nbiZ-P&fT\ny"));
-    EXPECT_EQ(Kinds(w->Diff()), "NMN");
+    EXPECT_EQ(Kinds(w->Comparison()), "NMN");
 }
 
 TEST_F(ResultWindowTest, PreviousAndNext)
@@ -151,7 +153,7 @@ TEST_F(ResultWindowTest, PreviousAndNext)
         SCOPED_TRACE(c.kinds + (c.next ? " next from " : " previous from ") + std::to_string(c.from));
         const auto [left, right] = TextsFor(c.kinds);
         TFormTextCompare* w = Compare(left, right);
-        ASSERT_EQ(Kinds(w->Diff()), c.kinds);
+        ASSERT_EQ(Kinds(w->Comparison()), c.kinds);
         w->ResultGrid->selectRow(c.from);
         (c.next ? w->Button2 : w->Button1)->click();
         EXPECT_EQ(w->CurrentRow(), c.to);
@@ -200,12 +202,107 @@ TEST_F(ResultWindowTest, LineColumnsShareTheWidth)
     }
 }
 
-TEST_F(ResultWindowTest, ClosingOnlyHides)
+TEST_F(ResultWindowTest, ClosingHidesAndGivesTheDataBack)
 {
     QPointer<TFormTextCompare> w = Compare(QStringLiteral("a"), QStringLiteral("b"));
     w->close();
     QApplication::processEvents();
-    ASSERT_FALSE(w.isNull());
+    ASSERT_FALSE(w.isNull()); // the window object stays
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(w->Diff().Count(), 1);
+    EXPECT_TRUE(w->Comparison().Records().empty());
+    EXPECT_EQ(w->Comparison().Text(0).Count(), 0u);
+    EXPECT_TRUE(w->Comparison().Text(1).Text().empty());
+    EXPECT_EQ(w->Model()->rowCount(), 1);
+}
+
+namespace {
+
+// Two texts that keep the engine busy for many sweeps, so that its hook runs.
+std::pair<QString, QString> BusyTexts()
+{
+    QString left, right;
+    for (int i = 0; i < 3000; ++i) {
+        left += QStringLiteral("l%1\n").arg(i % 7);
+        right += QStringLiteral("r%1\n").arg(i % 5);
+    }
+    return {left, right};
+}
+
+// Sets the progress to show at once for the scope.
+struct ProgressAtOnce {
+    ProgressAtOnce() { TFormTextCompare::ProgressDelayMs = 0; }
+    ~ProgressAtOnce() { TFormTextCompare::ProgressDelayMs = 500; }
+};
+
+} // namespace
+
+TEST_F(ResultWindowTest, EscCancelsAComparisonAndTheTextsStay)
+{
+    const ProgressAtOnce progress;
+    const auto [left, right] = BusyTexts();
+    bool progressShown = false;
+    Form();
+    QTimer::singleShot(0, [&] {
+        // runs from inside the comparison, through its hook
+        TFormTextCompare* w = Form().FormTextCompare();
+        progressShown = !w->ProgressBar1->isHidden() && !w->ButtonCancel->isHidden();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    TFormTextCompare* w = Compare(left, right);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(w->Comparison().Compared());
+    EXPECT_EQ(w->Model()->rowCount(), 3000); // side by side, uncompared
+    EXPECT_EQ(Cell(w, 2999, 3), QStringLiteral("r4"));
+    EXPECT_TRUE(w->ProgressBar1->isHidden());
+    ASSERT_FALSE(w->ButtonCancel->isHidden());
+    EXPECT_EQ(w->ButtonCancel->text(), QStringLiteral("Compare"));
+    EXPECT_TRUE(w->Button2->isEnabled());
+
+    w->ButtonCancel->click(); // compares again
+    EXPECT_TRUE(w->Comparison().Compared());
+    EXPECT_TRUE(w->ButtonCancel->isHidden());
+    EXPECT_FALSE(w->StatusPanels[0]->text().isEmpty());
+}
+
+TEST_F(ResultWindowTest, ClosingDuringAComparisonEndsItAndGivesTheDataBack)
+{
+    const auto [left, right] = BusyTexts();
+    Form();
+    QTimer::singleShot(0, [&] { Form().FormTextCompare()->close(); });
+    TFormTextCompare* w = Compare(left, right);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->Comparison().Running());
+    EXPECT_EQ(w->Comparison().Text(0).Count(), 0u);
+    EXPECT_TRUE(w->Comparison().Records().empty());
+}
+
+TEST_F(ResultWindowTest, ClosingTheMainWindowEndsARunningComparison)
+{
+    const auto [left, right] = BusyTexts();
+    Form();
+    QTimer::singleShot(0, [&] { Form().close(); });
+    TFormTextCompare* w = Compare(left, right);
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(w->Comparison().Running());
+    EXPECT_FALSE(w->Comparison().Compared());
+}
+
+TEST_F(ResultWindowTest, NumberColumnsFitTheLargestLineNumber)
+{
+    QString text;
+    for (int i = 0; i < 123456; ++i)
+        text += QStringLiteral("x\n");
+    TFormTextCompare* w = Compare(text, text);
+    w->resize(736, 418);
+    QApplication::processEvents();
+    const int needed = w->ResultGrid->fontMetrics().horizontalAdvance(QStringLiteral("123456"));
+    EXPECT_GT(w->ResultGrid->columnWidth(0), needed);
+    EXPECT_EQ(w->ResultGrid->columnWidth(2), w->ResultGrid->columnWidth(0));
+    EXPECT_EQ(Cell(w, 123455, 0), QStringLiteral("123456"));
+    // the line columns share the rest
+    const int rest = w->ResultGrid->viewport()->width() - 2 * w->ResultGrid->columnWidth(0);
+    EXPECT_EQ(w->ResultGrid->columnWidth(1), rest / 2);
+
+    TFormTextCompare* small = Compare(QStringLiteral("a"), QStringLiteral("b"));
+    EXPECT_EQ(small->ResultGrid->columnWidth(0), 40);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "ui/main.h"
-#include "ui/textcompareform.h"
+#include "ui/main/main.h"
+#include "ui/result/ResultModel.h"
+#include "ui/result/textcompareform.h"
 
 #include <QApplication>
 #include <QFile>

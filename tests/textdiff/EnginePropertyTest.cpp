@@ -1,6 +1,6 @@
 // Random inputs over a small alphabet: every run must describe a complete alignment.
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,13 @@
 #include "main.h"
 
+#include "core/BuildSettings.h"
+#include "core/CompareSettings.h"
 #include "core/DocumentImport.h"
 #include "core/TextSave.h"
 #include "platform/ProgramFile.h"
 #include "platform/Shell.h"
-#include "textcompareform.h"
+#include "ui/SlotGuard.h"
+#include "ui/result/textcompareform.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -30,16 +33,11 @@
 
 #include <stdexcept>
 
-#ifndef VELQUIST_SERVICE_HOST
-#define VELQUIST_SERVICE_HOST "quillon.example"
-#endif
-
 QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
 TMemoLeft* MemoLeft = nullptr;
 TMemoRight* MemoRight = nullptr;
 
 namespace {
-const QString SettingsSection = QStringLiteral("Settings");
 
 // the program's own icon set
 QIcon Icon(const char* name)
@@ -121,7 +119,7 @@ void TTextPane::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    DropFiles(files);
+    RunGuarded([&] { DropFiles(files); });
 }
 
 int PaneLineCount(const QPlainTextEdit& pane)
@@ -207,7 +205,7 @@ QWidget* TAppForm::BuildColumn(bool left)
         MemoLeft = static_cast<TMemoLeft*>(memo);
         Label3 = counter;
         ButtonSave1 = save;
-        connect(memo, &QPlainTextEdit::textChanged, this, &TAppForm::MyMemo1Change);
+        connect(memo, &QPlainTextEdit::textChanged, this, Guarded(this, &TAppForm::MyMemo1Change));
     } else {
         Panel10 = buttonRow;
         ButtonLoad2 = load;
@@ -215,7 +213,7 @@ QWidget* TAppForm::BuildColumn(bool left)
         MemoRight = static_cast<TMemoRight*>(memo);
         Label4 = counter;
         ButtonSave2 = save;
-        connect(memo, &QPlainTextEdit::textChanged, this, &TAppForm::MyMemo2Change);
+        connect(memo, &QPlainTextEdit::textChanged, this, Guarded(this, &TAppForm::MyMemo2Change));
     }
     return column;
 }
@@ -223,7 +221,7 @@ QWidget* TAppForm::BuildColumn(bool left)
 void TAppForm::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    Clear1 = file->addAction(Icon("clear"), QStringLiteral("Clear"), this, &TAppForm::Clear1Click);
+    Clear1 = file->addAction(Icon("clear"), QStringLiteral("Clear"), this, Guarded(this, &TAppForm::Clear1Click));
     file->addAction(Icon("load"), QStringLiteral("Load Text #1..."), ButtonLoad1,
                     &QPushButton::click);
     file->addAction(Icon("load"), QStringLiteral("Load Text #2..."), ButtonLoad2,
@@ -231,20 +229,20 @@ void TAppForm::BuildMenus()
     file->addSeparator();
     Compare1 = file->addAction(QStringLiteral("Compare"), ButtonCompare, &QPushButton::click);
     file->addSeparator();
-    file->addAction(Icon("exit"), QStringLiteral("Exit"), this, &TAppForm::Exit1Click);
+    file->addAction(Icon("exit"), QStringLiteral("Exit"), this, Guarded(this, &TAppForm::Exit1Click));
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("Settings"));
-    IgnoreCase1 = settings->addAction(QStringLiteral("Ignore Case"), this, &TAppForm::IgnoreCase1Click);
+    IgnoreCase1 = settings->addAction(QStringLiteral("Ignore Case"), this, Guarded(this, &TAppForm::IgnoreCase1Click));
     IgnoreCase1->setCheckable(true);
-    IgnoreWhitespace1 = settings->addAction(QStringLiteral("Ignore Whitespace"), this, &TAppForm::IgnoreWhitespace1Click);
+    IgnoreWhitespace1 = settings->addAction(QStringLiteral("Ignore Whitespace"), this, Guarded(this, &TAppForm::IgnoreWhitespace1Click));
     IgnoreWhitespace1->setCheckable(true);
     settings->addSeparator();
     QMenu* algorithm = settings->addMenu(QStringLiteral("Algorithm"));
     auto* group = new QActionGroup(this);
     DifferenceAlgorithm1 =
-        algorithm->addAction(QStringLiteral("Difference Algorithm"), this, &TAppForm::DifferenceAlgorithm1Click);
+        algorithm->addAction(QStringLiteral("Difference Algorithm"), this, Guarded(this, &TAppForm::DifferenceAlgorithm1Click));
     SequenceComparisonAlgorithm1 = algorithm->addAction(QStringLiteral("Sequence Comparison Algorithm"), this,
-                                                        &TAppForm::SequenceComparisonAlgorithm1Click);
+                                                        Guarded(this, &TAppForm::SequenceComparisonAlgorithm1Click));
     for (QAction* a : {DifferenceAlgorithm1, SequenceComparisonAlgorithm1}) {
         a->setCheckable(true);
         group->addAction(a);
@@ -255,7 +253,7 @@ void TAppForm::BuildMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     Help2 = help->addAction(Icon("help"), QStringLiteral("Online Help"), this,
-                            &TAppForm::Help2Click);
+                            Guarded(this, &TAppForm::Help2Click));
     Help2->setShortcut(Qt::Key_F1);
     help->addSeparator();
     UpdateNotifications1 = help->addAction(QStringLiteral("Update Notifications"));
@@ -320,22 +318,20 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     BuildMenus();
     PopupMenu1 = BuildPaneMenu(MemoLeft);
     PopupMenu2 = BuildPaneMenu(MemoRight);
-    connect(ButtonCompare, &QPushButton::clicked, this, &TAppForm::ButtonCompareClick);
-    connect(ButtonLoad1, &QPushButton::clicked, this, &TAppForm::ButtonLoad1Click);
-    connect(ButtonLoad2, &QPushButton::clicked, this, &TAppForm::ButtonLoad2Click);
-    connect(ButtonSave1, &QPushButton::clicked, this, &TAppForm::ButtonSave1Click);
-    connect(ButtonSave2, &QPushButton::clicked, this, &TAppForm::ButtonSave2Click);
-    connect(Button7, &QPushButton::clicked, this, &TAppForm::Button7Click);
-    connect(Button8, &QPushButton::clicked, this, &TAppForm::Button8Click);
-    connect(Splitter1, &QSplitter::splitterMoved, this, &TAppForm::DugmeleriYenidenBoyutlandir);
+    connect(ButtonCompare, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonCompareClick));
+    connect(ButtonLoad1, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonLoad1Click));
+    connect(ButtonLoad2, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonLoad2Click));
+    connect(ButtonSave1, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonSave1Click));
+    connect(ButtonSave2, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonSave2Click));
+    connect(Button7, &QPushButton::clicked, this, Guarded(this, &TAppForm::Button7Click));
+    connect(Button8, &QPushButton::clicked, this, Guarded(this, &TAppForm::Button8Click));
+    connect(Splitter1, &QSplitter::splitterMoved, this, Guarded(this, &TAppForm::DugmeleriYenidenBoyutlandir));
     Splitter1->installEventFilter(this);
 
-    if (FSettingsIni->ReadString(SettingsSection, QStringLiteral("IgnoreCase")) == QStringLiteral("ON"))
-        IgnoreCase1->setChecked(true);
-    if (FSettingsIni->ReadString(SettingsSection, QStringLiteral("IgnoreWhitespace")) == QStringLiteral("ON"))
-        IgnoreWhitespace1->setChecked(true);
-    if (FSettingsIni->ReadString(SettingsSection, QStringLiteral("Algorithm")) == QStringLiteral("DifferenceAlgorithm"))
-        DifferenceAlgorithm1->setChecked(true);
+    FOptions = core::ReadCompareOptions(*FSettingsIni);
+    IgnoreCase1->setChecked(FOptions.ignoreCase);
+    IgnoreWhitespace1->setChecked(FOptions.ignoreWhitespace);
+    (FOptions.algorithm == textdiff::algND ? DifferenceAlgorithm1 : SequenceComparisonAlgorithm1)->setChecked(true);
 
     resize(478, 503 + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -398,9 +394,12 @@ void TAppForm::closeEvent(QCloseEvent* event)
 {
     QFile::remove(AppDataPath + QStringLiteral("temp1.txt"));
     QFile::remove(AppDataPath + QStringLiteral("temp2.txt"));
+    // comparisons still running end now, so that the program can
     for (const auto& w : FResultWindows)
-        if (w)
+        if (w) {
+            w->CancelComparison();
             w->hide();
+        }
     QMainWindow::closeEvent(event);
 }
 
@@ -493,40 +492,37 @@ void TAppForm::Exit1Click()
     QApplication::exit(0);
 }
 
-void TAppForm::WriteOption(const QString& key, const QString& value)
-{
-    FSettingsIni->WriteString(SettingsSection, key, value);
-    FSettingsIni->UpdateFile();
-}
-
 void TAppForm::IgnoreCase1Click()
 {
-    WriteOption(QStringLiteral("IgnoreCase"), IgnoreCase1->isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    FOptions.ignoreCase = IgnoreCase1->isChecked();
+    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::IgnoreCase, FOptions);
 }
 
 void TAppForm::IgnoreWhitespace1Click()
 {
-    WriteOption(QStringLiteral("IgnoreWhitespace"),
-                IgnoreWhitespace1->isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    FOptions.ignoreWhitespace = IgnoreWhitespace1->isChecked();
+    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::IgnoreWhitespace, FOptions);
     Sifirla();
 }
 
 void TAppForm::DifferenceAlgorithm1Click()
 {
     DifferenceAlgorithm1->setChecked(true);
-    WriteOption(QStringLiteral("Algorithm"), QStringLiteral("DifferenceAlgorithm"));
+    FOptions.algorithm = textdiff::algND;
+    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::Algorithm, FOptions);
 }
 
 void TAppForm::SequenceComparisonAlgorithm1Click()
 {
     SequenceComparisonAlgorithm1->setChecked(true);
-    WriteOption(QStringLiteral("Algorithm"), QStringLiteral("SequenceComparisonAlgorithm"));
+    FOptions.algorithm = textdiff::algNP;
+    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::Algorithm, FOptions);
 }
 
 void TAppForm::Help2Click()
 {
     try {
-        platform::ShellOpen(core::OnlineHelpAddress(QStringLiteral(VELQUIST_SERVICE_HOST), ProductName).toStdString());
+        platform::ShellOpen(core::OnlineHelpAddress(QString::fromUtf8(core::ServiceHost), ProductName).toStdString());
     } catch (...) { // online help never reports an error
     }
 }
@@ -540,16 +536,13 @@ void TAppForm::ButtonCompareClick()
 {
     auto* form = new TFormTextCompare;
     FResultWindows.emplace_back(form);
-    form->CheckBoxIgnoreCase->setChecked(IgnoreCase1->isChecked());
-    form->CheckBoxIgnoreWhiteSpace->setChecked(IgnoreWhitespace1->isChecked());
-    if (DifferenceAlgorithm1->isChecked()) {
-        form->ComboBox1->setCurrentIndex(1);
-        form->ComboBox1Change();
-    }
+    form->SetOptions(FOptions);
     WriteHandOverFile(QStringLiteral("temp1.txt"), MemoLeft->toPlainText());
     WriteHandOverFile(QStringLiteral("temp2.txt"), MemoRight->toPlainText());
     form->OpenFile1(AppDataPath + QStringLiteral("temp1.txt"));
     form->OpenFile2(AppDataPath + QStringLiteral("temp2.txt"));
-    form->CompareNow();
+    // shown before it compares, so that a long comparison can show its progress and be
+    // cancelled or closed
     form->show();
+    form->CompareNow();
 }

@@ -1,7 +1,7 @@
 // Pane commands: load, drop, save, paste and the pop-up menu.
 
-#include "FileTestSupport.h"
-#include "UiTestSupport.h"
+#include "support/FileTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include "ui/application.h"
 

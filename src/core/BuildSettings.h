@@ -1,0 +1,9 @@
+#pragma once
+
+namespace core {
+
+// Values chosen when the program is built (CMake: VELQUIST_SERVICE_HOST, the project version).
+extern const char* const ServiceHost;    // host name of the maker's web site and service
+extern const char* const ProgramVersion; // "major.minor.patch"
+
+} // namespace core

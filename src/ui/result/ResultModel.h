@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/TextComparison.h"
+
+#include <QAbstractTableModel>
+
+#include <memory>
+
+// Rows of the result grid, read straight from the comparison: the two texts side by side
+// before it has run, one row per record after it.
+class TResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1, // the row's TChangeKind as int; none for a row without a record
+        SeparatorsRole,              // bool: whether the column separators are drawn
+    };
+
+    explicit TResultModel(std::shared_ptr<const core::TextComparison> comparison, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // the text of a cell without copying it; empty for cells that are not written
+    QStringView CellText(int row, int column, QString& numberScratch) const;
+    // side by side before a comparison, one row per record after it
+    void SetCompared(bool compared);
+    void SetEmpty();
+    bool Compared() const { return FCompared; }
+    int RecordCount() const { return FCompared ? static_cast<int>(FComparison->Records().size()) : 0; }
+
+private:
+    qsizetype LineCount(int side) const { return static_cast<qsizetype>(FComparison->Text(side).Count()); }
+
+    std::shared_ptr<const core::TextComparison> FComparison;
+    bool FCompared = false;
+    bool FEmpty = true;
+};
