@@ -3,6 +3,7 @@
 #include "textdiff/LineClasses.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace core {
 
@@ -28,14 +29,27 @@ void TextComparison::NumberLines()
 {
     textdiff::TLineClasses classes(FOptions.ignoreCase, FOptions.ignoreWhitespace);
     classes.Reserve(FTexts[0].Count() + FTexts[1].Count());
-    for (std::size_t side = 0; side < 2; ++side) {
+    // hash every line first: the two texts on two threads when they are large enough to pay
+    // for it (the hash reads nothing but the line)
+    auto hash = [&classes, this](std::size_t side) {
         const LinedText& text = FTexts[side];
         std::vector<std::uint32_t>& ids = FClasses[side];
-        // hash every line first, then number them with the table slots fetched ahead
         ids.resize(text.Count());
         for (std::size_t i = 0; i < ids.size(); ++i)
             ids[i] = classes.HashOf(text.Line(i));
-        classes.NumberLines(ids, [&text](std::size_t i) { return text.Line(i); });
+    };
+    if (FTexts[0].Count() + FTexts[1].Count() >= 20000) {
+        std::thread second(hash, 1);
+        hash(0);
+        second.join();
+    } else {
+        hash(0);
+        hash(1);
+    }
+    // then number them, fetching the table slots ahead; one table, so one thread
+    for (std::size_t side = 0; side < 2; ++side) {
+        const LinedText& text = FTexts[side];
+        classes.NumberLines(FClasses[side], [&text](std::size_t i) { return text.Line(i); });
     }
     FClassesValid = true;
 }

@@ -2,6 +2,7 @@
 // engine's refusals and cancels passed through.
 
 #include "core/TextComparison.h"
+#include "textdiff/LineClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -116,4 +117,35 @@ TEST(TextComparisonTest, ClearGivesEverythingBack)
     EXPECT_EQ(c.Text(1).Count(), 0u);
     EXPECT_TRUE(c.Records().empty());
     EXPECT_TRUE(c.Text(0).Text().empty());
+}
+
+TEST(TextComparisonTest, LargeTextsAreHashedOnTwoThreadsWithTheSameResult)
+{
+    // large enough for the two-thread path; the reference numbers the lines one by one
+    std::u16string a, b;
+    std::vector<std::u16string> lines1, lines2;
+    for (int i = 0; i < 15000; ++i) {
+        lines1.push_back(u"Line " + std::u16string(1, char16_t(u'A' + i % 13)));
+        lines2.push_back(u"line  " + std::u16string(1, char16_t(u'a' + i % 11)));
+        a += lines1.back() + u"\n";
+        b += lines2.back() + u"\n";
+    }
+    const CompareOptions options{true, true, algNP};
+    const auto made = Made(a, b, options);
+    ASSERT_TRUE(made->Run());
+
+    TLineClasses classes(true, true);
+    std::vector<std::uint32_t> ids1, ids2;
+    for (const auto& l : lines1)
+        ids1.push_back(classes.Add(l));
+    for (const auto& l : lines2)
+        ids2.push_back(classes.Add(l));
+    TDiff reference;
+    reference.Execute(ids1, ids2, algNP);
+    ASSERT_EQ(made->Records().size(), reference.CompareList().size());
+    for (std::size_t i = 0; i < made->Records().size(); ++i) {
+        EXPECT_EQ(made->Records()[i].Kind, reference.CompareList()[i].Kind) << i;
+        EXPECT_EQ(made->Records()[i].oldIndex1, reference.CompareList()[i].oldIndex1) << i;
+        EXPECT_EQ(made->Records()[i].oldIndex2, reference.CompareList()[i].oldIndex2) << i;
+    }
 }

@@ -7,6 +7,7 @@
 #include "platform/ProgramFile.h"
 #include "platform/Shell.h"
 #include "ui/SlotGuard.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/result/textcompareform.h"
 
 #include <QAction>
@@ -89,6 +90,20 @@ void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName)
     pane.setPlainText(QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
 }
 
+TTextPane::TTextPane(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+}
+
+void TTextPane::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+        insertPlainText(QStringLiteral("\t"));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
 void TTextPane::DropFiles(const QStringList& fileNames)
 {
     for (const QString& name : fileNames)
@@ -158,9 +173,11 @@ QWidget* TAppForm::BuildColumn(bool left)
     load->setIcon(Icon("load"));
     auto* paste = new QPushButton(QStringLiteral("Paste"));
     paste->setIcon(Icon("paste"));
-    load->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding); // width set by DugmeleriYenidenBoyutlandir
+    // the two share the row; DugmeleriYenidenBoyutlandir caps Load at half of it. Neither
+    // sets a minimum, so the window can always shrink again.
+    load->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     paste->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-    h->addWidget(load);
+    h->addWidget(load, 1);
     h->addWidget(paste, 1);
     v->addWidget(buttonRow);
 
@@ -334,8 +351,7 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     (FOptions.algorithm == textdiff::algND ? DifferenceAlgorithm1 : SequenceComparisonAlgorithm1)->setChecked(true);
 
     resize(478, 503 + menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceOnScreen(*this);
     Sifirla();
 }
 
@@ -361,8 +377,8 @@ void TAppForm::DugmeleriYenidenBoyutlandir()
 
 void TAppForm::SetLoadButtonWidths(int column1, int column2)
 {
-    ButtonLoad1->setFixedWidth(std::max(0, (column1 - 3 * 2) / 2));
-    ButtonLoad2->setFixedWidth(std::max(0, (column2 - 3 * 2) / 2));
+    ButtonLoad1->setMaximumWidth(std::max(0, (column1 - 3 * 2) / 2));
+    ButtonLoad2->setMaximumWidth(std::max(0, (column2 - 3 * 2) / 2));
 }
 
 void TAppForm::MyMemo1Change()
@@ -539,8 +555,7 @@ void TAppForm::ButtonCompareClick()
     form->SetOptions(FOptions);
     WriteHandOverFile(QStringLiteral("temp1.txt"), MemoLeft->toPlainText());
     WriteHandOverFile(QStringLiteral("temp2.txt"), MemoRight->toPlainText());
-    form->OpenFile1(AppDataPath + QStringLiteral("temp1.txt"));
-    form->OpenFile2(AppDataPath + QStringLiteral("temp2.txt"));
+    form->OpenFiles(AppDataPath + QStringLiteral("temp1.txt"), AppDataPath + QStringLiteral("temp2.txt"));
     // shown before it compares, so that a long comparison can show its progress and be
     // cancelled or closed
     form->show();

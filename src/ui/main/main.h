@@ -24,7 +24,8 @@ class TFormTextCompare;
 class TTextPane : public QPlainTextEdit {
     Q_OBJECT
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    // Tab moves on to the next control; Ctrl+Tab types a tab character.
+    explicit TTextPane(QWidget* parent = nullptr);
     // Loads the files one after the other, each replacing the text of the one before; a file
     // that cannot be read stops the loop (the error goes on to the caller).
     void DropFiles(const QStringList& fileNames);
@@ -33,6 +34,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The two text panes; alike but for the global each fills.

@@ -5,6 +5,7 @@
 #include "core/TextFile.h"
 #include "platform/CodePage.h"
 #include "ui/SlotGuard.h"
+#include "ui/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,9 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <future>
+#include <optional>
 
 using namespace textdiff;
 
@@ -116,8 +120,7 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     connect(ComboBox1, &QComboBox::activated, this, Guarded(this, &TFormTextCompare::ComboBox1Change));
 
     ResultGrid->viewport()->installEventFilter(this);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) // centred on the screen
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceOnScreen(*this);
     FComparison->SetProcessMessages([this] { ComparisonTick(); });
 }
 
@@ -216,18 +219,48 @@ void TFormTextCompare::ClearResults()
         panel->clear();
 }
 
-void TFormTextCompare::OpenFile(const QString& filename, int side)
+namespace {
+
+// A file's text as the result window reads it: a mark decides the encoding, otherwise the
+// ANSI code page; the text ends at a NUL. Nothing for a file that is not there.
+std::optional<core::LinedText> ReadCompared(const QString& filename)
 {
     if (!QFileInfo::exists(filename))
-        return;
-    ClearResults();
-    // a mark decides the encoding, otherwise the ANSI code page; the text ends at a NUL
+        return std::nullopt;
     core::DecodedText decoded =
         core::ReadTextFile(filename.toStdString(), core::TextEncoding::Ansi, platform::AnsiCodePage().c_str());
     const auto nul = decoded.text.find(u'\0');
     if (nul != std::u16string::npos)
         decoded.text.resize(nul);
-    FComparison->SetText(side, core::LinedText(std::move(decoded.text)));
+    return core::LinedText(std::move(decoded.text));
+}
+
+} // namespace
+
+void TFormTextCompare::OpenFile(const QString& filename, int side)
+{
+    std::optional<core::LinedText> text = ReadCompared(filename);
+    if (!text)
+        return;
+    ClearResults();
+    FComparison->SetText(side, std::move(*text));
+    FModel->SetCompared(false);
+    FormResize();
+}
+
+void TFormTextCompare::OpenFiles(const QString& filename1, const QString& filename2)
+{
+    // the two files are independent: the second is read on a thread of its own
+    auto second = std::async(std::launch::async, ReadCompared, filename2);
+    std::optional<core::LinedText> first = ReadCompared(filename1);
+    std::optional<core::LinedText> other = second.get();
+    for (int side = 0; side < 2; ++side) {
+        std::optional<core::LinedText>& text = side == 0 ? first : other;
+        if (!text)
+            continue;
+        ClearResults();
+        FComparison->SetText(side, std::move(*text));
+    }
     FModel->SetCompared(false);
     FormResize();
 }

@@ -26,6 +26,8 @@ public:
     void SetOptions(const core::CompareOptions& options);
     void OpenFile1(const QString& filename);
     void OpenFile2(const QString& filename);
+    // Both at once, each on a thread of its own.
+    void OpenFiles(const QString& filename1, const QString& filename2);
     void CompareNow();
 
     QCheckBox* CheckBoxIgnoreCase;

@@ -3,6 +3,9 @@
 
 #include "support/FileTestSupport.h"
 #include "support/UiTestSupport.h"
+#include "ui/ScreenPlacement.h"
+
+#include <QScreen>
 
 #include "core/AppIdentity.h"
 #include "core/IniFile.h"
@@ -173,6 +176,40 @@ TEST_F(MainWindowTest, ResizeMakesTheColumnsEqualAgain)
     EXPECT_GT(Form().ButtonLoad1->width(), 100);
     // the Paste button starts after the Load button
     EXPECT_GE(Form().Button7->x(), Form().ButtonLoad1->geometry().right());
+}
+
+TEST_F(MainWindowTest, ShrinksAgainAfterGrowing)
+{
+    // a large size (a maximized window) must not become the minimum of the restored one
+    Form().resize(1400, 700);
+    QApplication::processEvents();
+    Form().resize(300, 500);
+    QApplication::processEvents();
+    EXPECT_LT(Form().minimumSizeHint().width(), 300);
+    EXPECT_EQ(Form().width(), 300);
+    EXPECT_EQ(Form().ButtonLoad1->width(), (Form().Panel1->width() - 6) / 2);
+}
+
+TEST_F(MainWindowTest, WindowsFitTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget big;
+    big.resize(area.width() + 500, area.height() + 300);
+    PlaceOnScreen(big);
+    EXPECT_TRUE(area.contains(big.frameGeometry())) << big.frameGeometry().width();
+    EXPECT_TRUE(area.contains(Form().frameGeometry()));
+}
+
+TEST_F(MainWindowTest, TabLeavesAPaneAndCtrlTabTypesATab)
+{
+    Form();
+    MemoLeft->setPlainText(QStringLiteral("ab"));
+    MemoLeft->setFocus();
+    QTest::keyClick(MemoLeft, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("\tab"));
+    QTest::keyClick(MemoLeft, Qt::Key_Tab);
+    EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("\tab"));
+    EXPECT_NE(QApplication::focusWidget(), MemoLeft);
 }
 
 TEST_F(MainWindowTest, IdentityFromTheVersionRecord)
