@@ -41,8 +41,9 @@ void WriteFileSafely(const QString& fileName, QByteArrayView bytes, WriteTarget 
         writeUserFile(fileName, bytes);
         return;
     }
-    if (const int err = platform::ReplaceFileNoFollow(QFile::encodeName(fileName).toStdString(), bytes.data(),
-                                                      static_cast<std::size_t>(bytes.size())))
+    if (const int err =
+            platform::ReplaceFileNoFollow(QFile::encodeName(fileName).toStdString(), bytes.data(),
+                                          static_cast<std::size_t>(bytes.size()), target == WriteTarget::DataFile))
         cannotWrite(fileName, QString::fromLocal8Bit(std::strerror(err)));
 }
 

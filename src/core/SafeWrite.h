@@ -10,9 +10,12 @@ enum class WriteTarget {
     // A file the user chose: a symbolic link is followed to the file it names, and where no new
     // file can be made beside the target (a read-only folder) the file is overwritten in place.
     UserFile,
-    // A file of the program's data folder (settings, hand-over files): a symbolic link there is
-    // never followed; it is replaced by the new file, and what it pointed to is not touched.
+    // A file of the program's data folder (settings): a symbolic link there is never followed;
+    // it is replaced by the new file, and what it pointed to is not touched.
     DataFile,
+    // A data file that is read back at once and removed at the end (COMPARE's hand-over files):
+    // as DataFile, but not flushed to the disk before it takes the name.
+    HandOverFile,
 };
 
 // Replaces the content of fileName with bytes, never reporting success for a write that failed

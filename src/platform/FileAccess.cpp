@@ -94,7 +94,7 @@ struct Fd {
 
 } // namespace
 
-int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t size)
+int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t size, bool durable)
 {
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -150,7 +150,7 @@ int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t s
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(out.fd) != 0)
+    if (durable && ::fsync(out.fd) != 0)
         return fail(errno);
     const int closed = ::close(out.fd);
     out.fd = -1;
@@ -165,7 +165,8 @@ int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t s
         ::unlinkat(dir.fd, temp.c_str(), 0);
         return err;
     }
-    ::fsync(dir.fd);
+    if (durable)
+        ::fsync(dir.fd);
     return 0;
 }
 

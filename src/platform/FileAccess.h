@@ -40,11 +40,12 @@ private:
 };
 
 // Replaces the content of the file path with size bytes of data: they go to a new file beside
-// it, which is flushed to the disk and then renamed over path, so a failed write (a full disk)
-// leaves the old file as it was. The last part of path is never followed as a symbolic link:
-// a link there is replaced by the new file and whatever it points to is not touched. A regular
-// file that is replaced keeps its permission bits; a new one gets 0666 less the umask.
+// it, which is renamed over path once complete (and, when durable, flushed to the disk first),
+// so a failed write (a full disk) leaves the old file as it was. The last part of path is never
+// followed as a symbolic link: a link there is replaced by the new file and whatever it points
+// to is not touched. A regular file that is replaced keeps its permission bits; a new one gets
+// 0666 less the umask.
 // Returns 0, or the error number.
-int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t size);
+int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t size, bool durable);
 
 } // namespace platform

@@ -47,7 +47,7 @@ mode_t Mode(const std::string& path)
 TEST(SafeWrite, AFullDiskIsReportedAndTheOldFileStays)
 {
     // below 16 KiB the bytes used to wait in a buffer whose failed flush went unreported
-    for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile})
+    for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile, WriteTarget::HandOverFile})
         for (const std::size_t size : {std::size_t(5000), std::size_t(40000)}) {
             SCOPED_TRACE(std::to_string(int(target)) + " " + std::to_string(size));
             TempDir folder;
@@ -80,7 +80,7 @@ TEST(SafeWrite, ADataFileNeverFollowsALink)
     ASSERT_EQ(::symlink(absent.c_str(), viaDangling.c_str()), 0);
 
     Write(viaLink, "ours", WriteTarget::DataFile);
-    Write(viaDangling, "ours too", WriteTarget::DataFile);
+    Write(viaDangling, "ours too", WriteTarget::HandOverFile);
     EXPECT_EQ(ReadFile(victim), "someone else's\n");
     EXPECT_FALSE(std::filesystem::exists(absent));
     // the links were replaced by files of our own
@@ -99,7 +99,7 @@ TEST(SafeWrite, ADataFileNeverFollowsALink)
 TEST(SafeWrite, PermissionsAreKept)
 {
     const mode_t oldMask = ::umask(022);
-    for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile}) {
+    for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile, WriteTarget::HandOverFile}) {
         SCOPED_TRACE(int(target));
         TempDir folder;
         const std::string kept = folder.Write("kept.txt", "old");
@@ -118,7 +118,7 @@ TEST(SafeWrite, AFolderIsNoFile)
 {
     TempDir folder;
     std::filesystem::create_directory(folder.Path("sub"));
-    for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile})
+    for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile, WriteTarget::HandOverFile})
         EXPECT_THROW(Write(folder.Path("sub"), "x", target), std::runtime_error);
     EXPECT_THROW(Write(folder.Path("missing/x.txt"), "x", WriteTarget::DataFile), std::runtime_error);
 }

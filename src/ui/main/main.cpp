@@ -545,7 +545,7 @@ void TAppForm::Help2Click()
 
 void TAppForm::WriteHandOverFile(const QString& name, const QString& text)
 {
-    core::SaveTextUtf8(AppDataPath + name, text, true, core::WriteTarget::DataFile);
+    core::SaveTextUtf8(AppDataPath + name, text, true, core::WriteTarget::HandOverFile);
 }
 
 void TAppForm::ButtonCompareClick()
