@@ -4,10 +4,13 @@
 #include "core/CompareSettings.h"
 #include "core/DocumentImport.h"
 #include "core/TextSave.h"
+#include "core/Translation.h"
 #include "platform/ProgramFile.h"
+#include "platform/ProgramStart.h"
 #include "platform/Shell.h"
 #include "ui/SlotGuard.h"
 #include "ui/ScreenPlacement.h"
+#include "ui/dialogs/CaptionedDialog.h"
 #include "ui/result/textcompareform.h"
 
 #include <QAction>
@@ -266,7 +269,8 @@ void TAppForm::BuildMenus()
     }
     SequenceComparisonAlgorithm1->setChecked(true);
     settings->addSeparator();
-    settings->addAction(QStringLiteral("Reset to Defaults"));
+    ResettoDefaults1 =
+        settings->addAction(QStringLiteral("Reset to Defaults"), this, Guarded(this, &TAppForm::ResettoDefaults1Click));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     Help2 = help->addAction(Icon("help"), QStringLiteral("Online Help"), this,
@@ -284,6 +288,7 @@ void TAppForm::BuildMenus()
 
 void TAppForm::FormCreate(const QString& programFile, const QString& programFolder)
 {
+    FProgramFile = programFile;
     const core::TEXEVersionData version = core::GetEXEVersionData(programFile);
     CompanyName = version.CompanyName;
     ProductName = version.ProductName;
@@ -353,6 +358,8 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     resize(478, 503 + menuBar()->sizeHint().height());
     PlaceOnScreen(*this);
     Sifirla();
+
+    RunGuarded(core::LoadLanguage); // an unreadable language file is reported; start-up goes on in English
 }
 
 TFormTextCompare* TAppForm::FormTextCompare() const
@@ -505,6 +512,23 @@ void TAppForm::Button8Click()
 void TAppForm::Exit1Click()
 {
     // ends at once: the hand-over files stay until a later close of the main window
+    QApplication::exit(0);
+}
+
+void TAppForm::ResettoDefaults1Click()
+{
+    const QString message = core::Translate(QStringLiteral("Restart Application?"));
+    const QString yes = core::Translate(QStringLiteral("Yes"));
+    const QString no = core::Translate(QStringLiteral("No"));
+    const QString title = core::Translate(QStringLiteral("Confirmation"));
+    if (ShowCaptionedDialog(message, TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, {yes, no}, title,
+                            this) != QMessageBox::Yes)
+        return;
+    QFile::remove(AppDataPath + QStringLiteral("settings.ini")); // a missing file is no error
+    QApplication::processEvents();
+    // the new instance comes up with the default options; a failed start is not reported
+    platform::StartProgram(FProgramFile.toStdString());
+    // ends at once: the hand-over files stay, as with File > Exit
     QApplication::exit(0);
 }
 

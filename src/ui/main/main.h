@@ -89,6 +89,7 @@ public:
     void SequenceComparisonAlgorithm1Click();
     void Help2Click();
     void Exit1Click();
+    void ResettoDefaults1Click();
     void FormResize();
 
     core::IniFile& SettingsIni() { return *FSettingsIni; }
@@ -102,7 +103,7 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
-    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2;
+    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *ResettoDefaults1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,6 +120,7 @@ private:
     void SavePane(QPlainTextEdit* pane);
     void WriteHandOverFile(const QString& name, const QString& text);
 
+    QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
     core::CompareOptions FOptions; // as the Settings menu shows them
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
