@@ -5,12 +5,16 @@
 #include "core/DocumentImport.h"
 #include "core/TextSave.h"
 #include "core/Translation.h"
+#include "core/UpdateCheck.h"
 #include "platform/ProgramFile.h"
 #include "platform/ProgramStart.h"
 #include "platform/Shell.h"
 #include "ui/SlotGuard.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/dialogs/CaptionedDialog.h"
+#include "ui/dialogs/feedback.h"
+#include "ui/dialogs/newversion.h"
+#include "ui/dialogs/about.h"
 #include "ui/result/textcompareform.h"
 
 #include <QAction>
@@ -32,6 +36,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -158,6 +163,7 @@ TAppForm::~TAppForm()
 {
     for (const auto& w : FResultWindows)
         delete w.data();
+    core::StopUpdateCheck(); // no check may outlive the window that started it
 }
 
 QWidget* TAppForm::BuildColumn(bool left)
@@ -277,13 +283,15 @@ void TAppForm::BuildMenus()
                             Guarded(this, &TAppForm::Help2Click));
     Help2->setShortcut(Qt::Key_F1);
     help->addSeparator();
-    UpdateNotifications1 = help->addAction(QStringLiteral("Update Notifications"));
+    UpdateNotifications1 =
+        help->addAction(QStringLiteral("Update Notifications"), this, Guarded(this, &TAppForm::UpdateNotifications1Click));
     UpdateNotifications1->setCheckable(true);
     UpdateNotifications1->setChecked(true);
-    UpdateNotifications1->setEnabled(false);
+    UpdateNotifications1->setEnabled(false); // until the update check has finished
     help->addSeparator();
-    help->addAction(Icon("feedback"), QStringLiteral("Send &Feedback..."));
-    help->addAction(Icon("about"), QStringLiteral("&About..."));
+    SendFeedback1 = help->addAction(Icon("feedback"), QStringLiteral("Send &Feedback..."), this,
+                                    Guarded(this, &TAppForm::SendFeedback1Click));
+    About1 = help->addAction(Icon("about"), QStringLiteral("&About..."), this, Guarded(this, &TAppForm::About1Click));
 }
 
 void TAppForm::FormCreate(const QString& programFile, const QString& programFolder)
@@ -354,6 +362,16 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     IgnoreCase1->setChecked(FOptions.ignoreCase);
     IgnoreWhitespace1->setChecked(FOptions.ignoreWhitespace);
     (FOptions.algorithm == textdiff::algND ? DifferenceAlgorithm1 : SequenceComparisonAlgorithm1)->setChecked(true);
+
+    // the update check starts on the timer's first tick
+    core::CheckSetup.AppTitle = AppTitle;
+    core::CheckSetup.AppVersion = AppVersion;
+    core::CheckSetup.CompanyName = CompanyName;
+    core::CheckSetup.ProductName = ProductName;
+    TimerChecker = new QTimer(this);
+    TimerChecker->setInterval(1000);
+    connect(TimerChecker, &QTimer::timeout, this, Guarded(this, &TAppForm::TimerCheckerTimer));
+    TimerChecker->start();
 
     resize(478, 503 + menuBar()->sizeHint().height());
     PlaceOnScreen(*this);
@@ -565,6 +583,47 @@ void TAppForm::Help2Click()
         platform::ShellOpen(core::OnlineHelpAddress(QString::fromUtf8(core::ServiceHost), ProductName).toStdString());
     } catch (...) { // online help never reports an error
     }
+}
+
+void TAppForm::TimerCheckerTimer()
+{
+    if (!core::CheckerStarted) {
+        core::CheckerStarted = true;
+        core::StartUpdateCheck();
+        return;
+    }
+    if (!core::IsCheckFinished())
+        return;
+    TimerChecker->stop(); // for good
+    UpdateNotifications1->setEnabled(true);
+    if (core::ShowUpdateValue == 0)
+        UpdateNotifications1->setChecked(false);
+    if (core::UpdateNoticeDue)
+        FNewVer = std::make_unique<TNewVer>(ProductName, core::NewVersion, core::DownloadUrl,
+                                           QString::fromUtf8(core::ServiceHost), this);
+}
+
+void TAppForm::UpdateNotifications1Click()
+{
+    // the action has already toggled its check mark
+    if (UpdateNotifications1->isChecked())
+        core::EnableUpdateNotifications();
+    else
+        core::DisableUpdateNotifications();
+}
+
+void TAppForm::SendFeedback1Click()
+{
+    auto* form = new TFeedbackForm(ProductName, AppTitle, AppVersion, QString::fromUtf8(core::ServiceHost),
+                                    this); // frees itself
+    form->exec();
+}
+
+void TAppForm::About1Click()
+{
+    // a new window each time, shown modally; it frees itself when it closes
+    auto* box = new TAboutBox(ProductName, AppVersion, QString::fromUtf8(core::ServiceHost), this);
+    box->exec();
 }
 
 void TAppForm::WriteHandOverFile(const QString& name, const QString& text)

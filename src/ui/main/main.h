@@ -19,6 +19,7 @@ class QPushButton;
 class QSplitter;
 class QTimer;
 class TFormTextCompare;
+class TNewVer;
 
 // What both text panes share: files dropped on a pane are loaded into it.
 class TTextPane : public QPlainTextEdit {
@@ -88,14 +89,20 @@ public:
     void DifferenceAlgorithm1Click();
     void SequenceComparisonAlgorithm1Click();
     void Help2Click();
+    void About1Click();
     void Exit1Click();
     void ResettoDefaults1Click();
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
+    void SendFeedback1Click();
     void FormResize();
 
     core::IniFile& SettingsIni() { return *FSettingsIni; }
     const core::CompareOptions& Options() const { return FOptions; }
     // the newest result window
     TFormTextCompare* FormTextCompare() const;
+    // the update notice, once the check has called for one
+    TNewVer* NewVer() const { return FNewVer.get(); }
 
     QPushButton *ButtonLoad1, *ButtonLoad2, *Button7, *Button8, *ButtonSave1, *ButtonSave2, *ButtonCompare;
     QLabel *Label3, *Label4;
@@ -103,7 +110,8 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
-    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *ResettoDefaults1;
+    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
+    QTimer* TimerChecker;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,6 +132,7 @@ private:
     std::unique_ptr<core::IniFile> FSettingsIni;
     core::CompareOptions FOptions; // as the Settings menu shows them
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
+    std::unique_ptr<TNewVer> FNewVer;
 };
 
 // Lines of a pane: its line count less one when the last line is empty.
