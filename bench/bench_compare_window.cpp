@@ -1,6 +1,7 @@
 // COMPARE of two 200,000-line panes with 10% of the lines changed, until the result window
 // is shown; and scrolling through its grid. Runs on the offscreen platform.
 
+#include "core/IniFile.h"
 #include "ui/application.h"
 #include "ui/main/main.h"
 #include "ui/result/textcompareform.h"
@@ -94,7 +95,7 @@ void BM_ScrollGridPage(benchmark::State& state)
 BENCHMARK(BM_ScrollGridPage)->ArgName("marks")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Loading a 50 MB, 1,000,000-line UTF-8 file into a pane (range 1: the same text in Windows-1252,
-// which is read twice).
+// decoded a second time from the bytes read).
 void BM_LoadFileIntoPane(benchmark::State& state)
 {
     static QTemporaryDir formDir;
@@ -118,6 +119,25 @@ void BM_LoadFileIntoPane(benchmark::State& state)
     form->Sifirla();
 }
 BENCHMARK(BM_LoadFileIntoPane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Start-up reading a settings file of 50,000 and 100,000 keys.
+void BM_OpenSettingsFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("settings.ini"));
+    QByteArray text = "[Settings]\r\n";
+    for (int i = 0; i < state.range(0); ++i)
+        text += "Key" + QByteArray::number(i) + "=ON\r\n";
+    QFile f(name);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    f.close();
+    for (auto _ : state) {
+        core::IniFile ini(name);
+        benchmark::DoNotOptimize(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("IgnoreCase")));
+    }
+}
+BENCHMARK(BM_OpenSettingsFile)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

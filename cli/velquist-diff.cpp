@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@ void printHelp()
     std::printf(
         "Usage: %s [OPTION]... FILE1 FILE2\n"
         "Compare FILE1 and FILE2 line by line and show them side by side.\n"
+        "A FILE of '-' is the standard input; pipes work too.\n"
         "\n"
         "  -a, --algorithm=NAME     np: the sequence comparison algorithm (default, fast);\n"
         "                           nd: the difference algorithm (always the most matches)\n"
@@ -152,12 +155,26 @@ Options parseArguments(int argc, char** argv)
     return o;
 }
 
+// "-" is the standard input; pipes and devices are read too, up to the engines' limit
 core::LinedText load(const std::string& name)
 {
-    std::u16string text = core::ReadDocument(name).text;
+    core::InputRules rules;
+    rules.allowStreams = true;
+    std::u16string text = core::ReadDocument(name, rules).text;
     if (text.size() > UINT32_MAX)
         throw std::length_error(name + ": the file is too large");
-    return core::LinedText(std::move(text));
+    try {
+        return core::LinedText(std::move(text));
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(name + ": not enough memory for its lines");
+    }
+}
+
+// Whether a character would act on the terminal instead of showing: C0 and C1 controls (CSI
+// among them) and the bidirectional embeddings, overrides and isolates.
+bool actsOnTerminal(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // Output goes through one buffer, written out in large pieces.
@@ -183,7 +200,8 @@ public:
 constexpr char16_t MarkOn[] = u"\x1b[7m";
 constexpr char16_t MarkOff[] = u"\x1b[27m";
 
-// One cell of the listing: tabs expanded, control characters shown as '?', cut to width columns.
+// One cell of the listing: tabs expanded, characters that act on the terminal shown as '?',
+// cut to width columns.
 // The characters inside marked (sorted code-unit ranges of the line) are shown in reverse video.
 void appendCell(std::string& out, std::u16string_view line, int width, bool pad,
                 const std::vector<core::CharRange>* marked = nullptr)
@@ -208,7 +226,7 @@ void appendCell(std::string& out, std::u16string_view line, int width, bool pad,
             while (++col % 8 != 0 && col < width);
             continue;
         }
-        if (c < 0x20 || c == 0x7F)
+        if (actsOnTerminal(c))
             c = u'?';
         cell.push_back(c);
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < line.size()) // keep a surrogate pair whole
@@ -302,8 +320,10 @@ int main(int argc, char** argv)
     textdiff::SetCasingLanguage(platform::UserLocaleName());
     try {
         core::TextComparison comparison;
-        comparison.SetText(0, load(o.file1));
-        comparison.SetText(1, load(o.file2));
+        core::LinedText first = load(o.file1);
+        core::LinedText second = o.file1 == "-" && o.file2 == "-" ? first : load(o.file2); // one standard input
+        comparison.SetText(0, std::move(first));
+        comparison.SetText(1, std::move(second));
         comparison.SetOptions({o.ignoreCase, o.ignoreWhitespace, o.algorithm});
         comparison.Run();
         const textdiff::TDiffStats s = comparison.Stats();
@@ -323,6 +343,8 @@ int main(int argc, char** argv)
         if (w.failed || std::fflush(stdout) != 0)
             trouble(std::string("write error: ") + std::strerror(errno));
         return (s.adds || s.deletes || s.modifies) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        trouble("not enough memory to compare " + o.file1 + " and " + o.file2);
     } catch (const std::exception& e) {
         trouble(e.what());
     }

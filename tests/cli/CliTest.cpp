@@ -179,3 +179,69 @@ TEST_F(Cli, BadInputGivesAResult)
     EXPECT_EQ(Run("--stats " + longLine + " " + longLine2).out, "matches=0 modifies=1 adds=0 deletes=0\n");
     EXPECT_EQ(Run("--width=30 " + longLine + " " + longLine2).status, 1);
 }
+
+TEST_F(Cli, PipesAndStandardInputAreReadWhole)
+{
+    // Windows-1252 text through pipes; the long one has its only non-UTF-8 byte at the end
+    const auto a = File("a", "caf\xE9\n"), b = File("b", "caf\xE8\n");
+    std::string lines;
+    for (int i = 0; i < 300000; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    const auto big = File("big", lines + "caf\xE9\n");
+    const std::string diff = VELQUIST_DIFF;
+    struct Case {
+        std::string command;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {diff + " --stats <(cat " + a + ") <(cat " + b + ")", 1, "matches=0 modifies=1 adds=0 deletes=0\n"},
+        {diff + " --records <(cat " + a + ") <(cat " + a + ")", 0, "none 0 0\n"},
+        {"cat " + a + " | " + diff + " --stats - " + b, 1, "matches=0 modifies=1 adds=0 deletes=0\n"},
+        {"cat " + b + " | " + diff + " --stats " + b + " -", 0, "matches=1 modifies=0 adds=0 deletes=0\n"},
+        {"cat " + a + " | " + diff + " --stats - -", 0, "matches=1 modifies=0 adds=0 deletes=0\n"},
+        {diff + " --stats <(cat " + big + ") " + big, 0, "matches=300001 modifies=0 adds=0 deletes=0\n"},
+        {"mkfifo " + (dir_ / "fifo").string() + " && (cat " + a + " > " + (dir_ / "fifo").string() + " &) && " + diff +
+             " --stats " + (dir_ / "fifo").string() + " " + a,
+         0, "matches=1 modifies=0 adds=0 deletes=0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.substr(0, 200));
+        const std::string quoted = "'" + c.command + "'";
+        FILE* p = popen(("bash -c " + quoted + " 2>&1").c_str(), "r");
+        std::string out;
+        std::array<char, 4096> buf{};
+        std::size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            out.append(buf.data(), n);
+        const int st = pclose(p);
+        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, c.status);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST_F(Cli, NoBoundlessInput)
+{
+    // a sparse file beyond what the engines can take is refused before it is read
+    const auto huge = File("huge", "");
+    std::filesystem::resize_file(huge, 4400000000u);
+    const auto a = File("a", "a\n");
+    const Result r = Run(huge + " " + a);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(huge + ": too large"), std::string::npos) << r.out;
+}
+
+TEST_F(Cli, NothingInTheListingActsOnTheTerminal)
+{
+    // C1 controls (CSI among them), bidirectional overrides and isolates, and Windows-1252
+    // bytes that the code page leaves undefined (they become C1 controls)
+    const auto a = File("a", "x\xC2\x9B"
+                             "31m \xE2\x80\xAE"
+                             "evil \xE2\x81\xA6"
+                             "i\xE2\x81\xA9 \xC2\x85"
+                             "end\n");
+    const auto b = File("b", "y\x81 \x8D\x8F\x90\x9D \x1B[31m\n");
+    const Result r = Run("--width=80 " + a + " " + b);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "     1 x?31m ?evil ?i? ?end            |      1 y? ???? ?[31m\n");
+}

@@ -1,16 +1,30 @@
-// Loading files as pane text: encodings, line ends, code pages, Word documents.
+// Loading files as pane text: encodings, line ends, code pages, Word documents and how their
+// converter is run.
+
+#include "support/FileTestSupport.h"
 
 #include "core/DocumentImport.h"
 #include "platform/CodePage.h"
 #include "platform/WordDocument.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 using namespace core;
 
@@ -157,4 +171,215 @@ TEST(DocumentImport, WordDocumentsThroughLibreOffice)
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find(broken), std::string::npos) << e.what();
     }
+}
+
+namespace {
+
+// Stands in for the converter: a script named soffice first on the PATH, with TMPDIR pointing
+// to a folder of its own, so that what a conversion leaves behind can be seen.
+class FakeConverter {
+public:
+    explicit FakeConverter(const QByteArray& body)
+    {
+        QDir().mkpath(bin());
+        QDir().mkpath(temp());
+        QFile script(bin() + QStringLiteral("/soffice"));
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n" +
+                     body);
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        oldPath = qgetenv("PATH");
+        oldTemp = qgetenv("TMPDIR");
+        qputenv("PATH", bin().toLocal8Bit() + ':' + oldPath);
+        qputenv("TMPDIR", temp().toLocal8Bit());
+        qputenv("FAKE", files.dir.path().toLocal8Bit());
+    }
+    ~FakeConverter()
+    {
+        qputenv("PATH", oldPath);
+        if (oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+        qunsetenv("FAKE");
+    }
+    QString bin() const { return files.dir.filePath(QStringLiteral("bin")); }
+    QString temp() const { return files.dir.filePath(QStringLiteral("tmp")); }
+    // what the script wrote into $FAKE/name
+    QByteArray Note(const char* name) const
+    {
+        QFile f(files.dir.filePath(QLatin1String(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    }
+    // whether the process whose id the script wrote into $FAKE/name still runs (a zombie does not)
+    bool Runs(const char* name) const
+    {
+        const QByteArray pid = Note(name);
+        EXPECT_FALSE(pid.isEmpty()) << name;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const auto close = line.lastIndexOf(')');
+        return close >= 0 && line.mid(close + 2, 1) != "Z";
+    }
+    QStringList LeftInTemp() const
+    {
+        return QDir(temp()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    Files files;
+
+private:
+    QByteArray oldPath, oldTemp;
+};
+
+// A converter that ignores SIGTERM and starts a helper that outlives it and keeps making its
+// output folder again.
+const QByteArray Lingering = "trap '' TERM\n"
+                             "stat -c %a \"$(dirname \"$out\")\" > \"$FAKE/mode\"\n"
+                             "sh -c 'trap \"\" TERM; while :; do mkdir -p \"$0\"; sleep 0.05; done' \"$out\" &\n"
+                             "echo $! > \"$FAKE/helper\"\n"
+                             "echo $$ > \"$FAKE/converter\"\n";
+
+} // namespace
+
+TEST(DocumentImport, WordConversionEndsItsWholeProcessGroupAndLeavesNothing)
+{
+    struct Case {
+        const char* name;
+        QByteArray end; // how the converter ends
+        bool converts;
+    };
+    const Case cases[] = {
+        {"never finishes", "while :; do sleep 1; done\n", false},
+        {"finishes, its helper stays", "printf 'converted\\n' > \"$out/report.txt\"\nexit 0\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeConverter fake(Lingering + c.end);
+        const std::string doc = fake.files.Write("report.docx", "PK");
+        if (c.converts) {
+            EXPECT_EQ(platform::WordDocToText(doc, 60000), u"converted\n");
+        } else {
+            try {
+                platform::WordDocToText(doc, 1000);
+                ADD_FAILURE() << "no error";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find(doc), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("took too long"), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(fake.Note("mode"), "700"); // the work folder was private
+        EXPECT_FALSE(fake.Runs("converter"));
+        EXPECT_FALSE(fake.Runs("helper"));
+        EXPECT_EQ(fake.LeftInTemp(), QStringList());
+    }
+}
+
+TEST(DocumentImport, NoConversionWithoutTheSafetySettings)
+{
+    FakeConverter fake("mkdir \"$FAKE/ran\"\n");
+    const std::string doc = fake.files.Write("report.docx", "PK");
+    {
+        testsupport::FileSizeLimit full(100); // the settings file cannot be written whole
+        try {
+            platform::WordDocToText(doc, 60000);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(doc), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(fake.files.dir.filePath(QStringLiteral("ran"))));
+    EXPECT_EQ(fake.LeftInTemp(), QStringList());
+}
+
+namespace {
+
+// A web server on 127.0.0.1 that answers every request with 404 and counts them.
+class CountingServer {
+public:
+    CountingServer()
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(FSocket, 16), 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&addr), &len);
+        FPort = ntohs(addr.sin_port);
+        FThread = std::thread([this] {
+            while (!FStop) {
+                pollfd p{FSocket, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const int client = ::accept(FSocket, nullptr, nullptr);
+                if (client < 0)
+                    continue;
+                ++FRequests;
+                char buf[4096];
+                pollfd c{client, POLLIN, 0};
+                if (::poll(&c, 1, 2000) > 0)
+                    (void)!::read(client, buf, sizeof buf);
+                const char answer[] = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+                (void)!::write(client, answer, sizeof answer - 1);
+                ::close(client);
+            }
+        });
+    }
+    ~CountingServer()
+    {
+        FStop = true;
+        FThread.join();
+        ::close(FSocket);
+    }
+    int Port() const { return FPort; }
+    int Requests() const { return FRequests; }
+
+private:
+    int FSocket = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FRequests{0};
+    std::thread FThread;
+};
+
+// Converts with LibreOffice as it comes, with a profile of its own: what any user's run does.
+bool PlainConvert(const Files& files, const char* format, const std::string& input, const char* profile)
+{
+    QProcess soffice;
+    soffice.start(QStringLiteral("soffice"),
+                  {QStringLiteral("-env:UserInstallation=file://") + files.dir.filePath(QLatin1String(profile)),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), QString::fromLatin1(format),
+                   QStringLiteral("--outdir"), files.dir.filePath(QStringLiteral("plain")),
+                   QString::fromStdString(input)});
+    return soffice.waitForFinished(120000) && soffice.exitCode() == 0;
+}
+
+} // namespace
+
+TEST(DocumentImport, WordDocumentsThroughLibreOfficeFetchNothing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    CountingServer server;
+    Files files;
+    // a document with an image that lives on a web server
+    const std::string html = files.Write(
+        "linked.html", "<html><body><p>Hello</p><p><img src=\"http://127.0.0.1:" + std::to_string(server.Port()) +
+                           "/pic.png\" width=\"20\" height=\"20\"></p><p>After</p></body></html>");
+    ASSERT_TRUE(PlainConvert(files, "docx:MS Word 2007 XML", html, "profile1"));
+    const std::string docx = files.Path("plain/linked.docx");
+    // LibreOffice as it comes fetches the image when it reads the document...
+    const int before = server.Requests();
+    ASSERT_TRUE(PlainConvert(files, "txt", docx, "profile2"));
+    ASSERT_GT(server.Requests(), before) << "the document links no image";
+    // ...the import does not
+    const int plain = server.Requests();
+    EXPECT_EQ(FileToText(docx), u"Hello\r\n\r\nAfter\r\n");
+    EXPECT_EQ(server.Requests(), plain);
 }

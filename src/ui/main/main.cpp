@@ -629,7 +629,7 @@ void TAppForm::About1Click()
 
 void TAppForm::WriteHandOverFile(const QString& name, const QString& text)
 {
-    core::SaveTextUtf8(AppDataPath + name, text, true);
+    core::SaveTextUtf8(AppDataPath + name, text, true, core::WriteTarget::HandOverFile);
 }
 
 void TAppForm::ButtonCompareClick()

@@ -1,16 +1,22 @@
-// The main window: options and settings file, COMPARE, panes, layout, identity.
+// The main window: options and settings file, COMPARE, panes, layout, identity; the data
+// folder's files on a full disk, with planted links, as FIFOs.
 
+#include "support/FileTestSupport.h"
 #include "support/UiTestSupport.h"
 #include "ui/ScreenPlacement.h"
 
 #include <QScreen>
 
 #include "core/AppIdentity.h"
+#include "core/IniFile.h"
 #include "ui/application.h"
+
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -253,6 +259,18 @@ TEST(Identity, DataFolderChoice)
     EXPECT_EQ(core::ChooseAppDataPath(QStringLiteral("/nonexistent/folder"), home.path(), QStringLiteral("QUILLON"),
                                       QStringLiteral("Velquist")),
               expected);
+    // a folder that everybody may write to is not ours
+    QTemporaryDir open;
+    QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    EXPECT_EQ(core::ChooseAppDataPath(open.path(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
+              expected);
+    // every missing folder on the way is made
+    const QString fresh = home.path() + QStringLiteral("/fresh/.local/share");
+    EXPECT_EQ(core::ChooseAppDataPath(QStringLiteral("/nonexistent/folder"), fresh, QStringLiteral("QUILLON"),
+                                      QStringLiteral("Velquist")),
+              fresh + QStringLiteral("/QUILLON/Velquist/"));
+    EXPECT_TRUE(QDir(fresh + QStringLiteral("/QUILLON/Velquist")).exists());
 }
 
 TEST(Identity, OnlineHelpAddress)
@@ -276,4 +294,146 @@ TEST(GeneralErrorHandler, ShowsTheMessageAndGoesOn)
     EXPECT_FALSE(QApplication::sendEvent(&t, &e));
     EXPECT_EQ(shown, QStringLiteral("disk full"));
     TApplication::ExceptionSink = nullptr;
+}
+
+namespace {
+
+// Runs an action the way the user's click does, through the event loop, and returns what the
+// general error handler showed (empty when nothing).
+template <class Action> QString Shown(Action action)
+{
+    QString shown;
+    TApplication::ExceptionSink = [&](const QString& m) { shown = m; };
+    QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
+    QApplication::processEvents();
+    TApplication::ExceptionSink = nullptr;
+    return shown;
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, AFullDiskIsReportedAndLosesNothing)
+{
+    WriteSettings("[Settings]\r\nIgnoreCase=OFF\r\n");
+    Compare(QStringLiteral("earlier"), QStringLiteral("text"));
+    const QString settings = dir.filePath(QStringLiteral("settings.ini"));
+    const QString temp1 = dir.filePath(QStringLiteral("temp1.txt"));
+    MemoLeft->setPlainText(QString(5000, u'x'));
+    {
+        testsupport::FileSizeLimit full(10);
+        const QString option = Shown([&] { Form().IgnoreCase1->trigger(); });
+        EXPECT_TRUE(option.contains(settings)) << option.toStdString();
+        const QString compare = Shown([&] { Form().ButtonCompare->click(); });
+        EXPECT_TRUE(compare.contains(temp1)) << compare.toStdString();
+    }
+    EXPECT_EQ(ReadSettings(), QByteArray("[Settings]\r\nIgnoreCase=OFF\r\n"));
+    EXPECT_TRUE(Form().IgnoreCase1->isChecked()); // the check mark stays toggled
+    EXPECT_EQ(Bytes(temp1), QByteArray("\xEF\xBB\xBF"
+                                       "earlier"));
+    ASSERT_NE(Form().FormTextCompare(), nullptr);
+    EXPECT_FALSE(Form().FormTextCompare()->isVisible()); // created, not shown
+}
+
+TEST_F(MainWindowTest, LinksInTheDataFolderAreNeitherReadNorFollowed)
+{
+    QTemporaryDir other;
+    const QString victimSettings = other.filePath(QStringLiteral("settings.ini"));
+    const QString victimText = other.filePath(QStringLiteral("notes.txt"));
+    for (const auto& [path, bytes] : {std::pair{victimSettings, QByteArray("[Settings]\r\nIgnoreCase=ON\r\n")},
+                                      std::pair{victimText, QByteArray("someone else's notes")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ASSERT_TRUE(QFile::link(victimSettings, dir.filePath(QStringLiteral("settings.ini"))));
+    ASSERT_TRUE(QFile::link(victimText, dir.filePath(QStringLiteral("temp1.txt"))));
+    ASSERT_TRUE(QFile::link(victimText, dir.filePath(QStringLiteral("temp2.txt"))));
+
+    EXPECT_FALSE(Form().IgnoreCase1->isChecked()); // not read through the link
+    Form().IgnoreWhitespace1->trigger();
+    TFormTextCompare* result = Compare(QStringLiteral("a\nb"), QStringLiteral("a\nc"));
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_EQ(result->StatusPanels[1]->text(), QStringLiteral(" Modifies: 1"));
+
+    EXPECT_EQ(Bytes(victimSettings), QByteArray("[Settings]\r\nIgnoreCase=ON\r\n"));
+    EXPECT_EQ(Bytes(victimText), QByteArray("someone else's notes"));
+    for (const char* name : {"settings.ini", "temp1.txt", "temp2.txt"})
+        EXPECT_FALSE(QFileInfo(dir.filePath(QLatin1String(name))).isSymLink()) << name;
+    EXPECT_EQ(Bytes(dir.filePath(QStringLiteral("temp2.txt"))), QByteArray("\xEF\xBB\xBF"
+                                                                           "a\r\nc"));
+}
+
+TEST_F(MainWindowTest, ASettingsFileThatIsNoRegularFileDoesNotStopTheStart)
+{
+    const QString settings = dir.filePath(QStringLiteral("settings.ini"));
+    for (const char* kind : {"fifo", "link to /dev/zero"}) {
+        SCOPED_TRACE(kind);
+        form.reset();
+        QFile::remove(settings);
+        if (kind[0] == 'f')
+            ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), settings));
+        EXPECT_FALSE(Form().IgnoreCase1->isChecked()); // started, with the defaults
+        Form().IgnoreCase1->trigger();
+        EXPECT_TRUE(QFileInfo(settings).isFile() && !QFileInfo(settings).isSymLink());
+        EXPECT_EQ(ReadSettings(), QByteArray("\xEF\xBB\xBF[Settings]\r\nIgnoreCase=ON\r\n\r\n"));
+    }
+}
+
+TEST_F(MainWindowTest, AnInstalledProgramKeepsItsDataInAFreshHome)
+{
+    // the program folder is not ours (everybody may write to it) and ~/.local/share is missing
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_DATA_HOME");
+    const QString data = home.path() + QStringLiteral("/.local/share/QUILLON/Velquist/");
+    Form();
+    EXPECT_EQ(AppDataPath, data);
+    TFormTextCompare* result = Compare(QStringLiteral("x"), QStringLiteral("x"));
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_EQ(result->StatusPanels[0]->text(), QStringLiteral(" Matches: 1"));
+    Form().IgnoreCase1->trigger();
+    EXPECT_TRUE(Bytes(data + QStringLiteral("settings.ini")).contains("IgnoreCase=ON"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("temp1.txt"))));
+    qputenv("HOME", oldHome);
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+TEST(SettingsFile, ManySectionsAndKeys)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("settings.ini"));
+    QByteArray text = "[Settings]\r\n";
+    for (int i = 0; i < 50000; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    text += "[Other]\r\nkey7=other\r\n[SETTINGS]\r\nKEY7=last\r\n";
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    core::IniFile ini(name);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("settings"), QStringLiteral("key49999")), QStringLiteral("49999"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("Key7")), QStringLiteral("last"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("other"), QStringLiteral("KEY7")), QStringLiteral("other"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("Key50000"), QStringLiteral("none")),
+              QStringLiteral("none"));
+    ini.WriteString(QStringLiteral("new"), QStringLiteral("A"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("NEW"), QStringLiteral("a"), QStringLiteral("2"));
+    ini.UpdateFile();
+    // written back in the order read, the first spelling of each name kept
+    const QByteArray written = Bytes(name);
+    EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF[Settings]\r\nKey0=0\r\nKey1=1\r\n"));
+    EXPECT_TRUE(written.contains("Key7=last\r\n"));
+    EXPECT_TRUE(written.endsWith("[Other]\r\nkey7=other\r\n\r\n[new]\r\nA=2\r\n\r\n"));
 }

@@ -1,5 +1,6 @@
 // Pane commands: load, drop, save, paste and the pop-up menu.
 
+#include "support/FileTestSupport.h"
 #include "support/UiTestSupport.h"
 
 #include "ui/application.h"
@@ -11,6 +12,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -182,4 +185,40 @@ TEST_F(PaneTest, PopupMenuCommands)
     action("Clear")->trigger();
     EXPECT_EQ(Form().Label4->text(), QStringLiteral("Lines: 0"));
     EXPECT_EQ(Form().PopupMenu2->actions().size(), 8); // with the two separators
+}
+
+TEST_F(PaneTest, OnlyRegularFilesAreLoaded)
+{
+    Form();
+    const QString fifo = dir.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeroLink = dir.filePath(QStringLiteral("zero.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeroLink));
+    for (const QString& name : {fifo, QStringLiteral("/dev/zero"), zeroLink}) {
+        SCOPED_TRACE(name.toStdString());
+        MemoLeft->setPlainText(QStringLiteral("kept"));
+        QString shown;
+        TApplication::ExceptionSink = [&](const QString& m) { shown = m; };
+        Drop(MemoLeft, {name}); // refused at once, neither waiting nor reading without end
+        EXPECT_TRUE(shown.contains(name) && shown.contains(QStringLiteral("not a regular file")))
+            << shown.toStdString();
+        EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("kept"));
+    }
+}
+
+TEST_F(PaneTest, AFullDiskDuringSaveKeepsTheOldFile)
+{
+    Form();
+    const QString target = File(QStringLiteral("saved.txt"), "old\r\n");
+    MemoLeft->setPlainText(QString(5000, u'n'));
+    TAppForm::AskSaveFileName = [&](QWidget*) { return target; };
+    QString shown;
+    TApplication::ExceptionSink = [&](const QString& m) { shown = m; };
+    {
+        testsupport::FileSizeLimit full(100);
+        QTest::mouseClick(Form().ButtonSave1, Qt::LeftButton);
+    }
+    EXPECT_TRUE(shown.contains(target)) << shown.toStdString();
+    EXPECT_EQ(Bytes(target), QByteArray("old\r\n"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
