@@ -1,5 +1,7 @@
 // velquist-diff end to end: output forms, exit status, bad input.
 
+#include "support/Scoped.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -19,20 +21,7 @@ struct Result {
 
 class Cli : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("velquist-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string File(const std::string& name, const std::string& bytes)
-    {
-        const auto p = (dir_ / name).string();
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
+    std::string File(const std::string& name, const std::string& bytes) { return temp_.Write(name, bytes); }
     // runs the program with stderr folded into the output
     static Result Run(const std::string& args)
     {
@@ -47,7 +36,8 @@ protected:
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
         return r;
     }
-    std::filesystem::path dir_;
+    testsupport::TempDir temp_;
+    const std::filesystem::path& dir_ = temp_.Root();
 };
 
 } // namespace

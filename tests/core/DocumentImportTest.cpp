@@ -4,6 +4,7 @@
 #include "support/FileTestSupport.h"
 
 #include "core/DocumentImport.h"
+#include "support/Scoped.h"
 #include "platform/CodePage.h"
 #include "platform/WordDocument.h"
 
@@ -71,7 +72,7 @@ TEST(DocumentImport, FileToTextEncodingsAndLineEnds)
         {"be.csv", std::string("\xFE\xFF\0h\0\r\0\n\0x", 10), u"h\r\nx\r\n"},
     };
     Files files;
-    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    const testsupport::ScopedEnv locale("LC_ALL", "en_US.UTF-8");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto name = files.Write(c.name, c.bytes);
@@ -82,18 +83,18 @@ TEST(DocumentImport, FileToTextEncodingsAndLineEnds)
                 lf.push_back(ch);
         EXPECT_EQ(FileToText(name, u"\n"), lf);
     }
-    ::unsetenv("LC_ALL");
 }
 
 TEST(DocumentImport, FallbackFollowsTheLocalesCodePage)
 {
     Files files;
     const auto name = files.Write("pl.txt", "Za\xBF\xF3\xB3\xE6"); // "Zażółć" in Windows-1250
-    ::setenv("LC_ALL", "pl_PL.UTF-8", 1);
-    EXPECT_EQ(FileToText(name), u"Zażółć\r\n");
-    ::setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    {
+        const testsupport::ScopedEnv locale("LC_ALL", "pl_PL.UTF-8");
+        EXPECT_EQ(FileToText(name), u"Zażółć\r\n");
+    }
+    const testsupport::ScopedEnv locale("LC_ALL", "ru_RU.UTF-8");
     EXPECT_EQ(FileToText(files.Write("ru.txt", "\xCF\xF0\xE8\xE2\xE5\xF2")), u"Привет\r\n");
-    ::unsetenv("LC_ALL");
 }
 
 TEST(DocumentImport, AnsiCodePageOfALocale)

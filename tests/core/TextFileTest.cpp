@@ -2,6 +2,7 @@
 // pipes, what is not a regular file, size limits.
 
 #include "core/TextFile.h"
+#include "support/Scoped.h"
 
 #include <gtest/gtest.h>
 
@@ -20,27 +21,7 @@ using namespace core;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        path_ = std::filesystem::temp_directory_path() /
-                ("velquist-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        const auto p = (path_ / name).string();
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    std::string Path(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using testsupport::TempDir;
 
 std::vector<std::u16string> Lines(const std::u16string& text)
 {

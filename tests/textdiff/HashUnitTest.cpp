@@ -1,5 +1,6 @@
 // Line hashes, the ignore options, and exact line classes.
 
+#include "support/Scoped.h"
 #include "textdiff/HashUnit.h"
 #include "textdiff/LineClasses.h"
 
@@ -38,15 +39,13 @@ TEST(LineHash, WhitespaceGoesBeforeCaseFolding)
 
 TEST(LineHash, CasingFollowsTheLanguage)
 {
-    SetCasingLanguage("");
     EXPECT_EQ(LineHash(u"istanbul", true, false), LineHash(u"ISTANBUL", false, false));
     EXPECT_EQ(LineHash(u"straße", true, false), LineHash(u"STRAßE", false, false)); // one unit for one
     EXPECT_EQ(LineHash(u"ωмega", true, false), LineHash(u"ΩМEGA", false, false));
     EXPECT_EQ(LineHash(u"\U00010428", true, false), LineHash(u"\U00010400", false, false)); // Deseret
-    SetCasingLanguage("tr_TR.UTF-8");
+    const testsupport::ScopedCasingLanguage turkish("tr_TR.UTF-8");
     EXPECT_EQ(LineHash(u"istanbul", true, false), LineHash(u"\u0130STANBUL", false, false));
     EXPECT_EQ(LineHash(u"\u0131", true, false), LineHash(u"I", false, false));
-    SetCasingLanguage("");
 }
 
 TEST(LineClasses, EqualClassesExactlyForEqualTexts)
