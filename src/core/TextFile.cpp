@@ -1,8 +1,9 @@
 #include "TextFile.h"
 
+#include "platform/CodePage.h"
+
 #include "platform/FileAccess.h"
 
-#include <iconv.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -160,39 +161,12 @@ void decodeUtf16Chunk(const unsigned char* in, std::size_t n, bool bigEndian, st
                                 : static_cast<char16_t>(in[i] | (in[i + 1] << 8)));
 }
 
-// A single-byte (or multi-byte) code page through iconv; every byte decodes.
+// A code page through the system's converter; every byte decodes.
 void decodeWithIconv(const std::string& bytes, const char* codePage, std::u16string& out,
                      const std::string& fileName)
 {
-    iconv_t cd = iconv_open("UTF-16LE", codePage);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (!platform::DecodeCodePage(bytes, codePage, out))
         throw TextFileError(fileName + ": the code page " + codePage + " is not available");
-    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
-    out.clear();
-    out.resize(bytes.size() + 1);
-    char* inPtr = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    std::size_t outPos = 0;
-    while (inLeft > 0) {
-        if (out.size() - outPos < 8)
-            out.resize(out.size() * 2 + 8);
-        char* outPtr = reinterpret_cast<char*>(out.data() + outPos);
-        std::size_t outLeft = (out.size() - outPos) * sizeof(char16_t);
-        const std::size_t before = outLeft;
-        const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        outPos += (before - outLeft) / sizeof(char16_t);
-        if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG)
-                out.resize(out.size() * 2);
-            else { // a byte the code page leaves undefined: keep it as its own code point
-                out.resize(std::max(out.size(), outPos + 1));
-                out[outPos++] = static_cast<unsigned char>(*inPtr);
-                ++inPtr;
-                --inLeft;
-            }
-        }
-    }
-    out.resize(outPos);
 }
 
 // Calls line(start, size) for each line: breaks at CR LF, a lone CR or a lone LF; a break at
