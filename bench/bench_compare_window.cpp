@@ -6,12 +6,12 @@
 #include "ui/main/main.h"
 #include "ui/result/textcompareform.h"
 
-#include <QPushButton>
-#include <QScrollBar>
-#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -30,7 +30,8 @@ QString Lines(int count, unsigned seed, int changePerMille, unsigned changeSeed)
         const bool changed = static_cast<int>(change() % 1000) < changePerMille;
         for (int k = 0; k < len; ++k) {
             const unsigned r = rng();
-            text += changed ? QChar(char16_t(u'A' + change() % 26)) : (r % 6 == 0 ? QChar(u' ') : QChar(char16_t(u'a' + r % 26)));
+            text += changed ? QChar(char16_t(u'A' + change() % 26))
+                            : (r % 6 == 0 ? QChar(u' ') : QChar(char16_t(u'a' + r % 26)));
         }
         text += u'\n';
     }

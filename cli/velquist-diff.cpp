@@ -37,30 +37,29 @@ struct Options {
 
 void printHelp()
 {
-    std::printf(
-        "Usage: %s [OPTION]... FILE1 FILE2\n"
-        "Compare FILE1 and FILE2 line by line and show them side by side.\n"
-        "A FILE of '-' is the standard input; pipes work too.\n"
-        "\n"
-        "  -a, --algorithm=NAME     np: the sequence comparison algorithm (default, fast);\n"
-        "                           nd: the difference algorithm (always the most matches)\n"
-        "  -i, --ignore-case        compare lines without regard to letter case\n"
-        "  -w, --ignore-whitespace  ignore all white space inside lines\n"
-        "      --records            print one line per record: KIND INDEX1 INDEX2\n"
-        "      --stats              print one line: matches=M modifies=X adds=A deletes=D\n"
-        "      --color[=WHEN]       colour the listing: auto (default), always, never\n"
-        "  -W, --width=NUM          width of the side-by-side listing (default: the terminal's, or 130)\n"
-        "      --help               show this help and exit\n"
-        "      --version            show the version and exit\n"
-        "\n"
-        "Files are read as UTF-8, or UTF-16 when they start with a byte-order mark; a file that\n"
-        "is not valid UTF-8 is read in the Windows code page of the user's locale (Windows-1252\n"
-        "for Western languages). Word documents (.doc, .docx) are read through LibreOffice when\n"
-        "it is installed. Lines end at CR LF, CR or LF.\n"
-        "In the listing, '|' marks a modified line, '<' a deleted one and '>' an added one;\n"
-        "with colour, the changed characters inside a modified line are shown in reverse video.\n"
-        "Exit status is 0 if the inputs are the same, 1 if different, 2 if trouble.\n",
-        Program);
+    std::printf("Usage: %s [OPTION]... FILE1 FILE2\n"
+                "Compare FILE1 and FILE2 line by line and show them side by side.\n"
+                "A FILE of '-' is the standard input; pipes work too.\n"
+                "\n"
+                "  -a, --algorithm=NAME     np: the sequence comparison algorithm (default, fast);\n"
+                "                           nd: the difference algorithm (always the most matches)\n"
+                "  -i, --ignore-case        compare lines without regard to letter case\n"
+                "  -w, --ignore-whitespace  ignore all white space inside lines\n"
+                "      --records            print one line per record: KIND INDEX1 INDEX2\n"
+                "      --stats              print one line: matches=M modifies=X adds=A deletes=D\n"
+                "      --color[=WHEN]       colour the listing: auto (default), always, never\n"
+                "  -W, --width=NUM          width of the side-by-side listing (default: the terminal's, or 130)\n"
+                "      --help               show this help and exit\n"
+                "      --version            show the version and exit\n"
+                "\n"
+                "Files are read as UTF-8, or UTF-16 when they start with a byte-order mark; a file that\n"
+                "is not valid UTF-8 is read in the Windows code page of the user's locale (Windows-1252\n"
+                "for Western languages). Word documents (.doc, .docx) are read through LibreOffice when\n"
+                "it is installed. Lines end at CR LF, CR or LF.\n"
+                "In the listing, '|' marks a modified line, '<' a deleted one and '>' an added one;\n"
+                "with colour, the changed characters inside a modified line are shown in reverse video.\n"
+                "Exit status is 0 if the inputs are the same, 1 if different, 2 if trouble.\n",
+                Program);
 }
 
 [[noreturn]] void trouble(const std::string& message)

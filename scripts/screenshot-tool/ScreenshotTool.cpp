@@ -30,10 +30,12 @@ int main(int argc, char** argv)
     };
     TAppForm form(QApplication::applicationFilePath(), dir.path());
     form.show();
-    MemoLeft->setPlainText(QStringLiteral(
-        "# Shopping list\nbread\nmilk\neggs (6)\nbutter\ncheese\napples\nbananas\ncoffee\ntea\nrice\npasta\nolive oil\n"));
-    MemoRight->setPlainText(QStringLiteral("# Shopping list\nbread\noat milk\neggs (12)\ncheese\napples\npears\nbananas\n"
-                                           "coffee\ntea\nbrown rice\npasta\nolive oil\nsalt\n"));
+    MemoLeft->setPlainText(
+        QStringLiteral("# Shopping list\nbread\nmilk\neggs "
+                       "(6)\nbutter\ncheese\napples\nbananas\ncoffee\ntea\nrice\npasta\nolive oil\n"));
+    MemoRight->setPlainText(
+        QStringLiteral("# Shopping list\nbread\noat milk\neggs (12)\ncheese\napples\npears\nbananas\n"
+                       "coffee\ntea\nbrown rice\npasta\nolive oil\nsalt\n"));
     auto save = [&](QWidget* w, const QString& name) {
         w->grab().save(out + u'/' + name + suffix + QStringLiteral(".png"));
     };

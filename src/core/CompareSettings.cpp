@@ -32,7 +32,8 @@ void WriteCompareSetting(IniFile& ini, CompareSetting which, const CompareOption
         break;
     case CompareSetting::Algorithm:
         ini.WriteString(Section, QStringLiteral("Algorithm"),
-                        options.algorithm == textdiff::algND ? Difference : QStringLiteral("SequenceComparisonAlgorithm"));
+                        options.algorithm == textdiff::algND ? Difference
+                                                             : QStringLiteral("SequenceComparisonAlgorithm"));
         break;
     }
     ini.UpdateFile();

@@ -7,7 +7,9 @@
 
 namespace core {
 
-LinedText::LinedText(std::u16string text) : FText(std::move(text)), FSpans(SplitLineSpans(FText)) {}
+LinedText::LinedText(std::u16string text) : FText(std::move(text)), FSpans(SplitLineSpans(FText))
+{
+}
 
 void TextComparison::SetText(int side, LinedText text)
 {

@@ -4,7 +4,6 @@
 
 #include "platform/FileAccess.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -162,8 +161,7 @@ void decodeUtf16Chunk(const unsigned char* in, std::size_t n, bool bigEndian, st
 }
 
 // A code page through the system's converter; every byte decodes.
-void decodeWithIconv(const std::string& bytes, const char* codePage, std::u16string& out,
-                     const std::string& fileName)
+void decodeWithIconv(const std::string& bytes, const char* codePage, std::u16string& out, const std::string& fileName)
 {
     if (!platform::DecodeCodePage(bytes, codePage, out))
         throw TextFileError(fileName + ": the code page " + codePage + " is not available");
@@ -171,8 +169,7 @@ void decodeWithIconv(const std::string& bytes, const char* codePage, std::u16str
 
 // Calls line(start, size) for each line: breaks at CR LF, a lone CR or a lone LF; a break at
 // the very end starts no further line.
-template <class Line>
-void forEachLine(std::u16string_view text, Line line)
+template <class Line> void forEachLine(std::u16string_view text, Line line)
 {
     const char16_t* const data = text.data();
     const std::size_t n = text.size();

@@ -55,7 +55,6 @@ std::string AnsiCodePage()
     return AnsiCodePageFor(UserLocaleName());
 }
 
-
 bool DecodeCodePage(std::string_view bytes, const char* codePage, std::u16string& out)
 {
     iconv_t cd = iconv_open("UTF-16LE", codePage);

@@ -7,8 +7,7 @@
 
 // Runs a handler and hands any exception it throws to the general error handler, so that no
 // exception travels through Qt's signal and event code.
-template <class F>
-void RunGuarded(F&& handler) noexcept
+template <class F> void RunGuarded(F&& handler) noexcept
 {
     try {
         std::forward<F>(handler)();
@@ -20,15 +19,13 @@ void RunGuarded(F&& handler) noexcept
 }
 
 // A slot for connect(): calls the handler of a window, guarded. Signal arguments are dropped.
-template <class T>
-auto Guarded(T* window, void (T::*handler)())
+template <class T> auto Guarded(T* window, void (T::*handler)())
 {
     return [window, handler] { RunGuarded([&] { (window->*handler)(); }); };
 }
 
 // The same for any callable.
-template <class F>
-auto Guarded(F handler)
+template <class F> auto Guarded(F handler)
 {
     return [handler = std::move(handler)] { RunGuarded(handler); };
 }

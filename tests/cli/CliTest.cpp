@@ -54,7 +54,8 @@ TEST_F(Cli, RecordsAndStats)
         {"--records", 1, "none 0 0\nmodify 1 1\nnone 2 2\nadd 2 3\n"},
         {"--stats", 1, "matches=2 modifies=1 adds=1 deletes=0\n"},
         {"--stats --algorithm=nd", 1, "matches=2 modifies=1 adds=1 deletes=0\n"},
-        {"--records --stats -a nd", 1, "none 0 0\nmodify 1 1\nnone 2 2\nadd 2 3\nmatches=2 modifies=1 adds=1 deletes=0\n"},
+        {"--records --stats -a nd", 1,
+         "none 0 0\nmodify 1 1\nnone 2 2\nadd 2 3\nmatches=2 modifies=1 adds=1 deletes=0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -4,9 +4,9 @@
 #include "support/FileTestSupport.h"
 
 #include "core/DocumentImport.h"
-#include "support/Scoped.h"
 #include "platform/CodePage.h"
 #include "platform/WordDocument.h"
+#include "support/Scoped.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -45,7 +45,10 @@ public:
 
 // Forces the Word converter to count as absent for one scope.
 struct NoConverter {
-    NoConverter() { platform::SetWordInstalledCheck([] { return false; }); }
+    NoConverter()
+    {
+        platform::SetWordInstalledCheck([] { return false; });
+    }
     ~NoConverter() { platform::SetWordInstalledCheck({}); }
 };
 
@@ -64,10 +67,22 @@ TEST(DocumentImport, FileToTextEncodingsAndLineEnds)
         {"nofinal.txt", "a\r\nb", u"a\r\nb\r\n"},
         {"lonecr.txt", "a\rb", u"a\r\nb\r\n"},
         {"lonelf.txt", "a\nb\n", u"a\r\nb\r\n"},
-        {"cp1252.txt", "Cr\xE8me br\xFBl\xE9" "e \x80" "5\n", u"Crème brûlée €5\r\n"},
+        {"cp1252.txt",
+         "Cr\xE8me br\xFBl\xE9"
+         "e \x80"
+         "5\n",
+         u"Crème brûlée €5\r\n"},
         {"utf8.txt", "Cr\xC3\xA8me\n", u"Crème\r\n"},
-        {"le.txt", std::string("\xFF\xFE" "h\0\xE9\0\n\0", 8), u"hé\r\n"},
-        {"le.bin", std::string("\xFF\xFE" "h\0\xE9\0", 6), u"hé\r\n"},
+        {"le.txt",
+         std::string("\xFF\xFE"
+                     "h\0\xE9\0\n\0",
+                     8),
+         u"hé\r\n"},
+        {"le.bin",
+         std::string("\xFF\xFE"
+                     "h\0\xE9\0",
+                     6),
+         u"hé\r\n"},
         {"be.txt", std::string("\xFE\xFF\0h\0\xE9", 6), u"hé\r\n"},
         {"be.csv", std::string("\xFE\xFF\0h\0\r\0\n\0x", 10), u"h\r\nx\r\n"},
     };
@@ -100,11 +115,26 @@ TEST(DocumentImport, FallbackFollowsTheLocalesCodePage)
 TEST(DocumentImport, AnsiCodePageOfALocale)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "CP1252"},           {"C", "CP1252"},          {"en_US.UTF-8", "CP1252"}, {"de_DE", "CP1252"},
-        {"pl_PL.UTF-8", "CP1250"}, {"cs_CZ", "CP1250"},      {"ru_RU.UTF-8", "CP1251"}, {"uk_UA", "CP1251"},
-        {"el_GR", "CP1253"},      {"tr_TR.UTF-8", "CP1254"}, {"he_IL", "CP1255"},       {"ar_EG", "CP1256"},
-        {"lt_LT", "CP1257"},      {"vi_VN", "CP1258"},      {"th_TH", "CP874"},        {"ja_JP.UTF-8", "CP932"},
-        {"zh_CN.UTF-8", "CP936"}, {"zh_TW.UTF-8", "CP950"}, {"ko_KR", "CP949"},        {"sr_RS", "CP1251"},
+        {"", "CP1252"},
+        {"C", "CP1252"},
+        {"en_US.UTF-8", "CP1252"},
+        {"de_DE", "CP1252"},
+        {"pl_PL.UTF-8", "CP1250"},
+        {"cs_CZ", "CP1250"},
+        {"ru_RU.UTF-8", "CP1251"},
+        {"uk_UA", "CP1251"},
+        {"el_GR", "CP1253"},
+        {"tr_TR.UTF-8", "CP1254"},
+        {"he_IL", "CP1255"},
+        {"ar_EG", "CP1256"},
+        {"lt_LT", "CP1257"},
+        {"vi_VN", "CP1258"},
+        {"th_TH", "CP874"},
+        {"ja_JP.UTF-8", "CP932"},
+        {"zh_CN.UTF-8", "CP936"},
+        {"zh_TW.UTF-8", "CP950"},
+        {"ko_KR", "CP949"},
+        {"sr_RS", "CP1251"},
         {"sr_RS@latin", "CP1250"},
     };
     for (const auto& [locale, codePage] : cases)
@@ -114,7 +144,7 @@ TEST(DocumentImport, AnsiCodePageOfALocale)
 TEST(DocumentImport, WordDocumentNames)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"REPORT.DOCX", true}, {"notes.doc", true}, {"a.Doc", true},   {"x.docm", false}, {"x.rtf", false},
+        {"REPORT.DOCX", true}, {"notes.doc", true}, {"a.Doc", true},      {"x.docm", false},   {"x.rtf", false},
         {"x.odt", false},      {"doc", false},      {"dir.doc/x", false}, {"/p/q.docx", true},
     };
     for (const auto& [name, word] : cases)

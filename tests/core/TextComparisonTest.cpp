@@ -43,10 +43,10 @@ TEST(TextComparisonTest, OptionsDecideWhichLinesAreEqual)
         {u"Hello\na b\nz", u"hello\nab\nz", icase, "NMN"},
         {u"Hello\na b\nz", u"hello\nab\nz", space, "MNN"},
         {u"Hello\na b\nz", u"hello\nab\nz", both, "NNN"},
-        {u"a\r\nb\rc\n", u"a\nb\nc", none, "NNN"},                  // every line end ends a line
-        {u"x\n:`AkTX}8\ny", u"x\nbiZ-P&fT\ny", none, "NMN"},       // equal CRC-32, different text
-        {u"a", u"a\na", none, "NA"},                                // the band search's choice
-        {u"a", u"a\na", {false, false, algND}, "AN"},               // the difference engine's
+        {u"a\r\nb\rc\n", u"a\nb\nc", none, "NNN"},           // every line end ends a line
+        {u"x\n:`AkTX}8\ny", u"x\nbiZ-P&fT\ny", none, "NMN"}, // equal CRC-32, different text
+        {u"a", u"a\na", none, "NA"},                         // the band search's choice
+        {u"a", u"a\na", {false, false, algND}, "AN"},        // the difference engine's
     };
     for (const Case& c : cases) {
         const auto made = Made(c.left, c.right, c.options);

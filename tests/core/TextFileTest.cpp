@@ -51,7 +51,12 @@ TEST(TextFile, EncodingsAndLineEnds)
         {"utf8.txt", "caf\xC3\xA9 \xF0\x9F\x98\x80", TextEncoding::Utf8, {u"café \U0001F600"}},
         {"bom.txt", "\xEF\xBB\xBFx\r\n", TextEncoding::Utf8, {u"x"}},
         {"cp1252.txt", "caf\xE9 \x80 na\xEFve", TextEncoding::Ansi, {u"café € naïve"}},
-        {"le.dat", std::string("\xFF\xFE" "a\0\r\0\n\0\xE9\0", 10), TextEncoding::Utf16LE, {u"a", u"é"}},
+        {"le.dat",
+         std::string("\xFF\xFE"
+                     "a\0\r\0\n\0\xE9\0",
+                     10),
+         TextEncoding::Utf16LE,
+         {u"a", u"é"}},
         {"be.txt", std::string("\xFE\xFF\0a\0\n\0\xE9", 8), TextEncoding::Utf16BE, {u"a", u"é"}},
         {"nul.txt", std::string("a\0b\nc", 5), TextEncoding::Utf8, {std::u16string(u"a\0b", 3), u"c"}},
         {"overlong.txt", "\xC0\xAF", TextEncoding::Ansi, {u"\u00C0\u00AF"}},
@@ -91,7 +96,8 @@ TEST(TextFile, ErrorsNameTheFile)
     }
     EXPECT_THROW(ReadTextFileAuto(dir.Path("")), TextFileError); // the folder itself
     // a UTF-8 mark followed by invalid bytes is an encoding error, not a second attempt
-    const auto bad = dir.Write("bad.txt", "\xEF\xBB\xBF" "ok\xFF");
+    const auto bad = dir.Write("bad.txt", "\xEF\xBB\xBF"
+                                          "ok\xFF");
     EXPECT_THROW(ReadTextFileAuto(bad), TextFileError);
 }
 
@@ -111,14 +117,18 @@ TEST(TextFile, MarkOrCodePageOnly)
     // without trying UTF-8: a mark decides, anything else is the code page
     TempDir dir;
     EXPECT_EQ(ReadTextFile(dir.Write("bomonly.txt", "\xEF\xBB\xBF"), TextEncoding::Ansi, "CP1252").text, u"");
-    EXPECT_EQ(ReadTextFile(dir.Write("bom.txt", "\xEF\xBB\xBF" "caf\xC3\xA9"), TextEncoding::Ansi, "CP1252").text,
+    EXPECT_EQ(ReadTextFile(dir.Write("bom.txt", "\xEF\xBB\xBF"
+                                                "caf\xC3\xA9"),
+                           TextEncoding::Ansi, "CP1252")
+                  .text,
               u"café");
     const auto plain = ReadTextFile(dir.Write("plain.txt", "caf\xC3\xA9"), TextEncoding::Ansi, "CP1252");
     EXPECT_EQ(plain.encoding, TextEncoding::Ansi);
     EXPECT_EQ(plain.text, u"cafÃ©");
     // asked for UTF-8 only: invalid bytes are an error, a UTF-16 mark still decides
     EXPECT_THROW(ReadTextFile(dir.Write("latin.txt", "caf\xE9"), TextEncoding::Utf8, "CP1252"), TextFileError);
-    EXPECT_EQ(ReadTextFile(dir.Write("le.txt", std::string("\xFF\xFEh\0", 4)), TextEncoding::Utf8, "CP1252").text, u"h");
+    EXPECT_EQ(ReadTextFile(dir.Write("le.txt", std::string("\xFF\xFEh\0", 4)), TextEncoding::Utf8, "CP1252").text,
+              u"h");
 }
 
 namespace {

@@ -9,12 +9,12 @@
 #include "platform/ProgramFile.h"
 #include "platform/ProgramStart.h"
 #include "platform/Shell.h"
-#include "ui/SlotGuard.h"
 #include "ui/ScreenPlacement.h"
+#include "ui/SlotGuard.h"
 #include "ui/dialogs/CaptionedDialog.h"
+#include "ui/dialogs/about.h"
 #include "ui/dialogs/feedback.h"
 #include "ui/dialogs/newversion.h"
-#include "ui/dialogs/about.h"
 #include "ui/result/textcompareform.h"
 
 #include <QAction>
@@ -25,12 +25,12 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QMimeData>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -86,7 +86,7 @@ std::function<QString(QWidget*)> TAppForm::AskSaveFileName = [](QWidget* parent)
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setNameFilters({QStringLiteral("TXT File (*.txt)"), QStringLiteral("Any File (*)")});
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                  : QString();
+                                                                                   : QString();
 };
 
 void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName)
@@ -95,7 +95,8 @@ void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName)
     // the pane keeps lines as blocks, so LF ends them here; CR LF comes back when it is written
     const std::u16string text = core::FileToText(fileName.toStdString(), u"\n");
     // the pane copies the text into its document: lend it without another copy
-    pane.setPlainText(QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
+    pane.setPlainText(
+        QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
 }
 
 TTextPane::TTextPane(QWidget* parent) : QPlainTextEdit(parent)
@@ -248,10 +249,8 @@ void TAppForm::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     Clear1 = file->addAction(Icon("clear"), QStringLiteral("Clear"), this, Guarded(this, &TAppForm::Clear1Click));
-    file->addAction(Icon("load"), QStringLiteral("Load Text #1..."), ButtonLoad1,
-                    &QPushButton::click);
-    file->addAction(Icon("load"), QStringLiteral("Load Text #2..."), ButtonLoad2,
-                    &QPushButton::click);
+    file->addAction(Icon("load"), QStringLiteral("Load Text #1..."), ButtonLoad1, &QPushButton::click);
+    file->addAction(Icon("load"), QStringLiteral("Load Text #2..."), ButtonLoad2, &QPushButton::click);
     file->addSeparator();
     Compare1 = file->addAction(QStringLiteral("Compare"), ButtonCompare, &QPushButton::click);
     file->addSeparator();
@@ -260,13 +259,14 @@ void TAppForm::BuildMenus()
     QMenu* settings = menuBar()->addMenu(QStringLiteral("Settings"));
     IgnoreCase1 = settings->addAction(QStringLiteral("Ignore Case"), this, Guarded(this, &TAppForm::IgnoreCase1Click));
     IgnoreCase1->setCheckable(true);
-    IgnoreWhitespace1 = settings->addAction(QStringLiteral("Ignore Whitespace"), this, Guarded(this, &TAppForm::IgnoreWhitespace1Click));
+    IgnoreWhitespace1 = settings->addAction(QStringLiteral("Ignore Whitespace"), this,
+                                            Guarded(this, &TAppForm::IgnoreWhitespace1Click));
     IgnoreWhitespace1->setCheckable(true);
     settings->addSeparator();
     QMenu* algorithm = settings->addMenu(QStringLiteral("Algorithm"));
     auto* group = new QActionGroup(this);
-    DifferenceAlgorithm1 =
-        algorithm->addAction(QStringLiteral("Difference Algorithm"), this, Guarded(this, &TAppForm::DifferenceAlgorithm1Click));
+    DifferenceAlgorithm1 = algorithm->addAction(QStringLiteral("Difference Algorithm"), this,
+                                                Guarded(this, &TAppForm::DifferenceAlgorithm1Click));
     SequenceComparisonAlgorithm1 = algorithm->addAction(QStringLiteral("Sequence Comparison Algorithm"), this,
                                                         Guarded(this, &TAppForm::SequenceComparisonAlgorithm1Click));
     for (QAction* a : {DifferenceAlgorithm1, SequenceComparisonAlgorithm1}) {
@@ -279,12 +279,11 @@ void TAppForm::BuildMenus()
         settings->addAction(QStringLiteral("Reset to Defaults"), this, Guarded(this, &TAppForm::ResettoDefaults1Click));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    Help2 = help->addAction(Icon("help"), QStringLiteral("Online Help"), this,
-                            Guarded(this, &TAppForm::Help2Click));
+    Help2 = help->addAction(Icon("help"), QStringLiteral("Online Help"), this, Guarded(this, &TAppForm::Help2Click));
     Help2->setShortcut(Qt::Key_F1);
     help->addSeparator();
-    UpdateNotifications1 =
-        help->addAction(QStringLiteral("Update Notifications"), this, Guarded(this, &TAppForm::UpdateNotifications1Click));
+    UpdateNotifications1 = help->addAction(QStringLiteral("Update Notifications"), this,
+                                           Guarded(this, &TAppForm::UpdateNotifications1Click));
     UpdateNotifications1->setCheckable(true);
     UpdateNotifications1->setChecked(true);
     UpdateNotifications1->setEnabled(false); // until the update check has finished
@@ -601,7 +600,7 @@ void TAppForm::TimerCheckerTimer()
         UpdateNotifications1->setChecked(false);
     if (core::UpdateNoticeDue)
         FNewVer = std::make_unique<TNewVer>(ProductName, core::NewVersion, core::DownloadUrl,
-                                           QString::fromUtf8(core::ServiceHost), this);
+                                            QString::fromUtf8(core::ServiceHost), this);
 }
 
 void TAppForm::UpdateNotifications1Click()
@@ -616,7 +615,7 @@ void TAppForm::UpdateNotifications1Click()
 void TAppForm::SendFeedback1Click()
 {
     auto* form = new TFeedbackForm(ProductName, AppTitle, AppVersion, QString::fromUtf8(core::ServiceHost),
-                                    this); // frees itself
+                                   this); // frees itself
     form->exec();
 }
 

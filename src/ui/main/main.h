@@ -122,7 +122,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;   // FormClose
+    void closeEvent(QCloseEvent* event) override; // FormClose
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -4,8 +4,8 @@
 #include "ResultModel.h"
 #include "core/TextFile.h"
 #include "platform/CodePage.h"
-#include "ui/SlotGuard.h"
 #include "ui/ScreenPlacement.h"
+#include "ui/SlotGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QDateTime>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -359,8 +359,8 @@ int TFormTextCompare::CurrentRow() const
 void TFormTextCompare::SelectRow(int row)
 {
     const QModelIndex index = FModel->index(row, 0);
-    ResultGrid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
+    ResultGrid->selectionModel()->setCurrentIndex(index,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TFormTextCompare::Button1Click()

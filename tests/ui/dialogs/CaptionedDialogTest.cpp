@@ -1,7 +1,7 @@
 // The standard message dialog with captions of our own.
 
-#include "support/MessageBoxAnswer.h"
 #include "ui/dialogs/CaptionedDialog.h"
+#include "support/MessageBoxAnswer.h"
 
 #include <QPushButton>
 

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,8 +23,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
-#include <QComboBox>
-#include <QCheckBox>
 
 TEST_F(MainWindowTest, OptionsReadFromTheSettingsFile)
 {
@@ -117,7 +117,8 @@ TEST_F(MainWindowTest, CompareWritesHandOverFilesAndShowsAResultWindow)
     EXPECT_TRUE(result->isVisible());
     QFile temp1(dir.filePath(QStringLiteral("temp1.txt")));
     ASSERT_TRUE(temp1.open(QIODevice::ReadOnly));
-    EXPECT_EQ(temp1.readAll(), QByteArray("\xEF\xBB\xBF" "a\r\nb\r\nc"));
+    EXPECT_EQ(temp1.readAll(), QByteArray("\xEF\xBB\xBF"
+                                          "a\r\nb\r\nc"));
     EXPECT_EQ(result->StatusPanels[0]->text(), QStringLiteral(" Matches: 2"));
     EXPECT_EQ(result->StatusPanels[1]->text(), QStringLiteral(" Modifies: 1"));
     EXPECT_EQ(result->StatusPanels[2]->text(), QStringLiteral(" Adds: 0"));
@@ -244,16 +245,18 @@ TEST(Identity, DataFolderChoice)
 {
     QTemporaryDir program, home;
     // writable: the program folder itself
-    EXPECT_EQ(core::ChooseAppDataPath(program.path(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
-              program.path() + u'/');
+    EXPECT_EQ(
+        core::ChooseAppDataPath(program.path(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
+        program.path() + u'/');
     EXPECT_FALSE(QFile::exists(program.filePath(QStringLiteral("chk.tmp"))));
     // a leftover chk.tmp makes it count as not writable
     QFile leftover(program.filePath(QStringLiteral("chk.tmp")));
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.close();
     const QString expected = home.path() + QStringLiteral("/QUILLON/Velquist/");
-    EXPECT_EQ(core::ChooseAppDataPath(program.path(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
-              expected);
+    EXPECT_EQ(
+        core::ChooseAppDataPath(program.path(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
+        expected);
     EXPECT_TRUE(QDir(expected).exists());
     // a folder that cannot take files
     EXPECT_EQ(core::ChooseAppDataPath(QStringLiteral("/nonexistent/folder"), home.path(), QStringLiteral("QUILLON"),

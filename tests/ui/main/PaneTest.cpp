@@ -63,7 +63,8 @@ TEST_F(PaneTest, LoadReplacesThePaneText)
 {
     Form();
     MemoLeft->setPlainText(QStringLiteral("old"));
-    const QString file = File(QStringLiteral("menu.txt"), "Cr\xE8me\rbr\xFBl\xE9" "e\r"); // Windows-1252, lone CRs
+    const QString file = File(QStringLiteral("menu.txt"), "Cr\xE8me\rbr\xFBl\xE9"
+                                                          "e\r"); // Windows-1252, lone CRs
     TAppForm::AskOpenFileName = [&](QWidget*) { return file; };
     Form().ButtonLoad1->click();
     EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("Crème\nbrûlée\n"));

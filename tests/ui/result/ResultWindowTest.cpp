@@ -7,9 +7,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QProgressBar>
 #include <QTimer>
 
 using namespace textdiff;
@@ -37,10 +37,20 @@ std::pair<QString, QString> TextsFor(const std::string& kinds)
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const QString n = QString::number(i);
         switch (kinds[i]) {
-        case 'N': left << QStringLiteral("same") + n; right << QStringLiteral("same") + n; break;
-        case 'M': left << QStringLiteral("left") + n; right << QStringLiteral("right") + n; break;
-        case 'A': right << QStringLiteral("added") + n; break;
-        case 'D': left << QStringLiteral("deleted") + n; break;
+        case 'N':
+            left << QStringLiteral("same") + n;
+            right << QStringLiteral("same") + n;
+            break;
+        case 'M':
+            left << QStringLiteral("left") + n;
+            right << QStringLiteral("right") + n;
+            break;
+        case 'A':
+            right << QStringLiteral("added") + n;
+            break;
+        case 'D':
+            left << QStringLiteral("deleted") + n;
+            break;
         }
     }
     return {left.join(u'\n'), right.join(u'\n')};
@@ -62,11 +72,8 @@ TEST_F(ResultWindowTest, RowsColoursAndCounters)
 {
     TFormTextCompare* w = Compare(QStringLiteral("a\nb\nc\nd"), QStringLiteral("a\nx\nc\nnew\nd"));
     ASSERT_EQ(w->Model()->rowCount(), 5);
-    const QString expected[5][4] = {{"1", "a", "1", "a"},
-                                    {"2", "b", "2", "x"},
-                                    {"3", "c", "3", "c"},
-                                    {"", "", "4", "new"},
-                                    {"4", "d", "5", "d"}};
+    const QString expected[5][4] = {
+        {"1", "a", "1", "a"}, {"2", "b", "2", "x"}, {"3", "c", "3", "c"}, {"", "", "4", "new"}, {"4", "d", "5", "d"}};
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(Cell(w, r, c), expected[r][c]) << r << "," << c;
@@ -143,10 +150,9 @@ TEST_F(ResultWindowTest, PreviousAndNext)
         int to;
     };
     const Case cases[] = {
-        {"NNMMANNDN", 0, true, 2}, {"NNMMANNDN", 2, true, 4}, {"NNMMANNDN", 4, true, 7},
-        {"NNMMANNDN", 5, true, 7}, {"NNMMANNDN", 7, true, 8}, {"NNMMANNDN", 8, true, 8},
-        {"NNMMANNDN", 8, false, 7}, {"NNMMANNDN", 7, false, 4}, {"NNMMANNDN", 4, false, 3},
-        {"NNMMANNDN", 3, false, 0}, {"NNMMANNDN", 0, false, 0}, {"NMNNN", 2, true, 4},
+        {"NNMMANNDN", 0, true, 2},  {"NNMMANNDN", 2, true, 4},  {"NNMMANNDN", 4, true, 7},  {"NNMMANNDN", 5, true, 7},
+        {"NNMMANNDN", 7, true, 8},  {"NNMMANNDN", 8, true, 8},  {"NNMMANNDN", 8, false, 7}, {"NNMMANNDN", 7, false, 4},
+        {"NNMMANNDN", 4, false, 3}, {"NNMMANNDN", 3, false, 0}, {"NNMMANNDN", 0, false, 0}, {"NMNNN", 2, true, 4},
         {"MDN", 0, true, 1},        {"MDN", 2, false, 1},
     };
     for (const Case& c : cases) {
@@ -180,7 +186,8 @@ TEST_F(ResultWindowTest, NextScrollsTheRowIntoView)
 
 TEST_F(ResultWindowTest, CopyPutsTheRowOnTheClipboard)
 {
-    TFormTextCompare* w = Compare(QStringLiteral("1\n2\n3\n4\n5\n6\nfoo\nold"), QStringLiteral("1\n2\n3\n4\n5\n6\nfoo\nold\nnew"));
+    TFormTextCompare* w =
+        Compare(QStringLiteral("1\n2\n3\n4\n5\n6\nfoo\nold"), QStringLiteral("1\n2\n3\n4\n5\n6\nfoo\nold\nnew"));
     w->ResultGrid->selectRow(6);
     w->Copy1Click();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("7 foo 7 foo"));
