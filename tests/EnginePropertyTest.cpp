@@ -1,5 +1,6 @@
 // Random inputs over a small alphabet: every run must describe a complete alignment.
 
+#include "EngineChecks.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,43 +21,6 @@ int LcsLength(const std::vector<std::uint32_t>& a, const std::vector<std::uint32
         std::swap(prev, cur);
     }
     return prev[b.size()];
-}
-
-// The records in order name every element of each input once, in order (base 0 in list
-// mode, 1 in character mode); the counters equal the record kinds; matches pair equal values.
-template <class Engine, class EqualAt>
-void CheckAlignment(const Engine& engine, int m, int n, int base, EqualAt equalAt)
-{
-    int next1 = base, next2 = base;
-    TDiffStats counted;
-    for (int i = 0; i < engine.Count(); ++i) {
-        const TCompareRec r = engine.Compares(i);
-        if (r.Kind != ckAdd) {
-            ASSERT_EQ(r.oldIndex1, next1++) << "record " << i;
-        }
-        if (r.Kind != ckDelete) {
-            ASSERT_EQ(r.oldIndex2, next2++) << "record " << i;
-        }
-        switch (r.Kind) {
-        case ckNone:
-            ++counted.matches;
-            ASSERT_TRUE(equalAt(r.oldIndex1, r.oldIndex2)) << "record " << i;
-            break;
-        case ckAdd:
-            ++counted.adds;
-            break;
-        case ckDelete:
-            ++counted.deletes;
-            break;
-        case ckModify:
-            ++counted.modifies;
-            break;
-        }
-    }
-    ASSERT_EQ(next1, base + m);
-    ASSERT_EQ(next2, base + n);
-    const TDiffStats s = engine.DiffStats();
-    ASSERT_EQ(testsupport::Counters(s), testsupport::Counters(counted));
 }
 
 std::vector<std::uint32_t> RandomList(std::mt19937& rng, int maxLen, int alphabet)
@@ -83,12 +47,12 @@ TEST(EngineProperties, ListModeAlignmentsAreCompleteAndNDFindsTheLcs)
 
         TNPDiff np;
         ASSERT_TRUE(np.Execute(a, b));
-        ASSERT_NO_FATAL_FAILURE(CheckAlignment(np, m, n, 0, equalAt)) << "NP round " << round;
+        ASSERT_EQ(enginechecks::AlignmentFault(np, m, n, 0, equalAt), "") << "NP round " << round;
         ASSERT_LE(np.DiffStats().matches, lcs);
 
         TNDDiff nd;
         ASSERT_TRUE(nd.Execute(a, b));
-        ASSERT_NO_FATAL_FAILURE(CheckAlignment(nd, m, n, 0, equalAt)) << "ND round " << round;
+        ASSERT_EQ(enginechecks::AlignmentFault(nd, m, n, 0, equalAt), "") << "ND round " << round;
         ASSERT_EQ(nd.DiffStats().matches, lcs) << "ND round " << round;
     }
 }
@@ -113,21 +77,8 @@ TEST(EngineProperties, CharacterModeAlignmentsAreComplete)
         for (const TDiffAlgorithm alg : {algNP, algND}) {
             TDiff diff;
             ASSERT_TRUE(diff.Execute(s1, s2, alg, ignoreCase));
-            int next1 = 1, next2 = 1;
-            for (int i = 0; i < diff.Count(); ++i) {
-                const TCompareRec r = diff.Compares(i);
-                if (r.Kind != ckAdd) {
-                    ASSERT_EQ(r.oldIndex1, next1++);
-                }
-                if (r.Kind != ckDelete) {
-                    ASSERT_EQ(r.oldIndex2, next2++);
-                }
-                if (r.Kind == ckNone) {
-                    ASSERT_TRUE(equalAt(r.oldIndex1, r.oldIndex2));
-                }
-            }
-            ASSERT_EQ(next1, m + 1) << (alg == algND ? "ND " : "NP ") << round;
-            ASSERT_EQ(next2, n + 1) << (alg == algND ? "ND " : "NP ") << round;
+            ASSERT_EQ(enginechecks::AlignmentFault(diff, m, n, 1, equalAt), "")
+                << (alg == algND ? "ND " : "NP ") << round;
         }
     }
 }

@@ -24,13 +24,8 @@ TCompareRec TDiffEngine::GetCompare(int index) const
     return FCompareList[static_cast<std::size_t>(index)];
 }
 
-bool TDiffEngine::CharsEqual(char16_t c1, char16_t c2) const
+bool TCharAccess::LowerEqual(char16_t c1, char16_t c2)
 {
-    if (c1 == c2)
-        return true;
-    if (!FIgnoreCase)
-        return false;
-    // each code unit on its own, as a single-character lower-casing does
     return u_tolower(c1) == u_tolower(c2);
 }
 
@@ -38,39 +33,29 @@ void TDiffEngine::CheckSize(std::size_t m, std::size_t n)
 {
     constexpr std::size_t limit = std::numeric_limits<std::int32_t>::max() - 3;
     if (m > limit || n > limit || m + n > limit)
-        throw EDiffTooLarge("the inputs are too large to compare (" + std::to_string(m) + " and " +
-                            std::to_string(n) + " elements)");
+        throw EDiffTooLarge("the inputs are too large to compare (" + std::to_string(m) + " and " + std::to_string(n) +
+                            " elements)");
 }
 
-void TDiffEngine::MatchStep()
+template <class Access> void TDiffEngine::MatchStep(const Access& acc)
 {
     R.Kind = ckNone;
     ++R.oldIndex1;
     ++R.oldIndex2;
-    if (In1(R.oldIndex1))
-        R.int1 = Value1(R.oldIndex1);
-    if (In2(R.oldIndex2))
-        R.int2 = Value2(R.oldIndex2);
+    if constexpr (Access::CharacterMode) {
+        // a character beyond its string reads as #0
+        Access::Zero1(R);
+        Access::Zero2(R);
+    }
+    if (acc.In1(R.oldIndex1))
+        acc.Set1(R, R.oldIndex1);
+    if (acc.In2(R.oldIndex2))
+        acc.Set2(R, R.oldIndex2);
     FCompareList.push_back(R);
     ++FDiffStats.matches;
 }
 
-void TDiffEngine::MatchStepChr()
-{
-    R.Kind = ckNone;
-    ++R.oldIndex1;
-    ++R.oldIndex2;
-    R.chr1 = 0;
-    R.chr2 = 0;
-    if (InStr1(R.oldIndex1))
-        R.chr1 = Chr1(R.oldIndex1);
-    if (InStr2(R.oldIndex2))
-        R.chr2 = Chr2(R.oldIndex2);
-    FCompareList.push_back(R);
-    ++FDiffStats.matches;
-}
-
-void TDiffEngine::PairWithTrailingRun(TChangeKind runKind, bool chrMode)
+template <class Access> void TDiffEngine::PairWithTrailingRun(const Access& acc, TChangeKind runKind)
 {
     std::size_t last = FCompareList.size() - 1;
     std::size_t first = last;
@@ -83,46 +68,44 @@ void TDiffEngine::PairWithTrailingRun(TChangeKind runKind, bool chrMode)
     if (runKind == ckDelete) {
         --FDiffStats.deletes;
         rec.oldIndex2 = ++R.oldIndex2;
-        if (chrMode) {
-            if (InStr2(R.oldIndex2))
-                rec.chr2 = Chr2(R.oldIndex2);
-        } else if (In2(R.oldIndex2)) {
-            rec.int2 = Value2(R.oldIndex2);
-        }
+        if (acc.In2(R.oldIndex2))
+            acc.Set2(rec, R.oldIndex2);
     } else {
         --FDiffStats.adds;
         rec.oldIndex1 = ++R.oldIndex1;
-        if (chrMode) {
-            if (InStr1(R.oldIndex1))
-                rec.chr1 = Chr1(R.oldIndex1);
-        } else if (In1(R.oldIndex1)) {
-            rec.int1 = Value1(R.oldIndex1);
-        }
+        if (acc.In1(R.oldIndex1))
+            acc.Set1(rec, R.oldIndex1);
     }
     if (first == last)
         R.Kind = ckModify;
 }
 
-void TDiffEngine::AppendChangeInt(std::int32_t o1, std::int32_t count, TChangeKind kind, bool noneAppendsCount)
+template <class Access>
+void TDiffEngine::AppendChange(const Access& acc, std::int32_t o1, std::int32_t count, TChangeKind kind)
 {
+    // character mode: positions below 0 are raised to 0, "before the first character"
+    constexpr std::int32_t before = Access::First - 1;
+    if (R.oldIndex1 < before)
+        R.oldIndex1 = before;
+    if (R.oldIndex2 < before)
+        R.oldIndex2 = before;
     while (R.oldIndex1 < o1 - 1)
-        MatchStep();
+        MatchStep(acc);
     switch (kind) {
     case ckNone:
-        if (noneAppendsCount)
-            for (std::int32_t c = 0; c < count; ++c)
-                MatchStep();
+        for (std::int32_t c = 0; c < count; ++c)
+            MatchStep(acc);
         break;
     case ckAdd:
         for (std::int32_t c = 0; c < count; ++c) {
             if (R.Kind == ckDelete) {
-                PairWithTrailingRun(ckDelete, false);
+                PairWithTrailingRun(acc, ckDelete);
             } else {
                 R.Kind = ckAdd;
-                R.int1 = 0;
+                Access::Zero1(R);
                 ++R.oldIndex2;
-                if (In2(R.oldIndex2))
-                    R.int2 = Value2(R.oldIndex2);
+                if (acc.In2(R.oldIndex2))
+                    acc.Set2(R, R.oldIndex2);
                 FCompareList.push_back(R);
                 ++FDiffStats.adds;
             }
@@ -131,13 +114,13 @@ void TDiffEngine::AppendChangeInt(std::int32_t o1, std::int32_t count, TChangeKi
     case ckDelete:
         for (std::int32_t c = 0; c < count; ++c) {
             if (R.Kind == ckAdd) {
-                PairWithTrailingRun(ckAdd, false);
+                PairWithTrailingRun(acc, ckAdd);
             } else {
                 R.Kind = ckDelete;
-                R.int2 = 0;
+                Access::Zero2(R);
                 ++R.oldIndex1;
-                if (In1(R.oldIndex1))
-                    R.int1 = Value1(R.oldIndex1);
+                if (acc.In1(R.oldIndex1))
+                    acc.Set1(R, R.oldIndex1);
                 FCompareList.push_back(R);
                 ++FDiffStats.deletes;
             }
@@ -148,53 +131,7 @@ void TDiffEngine::AppendChangeInt(std::int32_t o1, std::int32_t count, TChangeKi
     }
 }
 
-void TDiffEngine::AppendChangeChr(std::int32_t o1, std::int32_t count, TChangeKind kind)
-{
-    // 0 means "before the first character"
-    if (R.oldIndex1 < 0)
-        R.oldIndex1 = 0;
-    if (R.oldIndex2 < 0)
-        R.oldIndex2 = 0;
-    while (R.oldIndex1 < o1 - 1)
-        MatchStepChr();
-    switch (kind) {
-    case ckNone:
-        for (std::int32_t c = 0; c < count; ++c)
-            MatchStepChr();
-        break;
-    case ckAdd:
-        for (std::int32_t c = 0; c < count; ++c) {
-            if (R.Kind == ckDelete) {
-                PairWithTrailingRun(ckDelete, true);
-            } else {
-                R.Kind = ckAdd;
-                R.chr1 = 0;
-                ++R.oldIndex2;
-                if (InStr2(R.oldIndex2))
-                    R.chr2 = Chr2(R.oldIndex2);
-                FCompareList.push_back(R);
-                ++FDiffStats.adds;
-            }
-        }
-        break;
-    case ckDelete:
-        for (std::int32_t c = 0; c < count; ++c) {
-            if (R.Kind == ckAdd) {
-                PairWithTrailingRun(ckAdd, true);
-            } else {
-                R.Kind = ckDelete;
-                R.chr2 = 0;
-                ++R.oldIndex1;
-                if (InStr1(R.oldIndex1))
-                    R.chr1 = Chr1(R.oldIndex1);
-                FCompareList.push_back(R);
-                ++FDiffStats.deletes;
-            }
-        }
-        break;
-    case ckModify:
-        break;
-    }
-}
+template void TDiffEngine::AppendChange(const TListAccess&, std::int32_t, std::int32_t, TChangeKind);
+template void TDiffEngine::AppendChange(const TCharAccess&, std::int32_t, std::int32_t, TChangeKind);
 
 } // namespace textdiff

@@ -2,6 +2,7 @@
 
 #include "DiffTypes.h"
 
+#include <cassert>
 #include <memory>
 #include <span>
 #include <string>
@@ -9,6 +10,74 @@
 #include <vector>
 
 namespace textdiff {
+
+// How an engine reads its two inputs. Both engines and the record building are written once,
+// as templates over one of these two; they differ only where the comments say so.
+
+// List mode: two lists of 32-bit values, positions 0-based.
+struct TListAccess {
+    static constexpr bool CharacterMode = false;
+    static constexpr std::int32_t First = 0; // position of the first element
+
+    TListAccess(std::span<const std::uint32_t> list1, std::span<const std::uint32_t> list2)
+        : a(list1.data()), b(list2.data()), size1(static_cast<std::int32_t>(list1.size())),
+          size2(static_cast<std::int32_t>(list2.size()))
+    {
+    }
+
+    bool Equal(std::int32_t i, std::int32_t j) const { return a[i] == b[j]; }
+    bool In1(std::int32_t i) const { return i >= 0 && i < size1; }
+    bool In2(std::int32_t j) const { return j >= 0 && j < size2; }
+    // the record's value fields
+    void Set1(TCompareRec& r, std::int32_t i) const { r.int1 = a[i]; }
+    void Set2(TCompareRec& r, std::int32_t j) const { r.int2 = b[j]; }
+    static void Zero1(TCompareRec& r) { r.int1 = 0; }
+    static void Zero2(TCompareRec& r) { r.int2 = 0; }
+    static bool SameValues(const TCompareRec& r) { return r.int1 == r.int2; }
+
+    const std::uint32_t* a;
+    const std::uint32_t* b;
+    std::int32_t size1, size2;
+};
+
+// Character mode: two strings of UTF-16 code units, positions 1-based (0: before the first).
+struct TCharAccess {
+    static constexpr bool CharacterMode = true;
+    static constexpr std::int32_t First = 1;
+
+    TCharAccess(std::u16string_view str1, std::u16string_view str2, bool ignoreCase)
+        : s1(str1), s2(str2), size1(static_cast<std::int32_t>(str1.size())),
+          size2(static_cast<std::int32_t>(str2.size())), FIgnoreCase(ignoreCase)
+    {
+    }
+
+    char16_t Chr1(std::int32_t i) const
+    {
+        assert(In1(i));
+        return s1[static_cast<std::size_t>(i - 1)];
+    }
+    char16_t Chr2(std::int32_t j) const
+    {
+        assert(In2(j));
+        return s2[static_cast<std::size_t>(j - 1)];
+    }
+    // with ignore case, each code unit on its own lower-cased, as a single-character conversion does
+    bool CharsEqual(char16_t c1, char16_t c2) const { return c1 == c2 || (FIgnoreCase && LowerEqual(c1, c2)); }
+    static bool LowerEqual(char16_t c1, char16_t c2);
+    bool Equal(std::int32_t i, std::int32_t j) const { return CharsEqual(Chr1(i), Chr2(j)); }
+    bool In1(std::int32_t i) const { return i >= 1 && i <= size1; }
+    bool In2(std::int32_t j) const { return j >= 1 && j <= size2; }
+    void Set1(TCompareRec& r, std::int32_t i) const { r.chr1 = Chr1(i); }
+    void Set2(TCompareRec& r, std::int32_t j) const { r.chr2 = Chr2(j); }
+    static void Zero1(TCompareRec& r) { r.chr1 = 0; }
+    static void Zero2(TCompareRec& r) { r.chr2 = 0; }
+    // the merge check compares the characters exactly, without case folding
+    static bool SameValues(const TCompareRec& r) { return r.chr1 == r.chr2; }
+
+    std::u16string_view s1, s2;
+    std::int32_t size1, size2;
+    bool FIgnoreCase;
+};
 
 // What both engines share: the record list, the counters, the running record R
 // and the turning of change runs into records (with pairing into ckModify).
@@ -32,26 +101,16 @@ public:
 
 protected:
     TCompareRec GetCompare(int index) const;
-    void ProcessMessages() {
+    void ProcessMessages()
+    {
         if (FProcessMessages)
             FProcessMessages();
     }
 
-    // o1 is the first-input position where the run starts; the elements between the
-    // last consumed one and o1 are emitted as matches first.
-    void AppendChangeInt(std::int32_t o1, std::int32_t count, TChangeKind kind, bool noneAppendsCount);
-    void AppendChangeChr(std::int32_t o1, std::int32_t count, TChangeKind kind);
-
-    std::uint32_t Value1(std::int32_t i) const { return FList1[static_cast<std::size_t>(i)]; }
-    std::uint32_t Value2(std::int32_t j) const { return FList2[static_cast<std::size_t>(j)]; }
-    bool In1(std::int32_t i) const { return i >= 0 && static_cast<std::size_t>(i) < FList1.size(); }
-    bool In2(std::int32_t j) const { return j >= 0 && static_cast<std::size_t>(j) < FList2.size(); }
-    // character mode: 1-based positions
-    bool InStr1(std::int32_t i) const { return i >= 1 && static_cast<std::size_t>(i) <= FStr1.size(); }
-    bool InStr2(std::int32_t j) const { return j >= 1 && static_cast<std::size_t>(j) <= FStr2.size(); }
-    char16_t Chr1(std::int32_t i) const { return FStr1[static_cast<std::size_t>(i - 1)]; }
-    char16_t Chr2(std::int32_t j) const { return FStr2[static_cast<std::size_t>(j - 1)]; }
-    bool CharsEqual(char16_t c1, char16_t c2) const;
+    // Turns a run of count changes of one kind, starting at first-input position o1, into
+    // records; the elements between the last consumed one and o1 are emitted as matches first.
+    // ckNone appends count matches after those.
+    template <class Access> void AppendChange(const Access& acc, std::int32_t o1, std::int32_t count, TChangeKind kind);
 
     // Refuses inputs whose positions do not fit the 32-bit record fields.
     static void CheckSize(std::size_t m, std::size_t n);
@@ -66,10 +125,9 @@ protected:
     std::u16string_view FStr1, FStr2;
 
 private:
-    void MatchStep();
-    void MatchStepChr();
+    template <class Access> void MatchStep(const Access& acc);
     // Turns the first record of the trailing run of runKind records into ckModify.
-    void PairWithTrailingRun(TChangeKind runKind, bool chrMode);
+    template <class Access> void PairWithTrailingRun(const Access& acc, TChangeKind runKind);
 
     ProcessMessagesHook FProcessMessages;
 };

@@ -17,25 +17,16 @@ void TNPDiff::InitDiagonals(std::int32_t M, std::int32_t N)
     DiagB[N - M + 1] = N; // end point: nothing consumed from the end
 }
 
-void TNPDiff::AppendChange(std::int32_t o1, std::int32_t count, TChangeKind kind)
+template <class Access>
+void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
 {
-    if (FCompareInts)
-        AppendChangeInt(o1, count, kind, true);
-    else
-        AppendChangeChr(o1, count, kind);
-}
-
-template <class Eq>
-void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
-{
-    if (FCompareInts) {
-        const auto c1 = static_cast<std::int32_t>(FList1.size());
-        const auto c2 = static_cast<std::int32_t>(FList2.size());
-        if (o1 + M > c1)
-            M = c1 - o1;
-        if (o2 + N > c2)
-            N = c2 - o2;
-    }
+    // a range never reaches beyond its input
+    constexpr std::int32_t first = Access::First;
+    if (o1 + M > first + acc.size1)
+        M = first + acc.size1 - o1;
+    if (o2 + N > first + acc.size2)
+        N = first + acc.size2 - o2;
+    const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); }; // a copy, kept in registers
     while (M > 0 && N > 0 && eq(o1, o2)) {
         ++o1;
         ++o2;
@@ -47,16 +38,16 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
         --N;
     }
     if (M <= 0) {
-        AppendChange(o1, N, ckAdd);
+        AppendChange(acc, o1, N, ckAdd);
         return;
     }
     if (N <= 0) {
-        AppendChange(o1, M, ckDelete);
+        AppendChange(acc, o1, M, ckDelete);
         return;
     }
     if (M == 1 && N == 1) {
-        AppendChange(o1, 1, ckDelete);
-        AppendChange(o1, 1, ckAdd);
+        AppendChange(acc, o1, 1, ckDelete);
+        AppendChange(acc, o1, 1, ckAdd);
         return;
     }
 
@@ -148,42 +139,32 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
     }
 }
 
-template <class Eq>
-void TNPDiff::RunWorkList(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n)
-{
-    PushRange(o1, o2, m, n);
-    while (!FDiffList.empty()) {
-        // the ranges a solve pushes stay behind the popped one: right part first, left part on top
-        const TPendingRange r = FDiffList.back();
-        FDiffList.pop_back();
-        DiffRange(eq, r.offset1, r.offset2, r.len1, r.len2);
-    }
-}
-
-bool TNPDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2)
+template <class Access> bool TNPDiff::Run(const Access& acc)
 {
     if (FExecuting)
         return false;
     FCancelled = false;
     FlagGuard executing(FExecuting);
-    CheckSize(alist1.size(), alist2.size());
+    CheckSize(static_cast<std::size_t>(acc.size1), static_cast<std::size_t>(acc.size2));
 
-    FList1 = alist1;
-    FList2 = alist2;
-    const auto M = static_cast<std::int32_t>(alist1.size());
-    const auto N = static_cast<std::int32_t>(alist2.size());
+    const std::int32_t M = acc.size1;
+    const std::int32_t N = acc.size2;
     Clear();
     FCompareList.reserve(static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
-    FCompareInts = true;
     {
         TDiagBuffersRelease release{DiagBufferF, DiagBufferB};
         FDiffList.clear();
+        FDiffList.reserve(1024);
         const std::size_t size = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
         DiagBufferF.Allocate(size);
         DiagBufferB.Allocate(size);
-        const std::uint32_t* a = alist1.data();
-        const std::uint32_t* b = alist2.data();
-        RunWorkList([a, b](std::int32_t i, std::int32_t j) { return a[i] == b[j]; }, 0, 0, M, N);
+        PushRange(Access::First, Access::First, M, N);
+        while (!FDiffList.empty()) {
+            // the ranges a solve pushes stay behind the popped one: right part first, left part on top
+            const TPendingRange r = FDiffList.back();
+            FDiffList.pop_back();
+            DiffRange(acc, r.offset1, r.offset2, r.len1, r.len2);
+        }
     }
     if (FCancelled) {
         Clear();
@@ -192,55 +173,34 @@ bool TNPDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std
     // a pair of equal values that the pairing step joined into one record is a match
     for (std::size_t i = 1; i < FCompareList.size(); ++i) {
         TCompareRec& rec = FCompareList[i];
-        if (rec.Kind == ckModify && rec.int1 == rec.int2) {
+        if (rec.Kind == ckModify && Access::SameValues(rec)) {
             rec.Kind = ckNone;
             --FDiffStats.modifies;
             ++FDiffStats.matches;
         }
     }
-    AppendChangeInt(R.oldIndex1, (M - 1) - R.oldIndex1, ckNone, true);
+    // trailing matches, up to the last element of the first input
+    AppendChange(acc, R.oldIndex1, (Access::First + M - 1) - R.oldIndex1, ckNone);
     return true;
+}
+
+bool TNPDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2)
+{
+    if (FExecuting)
+        return false;
+    FList1 = alist1;
+    FList2 = alist2;
+    return Run(TListAccess(alist1, alist2));
 }
 
 bool TNPDiff::Execute(std::u16string_view s1, std::u16string_view s2, bool bIgnoreCase)
 {
     if (FExecuting)
         return false;
-    FCancelled = false;
-    FlagGuard executing(FExecuting);
-    CheckSize(s1.size(), s2.size());
-
     FIgnoreCase = bIgnoreCase;
-    const auto M = static_cast<std::int32_t>(s1.size());
-    const auto N = static_cast<std::int32_t>(s2.size());
-    Clear();
-    FCompareList.reserve(static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
-    FDiffList.reserve(1024);
-    FCompareInts = false;
     FStr1 = s1;
     FStr2 = s2;
-    {
-        TDiagBuffersRelease release{DiagBufferF, DiagBufferB};
-        FDiffList.clear();
-        const std::size_t size = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
-        DiagBufferF.Allocate(size);
-        DiagBufferB.Allocate(size);
-        RunWorkList([this](std::int32_t i, std::int32_t j) { return CharsEqual(Chr1(i), Chr2(j)); }, 1, 1, M, N);
-    }
-    if (FCancelled) {
-        Clear();
-        return false;
-    }
-    for (std::size_t i = 1; i < FCompareList.size(); ++i) {
-        TCompareRec& rec = FCompareList[i];
-        if (rec.Kind == ckModify && rec.chr1 == rec.chr2) {
-            rec.Kind = ckNone;
-            --FDiffStats.modifies;
-            ++FDiffStats.matches;
-        }
-    }
-    AppendChangeChr(R.oldIndex1, M - R.oldIndex1, ckNone);
-    return true;
+    return Run(TCharAccess(s1, s2, bIgnoreCase));
 }
 
 } // namespace textdiff
