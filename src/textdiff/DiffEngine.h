@@ -79,6 +79,41 @@ struct TCharAccess {
     bool FIgnoreCase;
 };
 
+// Tells whether two ranges share a value, in time proportional to how far it has to look:
+// it takes elements from both ends of both sides in turn and stops at the first value that
+// the other side has shown already. It works on dense class numbers: list values that are
+// dense already (the line classes of TLineClasses) are used as they stand; other values,
+// and characters, are numbered once per run, when the first range asks.
+class TCommonValues {
+public:
+    bool Ready() const { return FStamps != nullptr; }
+    template <class Access> void Prepare(const Access& acc);
+    // positions as the access counts them
+    bool Share(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
+    void Release();
+
+private:
+    void Number(std::vector<std::uint32_t>& keys1, std::vector<std::uint32_t>& keys2, std::uint32_t largest);
+    void AllocateStamps(std::size_t classes);
+
+    const std::uint32_t* FClass1 = nullptr; // indexed by position
+    const std::uint32_t* FClass2 = nullptr;
+    std::vector<std::uint32_t> FOwn1, FOwn2; // class numbers made for this run
+    // per class, the last check that met the class on side 1 (first half) and side 2
+    struct FreeStamps {
+        void operator()(std::uint32_t* p) const;
+    };
+    std::unique_ptr<std::uint32_t[], FreeStamps> FStamps;
+    std::size_t FClassCount = 0;
+    std::uint32_t FStamp = 0;
+};
+
+// How ranges that share no value between their two sides are solved. Their records depend
+// only on their two lengths, so they are made directly, without the band search: Auto for
+// ranges big enough to pay for the check, Always for every range (and Never: only the band
+// search) so that tests can compare the two on the same input.
+enum class TDisjointRanges : std::uint8_t { Auto, Always, Never };
+
 // What both engines share: the record list, the counters, the running record R
 // and the turning of change runs into records (with pairing into ckModify).
 class TDiffEngine {
@@ -98,6 +133,7 @@ public:
     const std::vector<TCompareRec>& CompareList() const { return FCompareList; }
 
     void SetProcessMessages(ProcessMessagesHook hook) { FProcessMessages = std::move(hook); }
+    void SetDisjointRanges(TDisjointRanges mode) { FDisjointRanges = mode; }
 
 protected:
     TCompareRec GetCompare(int index) const;
@@ -115,6 +151,20 @@ protected:
     // Refuses inputs whose positions do not fit the 32-bit record fields.
     static void CheckSize(std::size_t m, std::size_t n);
 
+    // True when the range is to be solved as one whose sides share no value.
+    template <class Access>
+    bool SolveAsDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+    {
+        // below this size the band search is as quick as the check
+        constexpr std::int32_t AutoFrom = 16;
+        if (FDisjointRanges == TDisjointRanges::Never || (FDisjointRanges == TDisjointRanges::Auto && M + N < AutoFrom))
+            return false;
+        if (!FCommonValues.Ready())
+            FCommonValues.Prepare(acc);
+        return !FCommonValues.Share(o1, o2, M, N);
+    }
+    TCommonValues FCommonValues; // released at the end of every run
+
     std::vector<TCompareRec> FCompareList;
     TDiffStats FDiffStats;
     TCompareRec R; // FLastCompareRec / LastCompareRec: the running record
@@ -128,8 +178,17 @@ private:
     template <class Access> void MatchStep(const Access& acc);
     // Turns the first record of the trailing run of runKind records into ckModify.
     template <class Access> void PairWithTrailingRun(const Access& acc, TChangeKind runKind);
+    // appends a copy of R
+    void AppendR()
+    {
+        if (FCompareList.empty() || FCompareList.back().Kind != R.Kind)
+            FRunStart = FCompareList.size();
+        FCompareList.push_back(R);
+    }
 
     ProcessMessagesHook FProcessMessages;
+    TDisjointRanges FDisjointRanges = TDisjointRanges::Auto;
+    std::size_t FRunStart = 0; // where the trailing run of records of one kind begins
 };
 
 // Storage for one diagonal array. Left uninitialised: each range fills the part it uses.
@@ -143,14 +202,15 @@ private:
     std::unique_ptr<std::int32_t[]> FData;
 };
 
-// Frees a pair of diagonal buffers on every way out of a run.
+// Frees a pair of diagonal buffers and the common-value check on every way out of a run.
 class TDiagBuffersRelease {
 public:
-    TDiagBuffersRelease(TDiagBuffer& f, TDiagBuffer& b) : F(f), B(b) {}
+    TDiagBuffersRelease(TDiagBuffer& f, TDiagBuffer& b, TCommonValues& common) : F(f), B(b), C(common) {}
     ~TDiagBuffersRelease()
     {
         F.Release();
         B.Release();
+        C.Release();
     }
     TDiagBuffersRelease(const TDiagBuffersRelease&) = delete;
     TDiagBuffersRelease& operator=(const TDiagBuffersRelease&) = delete;
@@ -158,6 +218,7 @@ public:
 private:
     TDiagBuffer& F;
     TDiagBuffer& B;
+    TCommonValues& C;
 };
 
 // Clears a flag on every way out of a scope.

@@ -137,6 +137,13 @@ void TNDDiff::RecursiveDiff(const Access& acc, std::int32_t o1, std::int32_t o2,
     }
     if (M < 0 || N < 0)
         return;
+    if (SolveAsDisjoint(acc, o1, o2, M, N)) {
+        // without a pair of equal elements the middle snakes always split the range where the
+        // path that deletes first crosses the middle: all of it deleted, then all of it added
+        AppendChange(acc, o1, M, ckDelete);
+        AppendChange(acc, o1 + M, N, ckAdd);
+        return;
+    }
     if (!MiddleSnake(acc, o1, o2, M, N))
         throw EDiffError(Access::CharacterMode ? "oops - error in RecursiveDiffChr()"
                                                : "oops - error in RecursiveDiffInt()");
@@ -180,7 +187,7 @@ template <class Access> bool TNDDiff::Run(const Access& acc)
             ++i;
             ++j;
         }
-        TDiagBuffersRelease release{FDiagBuffer, bDiagBuffer};
+        TDiagBuffersRelease release{FDiagBuffer, bDiagBuffer, FCommonValues};
         AllocateBuffers(M, N);
         RecursiveDiff(acc, i, j, M, N);
     }

@@ -17,6 +17,56 @@ void TNPDiff::InitDiagonals(std::int32_t M, std::int32_t N)
     DiagB[N - M + 1] = N; // end point: nothing consumed from the end
 }
 
+namespace {
+
+struct TSplit {
+    std::int32_t x, y; // the left part's lengths
+};
+
+// Where the band search first meets on an M x N range without a pair of equal elements
+// (M, N >= 1, not both 1): without snakes, the paths depend on nothing but M and N. The
+// point cuts the range into a left part of x and y elements and a right part of the rest.
+TSplit DisjointSplit(std::int32_t M, std::int32_t N)
+{
+    if (M > N) { // the mirror image
+        const TSplit s = DisjointSplit(N, M);
+        return {s.y, s.x};
+    }
+    const std::int32_t half = M / 2;
+    if (M == N)
+        return {half, M % 2 ? half + 1 : half};
+    if (M % 2)
+        return {half + 1, half + 1};
+    return {half, N == M + 1 ? half + 1 : N - half - 1};
+}
+
+} // namespace
+
+template <class Access>
+void TNPDiff::SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+{
+    // what the band search would do, cut by cut, without searching: its parts share no value
+    // either, and they are solved left part first, the trivial ones as in DiffRange
+    FDisjointList.clear();
+    FDisjointList.push_back({o1, o2, M, N});
+    while (!FDisjointList.empty()) {
+        const TPendingRange r = FDisjointList.back();
+        FDisjointList.pop_back();
+        if (r.len1 <= 0) {
+            AppendChange(acc, r.offset1, r.len2, ckAdd);
+        } else if (r.len2 <= 0) {
+            AppendChange(acc, r.offset1, r.len1, ckDelete);
+        } else if (r.len1 == 1 && r.len2 == 1) {
+            AppendChange(acc, r.offset1, 1, ckDelete);
+            AppendChange(acc, r.offset1, 1, ckAdd);
+        } else {
+            const TSplit s = DisjointSplit(r.len1, r.len2);
+            FDisjointList.push_back({r.offset1 + s.x, r.offset2 + s.y, r.len1 - s.x, r.len2 - s.y});
+            FDisjointList.push_back({r.offset1, r.offset2, s.x, s.y});
+        }
+    }
+}
+
 template <class Access>
 void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
 {
@@ -48,6 +98,10 @@ void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std
     if (M == 1 && N == 1) {
         AppendChange(acc, o1, 1, ckDelete);
         AppendChange(acc, o1, 1, ckAdd);
+        return;
+    }
+    if (SolveAsDisjoint(acc, o1, o2, M, N)) {
+        SolveDisjoint(acc, o1, o2, M, N);
         return;
     }
 
@@ -152,7 +206,7 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
     Clear();
     FCompareList.reserve(static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
     {
-        TDiagBuffersRelease release{DiagBufferF, DiagBufferB};
+        TDiagBuffersRelease release{DiagBufferF, DiagBufferB, FCommonValues};
         FDiffList.clear();
         FDiffList.reserve(1024);
         const std::size_t size = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;

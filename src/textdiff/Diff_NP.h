@@ -26,8 +26,11 @@ private:
         FDiffList.push_back({o1, o2, m, n});
     }
     void InitDiagonals(std::int32_t M, std::int32_t N);
+    template <class Access>
+    void SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
 
     std::vector<TPendingRange> FDiffList;
+    std::vector<TPendingRange> FDisjointList; // the parts of a range that shares no value
     TDiagBuffer DiagBufferF, DiagBufferB;
     std::int32_t* DiagF = nullptr; // indexed by diagonal
     std::int32_t* DiagB = nullptr;

@@ -55,3 +55,27 @@ std::string AlignmentFault(const Engine& engine, int m, int n, int base, EqualAt
 }
 
 } // namespace enginechecks
+
+namespace enginechecks {
+
+// Where the records or counters of two runs differ, or "" when they are the same.
+template <class EngineA, class EngineB> std::string RecordsDifference(const EngineA& a, const EngineB& b)
+{
+    const auto& ra = a.CompareList();
+    const auto& rb = b.CompareList();
+    for (std::size_t i = 0; i < ra.size() && i < rb.size(); ++i) {
+        const textdiff::TCompareRec& x = ra[i];
+        const textdiff::TCompareRec& y = rb[i];
+        if (x.Kind != y.Kind || x.oldIndex1 != y.oldIndex1 || x.oldIndex2 != y.oldIndex2 || x.int1 != y.int1 ||
+            x.int2 != y.int2 || x.chr1 != y.chr1 || x.chr2 != y.chr2)
+            return "record " + std::to_string(i) + " differs";
+    }
+    if (ra.size() != rb.size())
+        return std::to_string(ra.size()) + " records against " + std::to_string(rb.size());
+    const textdiff::TDiffStats s = a.DiffStats(), t = b.DiffStats();
+    if (s.matches != t.matches || s.adds != t.adds || s.deletes != t.deletes || s.modifies != t.modifies)
+        return "the counters differ";
+    return {};
+}
+
+} // namespace enginechecks
