@@ -9,28 +9,45 @@ namespace {
 
 constexpr const char* UnitName = "textdiff\\Diff_ND";
 
+// Step D of MiddleSnake reads both arrays on these diagonals: the forward paths lie within
+// -D .. D, the backward ones within delta - D .. delta + D, and both stay within -N .. M; each
+// looks at its neighbours on either side.
+std::int32_t ReadFrom(std::int32_t D, std::int32_t M, std::int32_t N)
+{
+    return std::max(std::min(0, M - N) - D, -N) - 1;
+}
+std::int32_t ReadTo(std::int32_t D, std::int32_t M, std::int32_t N)
+{
+    return std::min(std::max(0, M - N) + D, M) + 1;
+}
+
 } // namespace
 
-void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N)
+void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N, std::int32_t L1, std::int32_t L2)
 {
     const std::int32_t larger = std::max(M, N);
     if (larger > MaxDiagonal)
         throw EDiffTooLarge("the difference algorithm cannot compare more than " + std::to_string(MaxDiagonal) +
                             " differing elements (" + std::to_string(larger) + " given)");
     const std::size_t size = 2 * static_cast<std::size_t>(larger) + 3;
-    FCompareList.reserve(static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
+    // room for every record the run can make (at most one per element of either input), so
+    // that the list never grows by copying
+    FCompareList.reserve(static_cast<std::size_t>(L1) + static_cast<std::size_t>(L2));
     FDiagBuffer.Allocate(size);
     bDiagBuffer.Allocate(size);
 }
 
 void TNDDiff::InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N)
 {
-    // diagonals -(maxD+1) .. maxD+1 laid over the start of the buffers
-    const std::size_t used = 2 * static_cast<std::size_t>(maxD) + 3;
-    std::fill_n(FDiagBuffer.data(), used, NotReachedForward);
-    std::fill_n(bDiagBuffer.data(), used, NotReachedBackward);
+    // diagonals -(maxD+1) .. maxD+1 laid over the start of the buffers. Only the diagonals that
+    // the first step (D = 1) reads are set to "not reached" here; each further step sets the
+    // ones it adds (MiddleSnake), so a range costs nothing for the length of the buffers.
     fDiag = FDiagBuffer.data() + (maxD + 1);
     bDiag = bDiagBuffer.data() + (maxD + 1);
+    for (std::int32_t k = ReadFrom(1, M, N); k <= ReadTo(1, M, N); ++k) {
+        fDiag[k] = NotReachedForward;
+        bDiag[k] = NotReachedBackward;
+    }
     fDiag[0] = -1;
     bDiag[M - N] = M - 1;
 }
@@ -50,11 +67,22 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
     };
 
     // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: x - y = k
-    for (std::int32_t D = 1; D <= maxD; ++D) {
+    for (std::int32_t D = 1, lo = ReadFrom(1, M, N), hi = ReadTo(1, M, N); D <= maxD; ++D) {
         if (D % 200 == 0) {
             ProcessMessages();
             if (FCancelled)
                 return true;
+        }
+        // the diagonals this step reads that no step before it has
+        for (const std::int32_t from = ReadFrom(D, M, N); lo > from;) {
+            --lo;
+            f[lo] = NotReachedForward;
+            b[lo] = NotReachedBackward;
+        }
+        for (const std::int32_t to = ReadTo(D, M, N); hi < to;) {
+            ++hi;
+            f[hi] = NotReachedForward;
+            b[hi] = NotReachedBackward;
         }
         std::int32_t k = D;
         while (k > M)
@@ -188,7 +216,7 @@ template <class Access> bool TNDDiff::Run(const Access& acc)
             ++j;
         }
         TDiagBuffersRelease release{FDiagBuffer, bDiagBuffer, FCommonValues};
-        AllocateBuffers(M, N);
+        AllocateBuffers(M, N, L1, L2);
         RecursiveDiff(acc, i, j, M, N);
     }
     if (FCancelled) {

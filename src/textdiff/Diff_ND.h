@@ -13,7 +13,8 @@ public:
 
 private:
     void InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N);
-    void AllocateBuffers(std::int32_t M, std::int32_t N);
+    // M, N: the lengths left after the common ends; L1, L2: the whole inputs
+    void AllocateBuffers(std::int32_t M, std::int32_t N, std::int32_t L1, std::int32_t L2);
     // both modes: the published Execute overloads only choose how the inputs are read
     template <class Access> bool Run(const Access& acc);
     template <class Access>

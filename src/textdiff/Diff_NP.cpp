@@ -7,12 +7,16 @@ namespace textdiff {
 
 void TNPDiff::InitDiagonals(std::int32_t M, std::int32_t N)
 {
-    // diagonals -(M+1) .. N+1 laid over the start of the buffers
-    const std::size_t used = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
-    std::fill_n(DiagBufferF.data(), used, NotReachedForward);
-    std::fill_n(DiagBufferB.data(), used, NotReachedBackward);
+    // diagonals -(M+1) .. N+1 laid over the start of the buffers. Only the diagonals that the
+    // first sweep reads are set to "not reached" here; every further sweep sets the two it adds
+    // on either side (WidenDiagonals), so a range costs nothing for the length of the buffers.
     DiagF = DiagBufferF.data() + (M + 1);
     DiagB = DiagBufferB.data() + (M + 1);
+    const std::int32_t delta = N - M;
+    for (std::int32_t k = std::min(0, delta) - 1; k <= std::max(0, delta) + 1; ++k) {
+        DiagF[k] = NotReachedForward;
+        DiagB[k] = NotReachedBackward;
+    }
     DiagF[1] = -1;        // start point: nothing consumed
     DiagB[N - M + 1] = N; // end point: nothing consumed from the end
 }
@@ -115,65 +119,84 @@ void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std
     // else F[k-1] + 1 (ties step from k-1): max(F[k+1], F[k-1] + 1). Backward, the mirror:
     // min(B[k-1], B[k+1] - 1). The sweeps below hand the neighbour that the previous step has
     // just written over in a register instead of reading it back.
-    bool met = false;
     auto forwardFrom = [&](std::int32_t k, std::int32_t y) -> std::int32_t {
         assert(k - 1 >= -(M + 1) && k + 1 <= N + 1);
-        std::int32_t x = y - k;
-        assert(x >= -1 && y >= -1 && x < M && y < N);
-        while (x < M - 1 && y < N - 1 && eq(o1 + x + 1, o2 + y + 1)) {
-            ++x;
+        assert(y - k >= -1 && y >= -1 && y - k < M && y < N);
+        // the snake: while x < M - 1, y < N - 1 and A[x+1] = B[y+1]
+        for (const std::int32_t end = std::min(N, M + k) - 1; y < end && eq(o1 + 1 + (y - k), o2 + 1 + y);)
             ++y;
-        }
         F[k] = y;
-        if (y >= B[k]) [[unlikely]] { // the paths meet
-            PushRange(o1 + x + 1, o2 + y + 1, M - x - 1, N - y - 1);
-            PushRange(o1, o2, x + 1, y + 1);
-            met = true;
-        }
         return y;
     };
     auto backwardFrom = [&](std::int32_t k, std::int32_t y) -> std::int32_t {
         assert(k - 1 >= -(M + 1) && k + 1 <= N + 1);
-        std::int32_t x = y - k;
-        assert(x >= -1 && y >= -1 && x < M && y < N);
-        while (x >= 0 && y >= 0 && eq(o1 + x, o2 + y)) {
-            --x;
+        assert(y - k >= -1 && y >= -1 && y - k < M && y < N);
+        // while x >= 0, y >= 0 and A[x] = B[y]
+        for (const std::int32_t end = std::max(0, k); y >= end && eq(o1 + (y - k), o2 + y);)
             --y;
-        }
         B[k] = y;
-        if (y <= F[k]) [[unlikely]] {
-            PushRange(o1 + x + 1, o2 + y + 1, M - x - 1, N - y - 1);
-            PushRange(o1, o2, x + 1, y + 1);
-            met = true;
-        }
         return y;
     };
+    // where the paths meet on diagonal k at y: the left part ends with the point, the right
+    // part starts after it
+    auto cut = [&](std::int32_t k, std::int32_t y) {
+        const std::int32_t x = y - k;
+        PushRange(o1 + x + 1, o2 + y + 1, M - x - 1, N - y - 1);
+        PushRange(o1, o2, x + 1, y + 1);
+        return true;
+    };
     auto forwardUp = [&](std::int32_t lo, std::int32_t hi) {
-        for (std::int32_t k = lo, prev = F[lo - 1]; k <= hi && !met; ++k)
+        for (std::int32_t k = lo, prev = F[lo - 1]; k <= hi; ++k) {
             prev = forwardFrom(k, std::max(F[k + 1], prev + 1));
-        return met;
+            if (prev >= B[k]) [[unlikely]] // the paths meet
+                return cut(k, prev);
+        }
+        return false;
     };
     auto forwardDown = [&](std::int32_t hi, std::int32_t lo) {
-        for (std::int32_t k = hi, prev = F[hi + 1]; k >= lo && !met; --k)
+        for (std::int32_t k = hi, prev = F[hi + 1]; k >= lo; --k) {
             prev = forwardFrom(k, std::max(prev, F[k - 1] + 1));
-        return met;
+            if (prev >= B[k]) [[unlikely]]
+                return cut(k, prev);
+        }
+        return false;
     };
     auto backwardUp = [&](std::int32_t lo, std::int32_t hi) {
-        for (std::int32_t k = lo, prev = B[lo - 1]; k <= hi && !met; ++k)
+        for (std::int32_t k = lo, prev = B[lo - 1]; k <= hi; ++k) {
             prev = backwardFrom(k, std::min(prev, B[k + 1] - 1));
-        return met;
+            if (prev <= F[k]) [[unlikely]]
+                return cut(k, prev);
+        }
+        return false;
     };
     auto backwardDown = [&](std::int32_t hi, std::int32_t lo) {
-        for (std::int32_t k = hi, prev = B[hi + 1]; k >= lo && !met; --k)
+        for (std::int32_t k = hi, prev = B[hi + 1]; k >= lo; --k) {
             prev = backwardFrom(k, std::min(B[k - 1], prev - 1));
-        return met;
+            if (prev <= F[k]) [[unlikely]]
+                return cut(k, prev);
+        }
+        return false;
     };
 
-    for (std::int32_t p = 0;; ++p) {
+    // sweep p reads the diagonals min(0, delta) - p - 1 .. max(0, delta) + p + 1
+    const std::int32_t lowest = -(M + 1), highest = N + 1;
+    for (std::int32_t p = 0, lo = std::min(0, delta) - 1, hi = std::max(0, delta) + 1;; ++p) {
         if (p % 1024 == 1023) {
             ProcessMessages();
             if (FCancelled)
                 return;
+        }
+        if (p > 0) {
+            if (lo > lowest) {
+                --lo;
+                F[lo] = NotReachedForward;
+                B[lo] = NotReachedBackward;
+            }
+            if (hi < highest) {
+                ++hi;
+                F[hi] = NotReachedForward;
+                B[hi] = NotReachedBackward;
+            }
         }
         if (delta >= 0) {
             if (forwardUp(-p, delta - 1) || forwardDown(delta + p, delta + 1) || backwardDown(delta + p, 1) ||
@@ -184,11 +207,7 @@ void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std
                 backwardDown(p, 1))
                 return;
         }
-        forwardFrom(delta, std::max(F[delta + 1], F[delta - 1] + 1));
-        if (met)
-            return;
-        backwardFrom(0, std::min(B[-1], B[1] - 1));
-        if (met)
+        if (forwardUp(delta, delta) || backwardUp(0, 0))
             return;
     }
 }
