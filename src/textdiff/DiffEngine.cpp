@@ -2,14 +2,19 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace textdiff {
 
 void TDiffEngine::Clear()
 {
     FCompareList.clear();
+    FRunStart = 0;
     R = TCompareRec{};
     R.Kind = ckNone;
     R.oldIndex1 = -1;
@@ -24,13 +29,8 @@ TCompareRec TDiffEngine::GetCompare(int index) const
     return FCompareList[static_cast<std::size_t>(index)];
 }
 
-bool TDiffEngine::CharsEqual(char16_t c1, char16_t c2) const
+bool TCharAccess::LowerEqual(char16_t c1, char16_t c2)
 {
-    if (c1 == c2)
-        return true;
-    if (!FIgnoreCase)
-        return false;
-    // each code unit on its own, as a single-character lower-casing does
     return u_tolower(c1) == u_tolower(c2);
 }
 
@@ -38,44 +38,159 @@ void TDiffEngine::CheckSize(std::size_t m, std::size_t n)
 {
     constexpr std::size_t limit = std::numeric_limits<std::int32_t>::max() - 3;
     if (m > limit || n > limit || m + n > limit)
-        throw EDiffTooLarge("the inputs are too large to compare (" + std::to_string(m) + " and " +
-                            std::to_string(n) + " elements)");
+        throw EDiffTooLarge("the inputs are too large to compare (" + std::to_string(m) + " and " + std::to_string(n) +
+                            " elements)");
 }
 
-void TDiffEngine::MatchStep()
+void TCommonValues::FreeStamps::operator()(std::uint32_t* p) const
+{
+    std::free(p);
+}
+
+void TCommonValues::AllocateStamps(std::size_t classes)
+{
+    // calloc: the pages of classes that no check meets are never touched
+    FStamps.reset(static_cast<std::uint32_t*>(std::calloc(2 * classes, sizeof(std::uint32_t))));
+    if (!FStamps)
+        throw std::bad_alloc();
+    FClassCount = classes;
+    FStamp = 0;
+}
+
+void TCommonValues::Number(std::vector<std::uint32_t>& keys1, std::vector<std::uint32_t>& keys2, std::uint32_t largest)
+{
+    const std::size_t total = keys1.size() + keys2.size();
+    if (largest <= 2 * total + 1024) {
+        AllocateStamps(static_cast<std::size_t>(largest) + 1);
+        return;
+    }
+    // sparse values: number them in order of appearance
+    std::unordered_map<std::uint32_t, std::uint32_t> numbers;
+    numbers.reserve(total);
+    for (auto* keys : {&keys1, &keys2})
+        for (std::uint32_t& k : *keys)
+            k = numbers.try_emplace(k, static_cast<std::uint32_t>(numbers.size())).first->second;
+    AllocateStamps(numbers.size());
+}
+
+template <class Access> void TCommonValues::Prepare(const Access& acc)
+{
+    std::uint32_t largest = 0;
+    if constexpr (Access::CharacterMode) {
+        // with ignore case, characters that are equal have the same lower-case form
+        FOwn1.resize(static_cast<std::size_t>(acc.size1));
+        FOwn2.resize(static_cast<std::size_t>(acc.size2));
+        auto key = [&acc](char16_t c) -> std::uint32_t {
+            return acc.FIgnoreCase ? static_cast<std::uint32_t>(u_tolower(c)) : c;
+        };
+        for (std::size_t i = 0; i < FOwn1.size(); ++i)
+            largest = std::max(largest, FOwn1[i] = key(acc.s1[i]));
+        for (std::size_t j = 0; j < FOwn2.size(); ++j)
+            largest = std::max(largest, FOwn2[j] = key(acc.s2[j]));
+        Number(FOwn1, FOwn2, largest);
+    } else {
+        for (std::int32_t i = 0; i < acc.size1; ++i)
+            largest = std::max(largest, acc.a[i]);
+        for (std::int32_t j = 0; j < acc.size2; ++j)
+            largest = std::max(largest, acc.b[j]);
+        if (largest <= 2 * (static_cast<std::size_t>(acc.size1) + static_cast<std::size_t>(acc.size2)) + 1024) {
+            // dense already: the values are the class numbers
+            FOwn1.clear();
+            FOwn2.clear();
+            FClass1 = acc.a;
+            FClass2 = acc.b;
+            AllocateStamps(static_cast<std::size_t>(largest) + 1);
+            return;
+        }
+        FOwn1.assign(acc.a, acc.a + acc.size1);
+        FOwn2.assign(acc.b, acc.b + acc.size2);
+        Number(FOwn1, FOwn2, largest);
+    }
+    FClass1 = FOwn1.data() - Access::First;
+    FClass2 = FOwn2.data() - Access::First;
+}
+
+template void TCommonValues::Prepare(const TListAccess&);
+template void TCommonValues::Prepare(const TCharAccess&);
+
+bool TCommonValues::Share(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+{
+    if (++FStamp == 0) { // after 2^32 checks: start the stamps afresh
+        std::memset(FStamps.get(), 0, 2 * FClassCount * sizeof(std::uint32_t));
+        FStamp = 1;
+    }
+    const std::uint32_t stamp = FStamp;
+    std::uint32_t* const seen1 = FStamps.get();
+    std::uint32_t* const seen2 = seen1 + FClassCount;
+    // one element of a side: mark its value, and has the other side shown it already?
+    auto take1 = [&](std::int32_t i) {
+        const std::uint32_t c = FClass1[i];
+        seen1[c] = stamp;
+        return seen2[c] == stamp;
+    };
+    auto take2 = [&](std::int32_t j) {
+        const std::uint32_t c = FClass2[j];
+        seen2[c] = stamp;
+        return seen1[c] == stamp;
+    };
+    std::int32_t lo1 = o1, hi1 = o1 + M - 1, lo2 = o2, hi2 = o2 + N - 1;
+    while (lo1 <= hi1 && lo2 <= hi2) {
+        if (take1(lo1++) || take2(lo2++))
+            return true;
+        if (lo1 <= hi1 && take1(hi1--))
+            return true;
+        if (lo2 <= hi2 && take2(hi2--))
+            return true;
+    }
+    // one side is used up: the rest of the other only needs looking up
+    for (; lo1 <= hi1; ++lo1)
+        if (seen2[FClass1[lo1]] == stamp)
+            return true;
+    for (; lo2 <= hi2; ++lo2)
+        if (seen1[FClass2[lo2]] == stamp)
+            return true;
+    return false;
+}
+
+void TCommonValues::Release()
+{
+    FStamps.reset();
+    FClassCount = 0;
+    FClass1 = FClass2 = nullptr;
+    FOwn1 = {};
+    FOwn2 = {};
+}
+
+template <class Access> void TDiffEngine::MatchStep(const Access& acc)
 {
     R.Kind = ckNone;
     ++R.oldIndex1;
     ++R.oldIndex2;
-    if (In1(R.oldIndex1))
-        R.int1 = Value1(R.oldIndex1);
-    if (In2(R.oldIndex2))
-        R.int2 = Value2(R.oldIndex2);
-    FCompareList.push_back(R);
+    if constexpr (Access::CharacterMode) {
+        // a character beyond its string reads as #0
+        Access::Zero1(R);
+        Access::Zero2(R);
+    }
+    if (acc.In1(R.oldIndex1))
+        acc.Set1(R, R.oldIndex1);
+    if (acc.In2(R.oldIndex2))
+        acc.Set2(R, R.oldIndex2);
+    AppendR();
     ++FDiffStats.matches;
 }
 
-void TDiffEngine::MatchStepChr()
+template <class Access> void TDiffEngine::PairWithTrailingRun(const Access& acc, TChangeKind runKind)
 {
-    R.Kind = ckNone;
-    ++R.oldIndex1;
-    ++R.oldIndex2;
-    R.chr1 = 0;
-    R.chr2 = 0;
-    if (InStr1(R.oldIndex1))
-        R.chr1 = Chr1(R.oldIndex1);
-    if (InStr2(R.oldIndex2))
-        R.chr2 = Chr2(R.oldIndex2);
-    FCompareList.push_back(R);
-    ++FDiffStats.matches;
-}
-
-void TDiffEngine::PairWithTrailingRun(TChangeKind runKind, bool chrMode)
-{
-    std::size_t last = FCompareList.size() - 1;
-    std::size_t first = last;
-    while (first > 0 && FCompareList[first - 1].Kind == runKind)
-        --first;
+    const std::size_t last = FCompareList.size() - 1;
+    // the first record of the trailing run: kept up to date instead of searched for, which
+    // would take the length of the run for every pairing
+    const std::size_t first = FRunStart;
+#ifndef NDEBUG
+    std::size_t walked = last;
+    while (walked > 0 && FCompareList[walked - 1].Kind == runKind)
+        --walked;
+    assert(first == walked);
+#endif
     assert(FCompareList[first].Kind == runKind);
     TCompareRec& rec = FCompareList[first];
     rec.Kind = ckModify;
@@ -83,47 +198,46 @@ void TDiffEngine::PairWithTrailingRun(TChangeKind runKind, bool chrMode)
     if (runKind == ckDelete) {
         --FDiffStats.deletes;
         rec.oldIndex2 = ++R.oldIndex2;
-        if (chrMode) {
-            if (InStr2(R.oldIndex2))
-                rec.chr2 = Chr2(R.oldIndex2);
-        } else if (In2(R.oldIndex2)) {
-            rec.int2 = Value2(R.oldIndex2);
-        }
+        if (acc.In2(R.oldIndex2))
+            acc.Set2(rec, R.oldIndex2);
     } else {
         --FDiffStats.adds;
         rec.oldIndex1 = ++R.oldIndex1;
-        if (chrMode) {
-            if (InStr1(R.oldIndex1))
-                rec.chr1 = Chr1(R.oldIndex1);
-        } else if (In1(R.oldIndex1)) {
-            rec.int1 = Value1(R.oldIndex1);
-        }
+        if (acc.In1(R.oldIndex1))
+            acc.Set1(rec, R.oldIndex1);
     }
+    FRunStart = first + 1; // what is left of the run
     if (first == last)
         R.Kind = ckModify;
 }
 
-void TDiffEngine::AppendChangeInt(std::int32_t o1, std::int32_t count, TChangeKind kind, bool noneAppendsCount)
+template <class Access>
+void TDiffEngine::AppendChange(const Access& acc, std::int32_t o1, std::int32_t count, TChangeKind kind)
 {
+    // character mode: positions below 0 are raised to 0, "before the first character"
+    constexpr std::int32_t before = Access::First - 1;
+    if (R.oldIndex1 < before)
+        R.oldIndex1 = before;
+    if (R.oldIndex2 < before)
+        R.oldIndex2 = before;
     while (R.oldIndex1 < o1 - 1)
-        MatchStep();
+        MatchStep(acc);
     switch (kind) {
     case ckNone:
-        if (noneAppendsCount)
-            for (std::int32_t c = 0; c < count; ++c)
-                MatchStep();
+        for (std::int32_t c = 0; c < count; ++c)
+            MatchStep(acc);
         break;
     case ckAdd:
         for (std::int32_t c = 0; c < count; ++c) {
             if (R.Kind == ckDelete) {
-                PairWithTrailingRun(ckDelete, false);
+                PairWithTrailingRun(acc, ckDelete);
             } else {
                 R.Kind = ckAdd;
-                R.int1 = 0;
+                Access::Zero1(R);
                 ++R.oldIndex2;
-                if (In2(R.oldIndex2))
-                    R.int2 = Value2(R.oldIndex2);
-                FCompareList.push_back(R);
+                if (acc.In2(R.oldIndex2))
+                    acc.Set2(R, R.oldIndex2);
+                AppendR();
                 ++FDiffStats.adds;
             }
         }
@@ -131,14 +245,14 @@ void TDiffEngine::AppendChangeInt(std::int32_t o1, std::int32_t count, TChangeKi
     case ckDelete:
         for (std::int32_t c = 0; c < count; ++c) {
             if (R.Kind == ckAdd) {
-                PairWithTrailingRun(ckAdd, false);
+                PairWithTrailingRun(acc, ckAdd);
             } else {
                 R.Kind = ckDelete;
-                R.int2 = 0;
+                Access::Zero2(R);
                 ++R.oldIndex1;
-                if (In1(R.oldIndex1))
-                    R.int1 = Value1(R.oldIndex1);
-                FCompareList.push_back(R);
+                if (acc.In1(R.oldIndex1))
+                    acc.Set1(R, R.oldIndex1);
+                AppendR();
                 ++FDiffStats.deletes;
             }
         }
@@ -148,53 +262,7 @@ void TDiffEngine::AppendChangeInt(std::int32_t o1, std::int32_t count, TChangeKi
     }
 }
 
-void TDiffEngine::AppendChangeChr(std::int32_t o1, std::int32_t count, TChangeKind kind)
-{
-    // 0 means "before the first character"
-    if (R.oldIndex1 < 0)
-        R.oldIndex1 = 0;
-    if (R.oldIndex2 < 0)
-        R.oldIndex2 = 0;
-    while (R.oldIndex1 < o1 - 1)
-        MatchStepChr();
-    switch (kind) {
-    case ckNone:
-        for (std::int32_t c = 0; c < count; ++c)
-            MatchStepChr();
-        break;
-    case ckAdd:
-        for (std::int32_t c = 0; c < count; ++c) {
-            if (R.Kind == ckDelete) {
-                PairWithTrailingRun(ckDelete, true);
-            } else {
-                R.Kind = ckAdd;
-                R.chr1 = 0;
-                ++R.oldIndex2;
-                if (InStr2(R.oldIndex2))
-                    R.chr2 = Chr2(R.oldIndex2);
-                FCompareList.push_back(R);
-                ++FDiffStats.adds;
-            }
-        }
-        break;
-    case ckDelete:
-        for (std::int32_t c = 0; c < count; ++c) {
-            if (R.Kind == ckAdd) {
-                PairWithTrailingRun(ckAdd, true);
-            } else {
-                R.Kind = ckDelete;
-                R.chr2 = 0;
-                ++R.oldIndex1;
-                if (InStr1(R.oldIndex1))
-                    R.chr1 = Chr1(R.oldIndex1);
-                FCompareList.push_back(R);
-                ++FDiffStats.deletes;
-            }
-        }
-        break;
-    case ckModify:
-        break;
-    }
-}
+template void TDiffEngine::AppendChange(const TListAccess&, std::int32_t, std::int32_t, TChangeKind);
+template void TDiffEngine::AppendChange(const TCharAccess&, std::int32_t, std::int32_t, TChangeKind);
 
 } // namespace textdiff

@@ -2,6 +2,7 @@
 
 #include "DiffTypes.h"
 
+#include <cassert>
 #include <memory>
 #include <span>
 #include <string>
@@ -9,6 +10,109 @@
 #include <vector>
 
 namespace textdiff {
+
+// How an engine reads its two inputs. Both engines and the record building are written once,
+// as templates over one of these two; they differ only where the comments say so.
+
+// List mode: two lists of 32-bit values, positions 0-based.
+struct TListAccess {
+    static constexpr bool CharacterMode = false;
+    static constexpr std::int32_t First = 0; // position of the first element
+
+    TListAccess(std::span<const std::uint32_t> list1, std::span<const std::uint32_t> list2)
+        : a(list1.data()), b(list2.data()), size1(static_cast<std::int32_t>(list1.size())),
+          size2(static_cast<std::int32_t>(list2.size()))
+    {
+    }
+
+    bool Equal(std::int32_t i, std::int32_t j) const { return a[i] == b[j]; }
+    bool In1(std::int32_t i) const { return i >= 0 && i < size1; }
+    bool In2(std::int32_t j) const { return j >= 0 && j < size2; }
+    // the record's value fields
+    void Set1(TCompareRec& r, std::int32_t i) const { r.int1 = a[i]; }
+    void Set2(TCompareRec& r, std::int32_t j) const { r.int2 = b[j]; }
+    static void Zero1(TCompareRec& r) { r.int1 = 0; }
+    static void Zero2(TCompareRec& r) { r.int2 = 0; }
+    static bool SameValues(const TCompareRec& r) { return r.int1 == r.int2; }
+
+    const std::uint32_t* a;
+    const std::uint32_t* b;
+    std::int32_t size1, size2;
+};
+
+// Character mode: two strings of UTF-16 code units, positions 1-based (0: before the first).
+struct TCharAccess {
+    static constexpr bool CharacterMode = true;
+    static constexpr std::int32_t First = 1;
+
+    TCharAccess(std::u16string_view str1, std::u16string_view str2, bool ignoreCase)
+        : s1(str1), s2(str2), size1(static_cast<std::int32_t>(str1.size())),
+          size2(static_cast<std::int32_t>(str2.size())), FIgnoreCase(ignoreCase)
+    {
+    }
+
+    char16_t Chr1(std::int32_t i) const
+    {
+        assert(In1(i));
+        return s1[static_cast<std::size_t>(i - 1)];
+    }
+    char16_t Chr2(std::int32_t j) const
+    {
+        assert(In2(j));
+        return s2[static_cast<std::size_t>(j - 1)];
+    }
+    // with ignore case, each code unit on its own lower-cased, as a single-character conversion does
+    bool CharsEqual(char16_t c1, char16_t c2) const { return c1 == c2 || (FIgnoreCase && LowerEqual(c1, c2)); }
+    static bool LowerEqual(char16_t c1, char16_t c2);
+    bool Equal(std::int32_t i, std::int32_t j) const { return CharsEqual(Chr1(i), Chr2(j)); }
+    bool In1(std::int32_t i) const { return i >= 1 && i <= size1; }
+    bool In2(std::int32_t j) const { return j >= 1 && j <= size2; }
+    void Set1(TCompareRec& r, std::int32_t i) const { r.chr1 = Chr1(i); }
+    void Set2(TCompareRec& r, std::int32_t j) const { r.chr2 = Chr2(j); }
+    static void Zero1(TCompareRec& r) { r.chr1 = 0; }
+    static void Zero2(TCompareRec& r) { r.chr2 = 0; }
+    // the merge check compares the characters exactly, without case folding
+    static bool SameValues(const TCompareRec& r) { return r.chr1 == r.chr2; }
+
+    std::u16string_view s1, s2;
+    std::int32_t size1, size2;
+    bool FIgnoreCase;
+};
+
+// Tells whether two ranges share a value, in time proportional to how far it has to look:
+// it takes elements from both ends of both sides in turn and stops at the first value that
+// the other side has shown already. It works on dense class numbers: list values that are
+// dense already (the line classes of TLineClasses) are used as they stand; other values,
+// and characters, are numbered once per run, when the first range asks.
+class TCommonValues {
+public:
+    bool Ready() const { return FStamps != nullptr; }
+    template <class Access> void Prepare(const Access& acc);
+    // positions as the access counts them
+    bool Share(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
+    void Release();
+
+private:
+    void Number(std::vector<std::uint32_t>& keys1, std::vector<std::uint32_t>& keys2, std::uint32_t largest);
+    void AllocateStamps(std::size_t classes);
+
+    const std::uint32_t* FClass1 = nullptr; // indexed by position
+    const std::uint32_t* FClass2 = nullptr;
+    std::vector<std::uint32_t> FOwn1, FOwn2; // class numbers made for this run
+    // per class, the last check that met the class on side 1 (first half) and side 2
+    struct FreeStamps {
+        void operator()(std::uint32_t* p) const;
+    };
+    std::unique_ptr<std::uint32_t[], FreeStamps> FStamps;
+    std::size_t FClassCount = 0;
+    std::uint32_t FStamp = 0;
+};
+
+// How ranges that share no value between their two sides are solved. Their records depend
+// only on their two lengths, so they are made directly, without the band search: Auto for
+// ranges big enough to pay for the check, Always for every range (and Never: only the band
+// search) so that tests can compare the two on the same input.
+enum class TDisjointRanges : std::uint8_t { Auto, Always, Never };
 
 // What both engines share: the record list, the counters, the running record R
 // and the turning of change runs into records (with pairing into ckModify).
@@ -29,32 +133,37 @@ public:
     const std::vector<TCompareRec>& CompareList() const { return FCompareList; }
 
     void SetProcessMessages(ProcessMessagesHook hook) { FProcessMessages = std::move(hook); }
+    void SetDisjointRanges(TDisjointRanges mode) { FDisjointRanges = mode; }
 
 protected:
     TCompareRec GetCompare(int index) const;
-    void ProcessMessages() {
+    void ProcessMessages()
+    {
         if (FProcessMessages)
             FProcessMessages();
     }
 
-    // o1 is the first-input position where the run starts; the elements between the
-    // last consumed one and o1 are emitted as matches first.
-    void AppendChangeInt(std::int32_t o1, std::int32_t count, TChangeKind kind, bool noneAppendsCount);
-    void AppendChangeChr(std::int32_t o1, std::int32_t count, TChangeKind kind);
-
-    std::uint32_t Value1(std::int32_t i) const { return FList1[static_cast<std::size_t>(i)]; }
-    std::uint32_t Value2(std::int32_t j) const { return FList2[static_cast<std::size_t>(j)]; }
-    bool In1(std::int32_t i) const { return i >= 0 && static_cast<std::size_t>(i) < FList1.size(); }
-    bool In2(std::int32_t j) const { return j >= 0 && static_cast<std::size_t>(j) < FList2.size(); }
-    // character mode: 1-based positions
-    bool InStr1(std::int32_t i) const { return i >= 1 && static_cast<std::size_t>(i) <= FStr1.size(); }
-    bool InStr2(std::int32_t j) const { return j >= 1 && static_cast<std::size_t>(j) <= FStr2.size(); }
-    char16_t Chr1(std::int32_t i) const { return FStr1[static_cast<std::size_t>(i - 1)]; }
-    char16_t Chr2(std::int32_t j) const { return FStr2[static_cast<std::size_t>(j - 1)]; }
-    bool CharsEqual(char16_t c1, char16_t c2) const;
+    // Turns a run of count changes of one kind, starting at first-input position o1, into
+    // records; the elements between the last consumed one and o1 are emitted as matches first.
+    // ckNone appends count matches after those.
+    template <class Access> void AppendChange(const Access& acc, std::int32_t o1, std::int32_t count, TChangeKind kind);
 
     // Refuses inputs whose positions do not fit the 32-bit record fields.
     static void CheckSize(std::size_t m, std::size_t n);
+
+    // True when the range is to be solved as one whose sides share no value.
+    template <class Access>
+    bool SolveAsDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+    {
+        // below this size the band search is as quick as the check
+        constexpr std::int32_t AutoFrom = 16;
+        if (FDisjointRanges == TDisjointRanges::Never || (FDisjointRanges == TDisjointRanges::Auto && M + N < AutoFrom))
+            return false;
+        if (!FCommonValues.Ready())
+            FCommonValues.Prepare(acc);
+        return !FCommonValues.Share(o1, o2, M, N);
+    }
+    TCommonValues FCommonValues; // released at the end of every run
 
     std::vector<TCompareRec> FCompareList;
     TDiffStats FDiffStats;
@@ -66,12 +175,20 @@ protected:
     std::u16string_view FStr1, FStr2;
 
 private:
-    void MatchStep();
-    void MatchStepChr();
+    template <class Access> void MatchStep(const Access& acc);
     // Turns the first record of the trailing run of runKind records into ckModify.
-    void PairWithTrailingRun(TChangeKind runKind, bool chrMode);
+    template <class Access> void PairWithTrailingRun(const Access& acc, TChangeKind runKind);
+    // appends a copy of R
+    void AppendR()
+    {
+        if (FCompareList.empty() || FCompareList.back().Kind != R.Kind)
+            FRunStart = FCompareList.size();
+        FCompareList.push_back(R);
+    }
 
     ProcessMessagesHook FProcessMessages;
+    TDisjointRanges FDisjointRanges = TDisjointRanges::Auto;
+    std::size_t FRunStart = 0; // where the trailing run of records of one kind begins
 };
 
 // Storage for one diagonal array. Left uninitialised: each range fills the part it uses.
@@ -85,14 +202,15 @@ private:
     std::unique_ptr<std::int32_t[]> FData;
 };
 
-// Frees a pair of diagonal buffers on every way out of a run.
+// Frees a pair of diagonal buffers and the common-value check on every way out of a run.
 class TDiagBuffersRelease {
 public:
-    TDiagBuffersRelease(TDiagBuffer& f, TDiagBuffer& b) : F(f), B(b) {}
+    TDiagBuffersRelease(TDiagBuffer& f, TDiagBuffer& b, TCommonValues& common) : F(f), B(b), C(common) {}
     ~TDiagBuffersRelease()
     {
         F.Release();
         B.Release();
+        C.Release();
     }
     TDiagBuffersRelease(const TDiagBuffersRelease&) = delete;
     TDiagBuffersRelease& operator=(const TDiagBuffersRelease&) = delete;
@@ -100,6 +218,7 @@ public:
 private:
     TDiagBuffer& F;
     TDiagBuffer& B;
+    TCommonValues& C;
 };
 
 // Clears a flag on every way out of a scope.

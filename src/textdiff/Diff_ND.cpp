@@ -9,35 +9,53 @@ namespace {
 
 constexpr const char* UnitName = "textdiff\\Diff_ND";
 
+// Step D of MiddleSnake reads both arrays on these diagonals: the forward paths lie within
+// -D .. D, the backward ones within delta - D .. delta + D, and both stay within -N .. M; each
+// looks at its neighbours on either side.
+std::int32_t ReadFrom(std::int32_t D, std::int32_t M, std::int32_t N)
+{
+    return std::max(std::min(0, M - N) - D, -N) - 1;
+}
+std::int32_t ReadTo(std::int32_t D, std::int32_t M, std::int32_t N)
+{
+    return std::min(std::max(0, M - N) + D, M) + 1;
+}
+
 } // namespace
 
-void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N)
+void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N, std::int32_t L1, std::int32_t L2)
 {
     const std::int32_t larger = std::max(M, N);
     if (larger > MaxDiagonal)
         throw EDiffTooLarge("the difference algorithm cannot compare more than " + std::to_string(MaxDiagonal) +
                             " differing elements (" + std::to_string(larger) + " given)");
     const std::size_t size = 2 * static_cast<std::size_t>(larger) + 3;
-    FCompareList.reserve(static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
+    // room for every record the run can make (at most one per element of either input), so
+    // that the list never grows by copying
+    FCompareList.reserve(static_cast<std::size_t>(L1) + static_cast<std::size_t>(L2));
     FDiagBuffer.Allocate(size);
     bDiagBuffer.Allocate(size);
 }
 
 void TNDDiff::InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N)
 {
-    // diagonals -(maxD+1) .. maxD+1 laid over the start of the buffers
-    const std::size_t used = 2 * static_cast<std::size_t>(maxD) + 3;
-    std::fill_n(FDiagBuffer.data(), used, NotReachedForward);
-    std::fill_n(bDiagBuffer.data(), used, NotReachedBackward);
+    // diagonals -(maxD+1) .. maxD+1 laid over the start of the buffers. Only the diagonals that
+    // the first step (D = 1) reads are set to "not reached" here; each further step sets the
+    // ones it adds (MiddleSnake), so a range costs nothing for the length of the buffers.
     fDiag = FDiagBuffer.data() + (maxD + 1);
     bDiag = bDiagBuffer.data() + (maxD + 1);
+    for (std::int32_t k = ReadFrom(1, M, N); k <= ReadTo(1, M, N); ++k) {
+        fDiag[k] = NotReachedForward;
+        bDiag[k] = NotReachedBackward;
+    }
     fDiag[0] = -1;
     bDiag[M - N] = M - 1;
 }
 
-template <class Eq>
-bool TNDDiff::MiddleSnake(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N, bool chr)
+template <class Access>
+bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
 {
+    const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); }; // a copy, kept in registers
     const std::int32_t maxD = std::min(std::max(M, N), MaxDiagonal);
     InitDiagonals(maxD, M, N);
     std::int32_t* const f = fDiag;
@@ -45,18 +63,26 @@ bool TNDDiff::MiddleSnake(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t 
     const std::int32_t delta = M - N;
     const bool oddDelta = (delta & 1) != 0;
     auto recurse = [&](std::int32_t a1, std::int32_t a2, std::int32_t m, std::int32_t n) {
-        if (chr)
-            RecursiveDiffChr(a1, a2, m, n);
-        else
-            RecursiveDiffInt(a1, a2, m, n);
+        RecursiveDiff(acc, a1, a2, m, n);
     };
 
     // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: x - y = k
-    for (std::int32_t D = 1; D <= maxD; ++D) {
+    for (std::int32_t D = 1, lo = ReadFrom(1, M, N), hi = ReadTo(1, M, N); D <= maxD; ++D) {
         if (D % 200 == 0) {
             ProcessMessages();
             if (FCancelled)
                 return true;
+        }
+        // the diagonals this step reads that no step before it has
+        for (const std::int32_t from = ReadFrom(D, M, N); lo > from;) {
+            --lo;
+            f[lo] = NotReachedForward;
+            b[lo] = NotReachedBackward;
+        }
+        for (const std::int32_t to = ReadTo(D, M, N); hi < to;) {
+            ++hi;
+            f[hi] = NotReachedForward;
+            b[hi] = NotReachedBackward;
         }
         std::int32_t k = D;
         while (k > M)
@@ -113,171 +139,112 @@ bool TNDDiff::MiddleSnake(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t 
     return false;
 }
 
-void TNDDiff::RecursiveDiffInt(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+template <class Access>
+void TNDDiff::RecursiveDiff(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
 {
+    // list mode checks its ranges; character mode takes an empty range as it comes
+    constexpr bool checked = !Access::CharacterMode;
     if (FCancelled)
         return;
     if (M == 0) {
-        if (!(N > 0))
+        if (checked && !(N > 0))
             throw EAssertionFailed("oops!", UnitName, 501);
-        AppendChangeInt(o1, N, ckAdd, false);
+        AppendChange(acc, o1, N, ckAdd);
         return;
     }
     if (N == 0) {
-        AppendChangeInt(o1, M, ckDelete, false);
+        AppendChange(acc, o1, M, ckDelete);
         return;
     }
-    const std::uint32_t* a = FList1.data();
-    const std::uint32_t* b = FList2.data();
     if (M == 1 && N == 1) {
-        if (a[o1] == b[o2])
+        if (checked && acc.Equal(o1, o2))
             throw EAssertionFailed("oops!", UnitName, 512);
-        AppendChangeInt(o1, 1, ckDelete, false);
-        AppendChangeInt(o1, 1, ckAdd, false);
-        return;
-    }
-    if (!MiddleSnake([a, b](std::int32_t i, std::int32_t j) { return a[i] == b[j]; }, o1, o2, M, N, false))
-        throw EDiffError("oops - error in RecursiveDiffInt()");
-}
-
-void TNDDiff::RecursiveDiffChr(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
-{
-    if (FCancelled)
-        return;
-    if (M == 0) {
-        AppendChangeChr(o1, N, ckAdd);
-        return;
-    }
-    if (N == 0) {
-        AppendChangeChr(o1, M, ckDelete);
-        return;
-    }
-    if (M == 1 && N == 1) {
-        AppendChangeChr(o1, 1, ckDelete);
-        AppendChangeChr(o1, 1, ckAdd);
+        AppendChange(acc, o1, 1, ckDelete);
+        AppendChange(acc, o1, 1, ckAdd);
         return;
     }
     if (M < 0 || N < 0)
         return;
-    auto eq = [this](std::int32_t i, std::int32_t j) {
-        return InStr1(i) && InStr2(j) && CharsEqual(Chr1(i), Chr2(j));
-    };
-    if (!MiddleSnake(eq, o1, o2, M, N, true))
-        throw EDiffError("oops - error in RecursiveDiffChr()");
+    if (SolveAsDisjoint(acc, o1, o2, M, N)) {
+        // without a pair of equal elements the middle snakes always split the range where the
+        // path that deletes first crosses the middle: all of it deleted, then all of it added
+        AppendChange(acc, o1, M, ckDelete);
+        AppendChange(acc, o1 + M, N, ckAdd);
+        return;
+    }
+    if (!MiddleSnake(acc, o1, o2, M, N))
+        throw EDiffError(Access::CharacterMode ? "oops - error in RecursiveDiffChr()"
+                                               : "oops - error in RecursiveDiffInt()");
 }
 
-bool TNDDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2)
+template <class Access> bool TNDDiff::Run(const Access& acc)
 {
     if (FExecuting)
         return false;
     FlagGuard executing(FExecuting);
     FCancelled = false;
     Clear();
-    CheckSize(alist1.size(), alist2.size());
-    FList1 = alist1;
-    FList2 = alist2;
-    auto M = static_cast<std::int32_t>(alist1.size());
-    auto N = static_cast<std::int32_t>(alist2.size());
-    const std::int32_t last = M - 1;
-    std::int32_t i = 0, j = 0;
-    const std::uint32_t* a = alist1.data();
-    const std::uint32_t* b = alist2.data();
-
-    while (M > 0 && N > 0 && a[M - 1] == b[N - 1]) {
-        --M;
-        --N;
-    }
-    if (M != 0 || N != 0) {
-        while (M > 0 && N > 0 && a[i] == b[j]) {
-            --M;
-            --N;
-            ++i;
-            ++j;
-        }
-        TDiagBuffersRelease release{FDiagBuffer, bDiagBuffer};
-        AllocateBuffers(M, N);
-        RecursiveDiffInt(i, j, M, N);
-    }
-    if (FCancelled) {
-        Clear();
-        return false;
-    }
-    while (R.oldIndex1 < last) {
-        R.Kind = ckNone;
-        ++R.oldIndex1;
-        ++R.oldIndex2;
-        R.int1 = a[R.oldIndex1];
-        if (In2(R.oldIndex2))
-            R.int2 = b[R.oldIndex2];
-        FCompareList.push_back(R);
-        ++FDiffStats.matches;
-    }
-    return true;
-}
-
-bool TNDDiff::Execute(std::u16string_view s1, std::u16string_view s2, bool bIgnoreCase)
-{
-    if (FExecuting)
-        return false;
-    FlagGuard executing(FExecuting);
-    FCancelled = false;
-    FIgnoreCase = bIgnoreCase;
-    Clear();
-    CheckSize(s1.size(), s2.size());
-    auto M = static_cast<std::int32_t>(s1.size());
-    auto N = static_cast<std::int32_t>(s2.size());
+    CheckSize(static_cast<std::size_t>(acc.size1), static_cast<std::size_t>(acc.size2));
+    constexpr std::int32_t first = Access::First;
+    std::int32_t M = acc.size1;
+    std::int32_t N = acc.size2;
     const std::int32_t L1 = M;
     const std::int32_t L2 = N;
-    FStr1 = s1;
-    FStr2 = s2;
-    std::int32_t i = 1, j = 1;
-    auto same = [this](char16_t c1, char16_t c2) { return CharsEqual(c1, c2); };
+    std::int32_t i = first, j = first;
 
-    while (M > 0 && N > 0 && same(Chr1(M), Chr2(N))) {
+    while (M > 0 && N > 0 && acc.Equal(first + M - 1, first + N - 1)) {
         --M;
         --N;
     }
     if (M != 0 || N != 0) {
         const std::int32_t keptM = M, keptN = N;
-        while (M > 0 && N > 0 && same(Chr1(i), Chr2(j))) {
-            // a repeated character at the edge of the change: keep the whole range
-            if (i < L1 && j < L2 && !same(Chr1(i + 1), Chr2(j + 1)) &&
-                (same(Chr1(i), Chr1(i + 1)) || same(Chr1(i), Chr2(j + 1)))) {
-                i = 1;
-                j = 1;
-                M = keptM;
-                N = keptN;
-                break;
+        while (M > 0 && N > 0 && acc.Equal(i, j)) {
+            if constexpr (Access::CharacterMode) {
+                // a repeated character at the edge of the change: keep the whole range
+                if (i < L1 && j < L2 && !acc.Equal(i + 1, j + 1) &&
+                    (acc.CharsEqual(acc.Chr1(i), acc.Chr1(i + 1)) || acc.Equal(i, j + 1))) {
+                    i = first;
+                    j = first;
+                    M = keptM;
+                    N = keptN;
+                    break;
+                }
             }
             --M;
             --N;
             ++i;
             ++j;
         }
-        TDiagBuffersRelease release{FDiagBuffer, bDiagBuffer};
-        AllocateBuffers(M, N);
-        RecursiveDiffChr(i, j, M, N);
+        TDiagBuffersRelease release{FDiagBuffer, bDiagBuffer, FCommonValues};
+        AllocateBuffers(M, N, L1, L2);
+        RecursiveDiff(acc, i, j, M, N);
     }
     if (FCancelled) {
         Clear();
         return false;
     }
-    if (R.oldIndex1 < 0)
-        R.oldIndex1 = 0;
-    if (R.oldIndex2 < 0)
-        R.oldIndex2 = 0;
-    while (R.oldIndex1 < L1) {
-        R.Kind = ckNone;
-        ++R.oldIndex1;
-        ++R.oldIndex2;
-        if (InStr1(R.oldIndex1))
-            R.chr1 = Chr1(R.oldIndex1);
-        if (InStr2(R.oldIndex2))
-            R.chr2 = Chr2(R.oldIndex2);
-        FCompareList.push_back(R);
-        ++FDiffStats.matches;
-    }
+    // trailing matches, up to the last element of the first input
+    AppendChange(acc, first + L1, 0, ckNone);
     return true;
+}
+
+bool TNDDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2)
+{
+    if (FExecuting)
+        return false;
+    FList1 = alist1;
+    FList2 = alist2;
+    return Run(TListAccess(alist1, alist2));
+}
+
+bool TNDDiff::Execute(std::u16string_view s1, std::u16string_view s2, bool bIgnoreCase)
+{
+    if (FExecuting)
+        return false;
+    FIgnoreCase = bIgnoreCase;
+    FStr1 = s1;
+    FStr2 = s2;
+    return Run(TCharAccess(s1, s2, bIgnoreCase));
 }
 
 } // namespace textdiff

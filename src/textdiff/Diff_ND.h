@@ -13,11 +13,14 @@ public:
 
 private:
     void InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N);
-    void AllocateBuffers(std::int32_t M, std::int32_t N);
-    void RecursiveDiffInt(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
-    void RecursiveDiffChr(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
-    template <class Eq>
-    bool MiddleSnake(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N, bool chr);
+    // M, N: the lengths left after the common ends; L1, L2: the whole inputs
+    void AllocateBuffers(std::int32_t M, std::int32_t N, std::int32_t L1, std::int32_t L2);
+    // both modes: the published Execute overloads only choose how the inputs are read
+    template <class Access> bool Run(const Access& acc);
+    template <class Access>
+    void RecursiveDiff(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
+    template <class Access>
+    bool MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
 
     TDiagBuffer FDiagBuffer, bDiagBuffer;
     std::int32_t* fDiag = nullptr; // indexed by diagonal

@@ -7,35 +7,80 @@ namespace textdiff {
 
 void TNPDiff::InitDiagonals(std::int32_t M, std::int32_t N)
 {
-    // diagonals -(M+1) .. N+1 laid over the start of the buffers
-    const std::size_t used = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
-    std::fill_n(DiagBufferF.data(), used, NotReachedForward);
-    std::fill_n(DiagBufferB.data(), used, NotReachedBackward);
+    // diagonals -(M+1) .. N+1 laid over the start of the buffers. Only the diagonals that the
+    // first sweep reads are set to "not reached" here; every further sweep sets the two it adds
+    // on either side (WidenDiagonals), so a range costs nothing for the length of the buffers.
     DiagF = DiagBufferF.data() + (M + 1);
     DiagB = DiagBufferB.data() + (M + 1);
+    const std::int32_t delta = N - M;
+    for (std::int32_t k = std::min(0, delta) - 1; k <= std::max(0, delta) + 1; ++k) {
+        DiagF[k] = NotReachedForward;
+        DiagB[k] = NotReachedBackward;
+    }
     DiagF[1] = -1;        // start point: nothing consumed
     DiagB[N - M + 1] = N; // end point: nothing consumed from the end
 }
 
-void TNPDiff::AppendChange(std::int32_t o1, std::int32_t count, TChangeKind kind)
+namespace {
+
+struct TSplit {
+    std::int32_t x, y; // the left part's lengths
+};
+
+// Where the band search first meets on an M x N range without a pair of equal elements
+// (M, N >= 1, not both 1): without snakes, the paths depend on nothing but M and N. The
+// point cuts the range into a left part of x and y elements and a right part of the rest.
+TSplit DisjointSplit(std::int32_t M, std::int32_t N)
 {
-    if (FCompareInts)
-        AppendChangeInt(o1, count, kind, true);
-    else
-        AppendChangeChr(o1, count, kind);
+    if (M > N) { // the mirror image
+        const TSplit s = DisjointSplit(N, M);
+        return {s.y, s.x};
+    }
+    const std::int32_t half = M / 2;
+    if (M == N)
+        return {half, M % 2 ? half + 1 : half};
+    if (M % 2)
+        return {half + 1, half + 1};
+    return {half, N == M + 1 ? half + 1 : N - half - 1};
 }
 
-template <class Eq>
-void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+} // namespace
+
+template <class Access>
+void TNPDiff::SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
 {
-    if (FCompareInts) {
-        const auto c1 = static_cast<std::int32_t>(FList1.size());
-        const auto c2 = static_cast<std::int32_t>(FList2.size());
-        if (o1 + M > c1)
-            M = c1 - o1;
-        if (o2 + N > c2)
-            N = c2 - o2;
+    // what the band search would do, cut by cut, without searching: its parts share no value
+    // either, and they are solved left part first, the trivial ones as in DiffRange
+    FDisjointList.clear();
+    FDisjointList.push_back({o1, o2, M, N});
+    while (!FDisjointList.empty()) {
+        const TPendingRange r = FDisjointList.back();
+        FDisjointList.pop_back();
+        if (r.len1 <= 0) {
+            AppendChange(acc, r.offset1, r.len2, ckAdd);
+        } else if (r.len2 <= 0) {
+            AppendChange(acc, r.offset1, r.len1, ckDelete);
+        } else if (r.len1 == 1 && r.len2 == 1) {
+            AppendChange(acc, r.offset1, 1, ckDelete);
+            AppendChange(acc, r.offset1, 1, ckAdd);
+        } else {
+            const TSplit s = DisjointSplit(r.len1, r.len2);
+            FDisjointList.push_back({r.offset1 + s.x, r.offset2 + s.y, r.len1 - s.x, r.len2 - s.y});
+            FDisjointList.push_back({r.offset1, r.offset2, s.x, s.y});
+        }
     }
+}
+
+template <class Access>
+void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+{
+    // a range never reaches beyond its input
+    constexpr std::int32_t first = Access::First;
+    if (o1 + M > first + acc.size1)
+        M = first + acc.size1 - o1;
+    if (o2 + N > first + acc.size2)
+        N = first + acc.size2 - o2;
+    const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); }; // a copy, kept in registers
     while (M > 0 && N > 0 && eq(o1, o2)) {
         ++o1;
         ++o2;
@@ -47,16 +92,20 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
         --N;
     }
     if (M <= 0) {
-        AppendChange(o1, N, ckAdd);
+        AppendChange(acc, o1, N, ckAdd);
         return;
     }
     if (N <= 0) {
-        AppendChange(o1, M, ckDelete);
+        AppendChange(acc, o1, M, ckDelete);
         return;
     }
     if (M == 1 && N == 1) {
-        AppendChange(o1, 1, ckDelete);
-        AppendChange(o1, 1, ckAdd);
+        AppendChange(acc, o1, 1, ckDelete);
+        AppendChange(acc, o1, 1, ckAdd);
+        return;
+    }
+    if (SolveAsDisjoint(acc, o1, o2, M, N)) {
+        SolveDisjoint(acc, o1, o2, M, N);
         return;
     }
 
@@ -70,65 +119,84 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
     // else F[k-1] + 1 (ties step from k-1): max(F[k+1], F[k-1] + 1). Backward, the mirror:
     // min(B[k-1], B[k+1] - 1). The sweeps below hand the neighbour that the previous step has
     // just written over in a register instead of reading it back.
-    bool met = false;
     auto forwardFrom = [&](std::int32_t k, std::int32_t y) -> std::int32_t {
         assert(k - 1 >= -(M + 1) && k + 1 <= N + 1);
-        std::int32_t x = y - k;
-        assert(x >= -1 && y >= -1 && x < M && y < N);
-        while (x < M - 1 && y < N - 1 && eq(o1 + x + 1, o2 + y + 1)) {
-            ++x;
+        assert(y - k >= -1 && y >= -1 && y - k < M && y < N);
+        // the snake: while x < M - 1, y < N - 1 and A[x+1] = B[y+1]
+        for (const std::int32_t end = std::min(N, M + k) - 1; y < end && eq(o1 + 1 + (y - k), o2 + 1 + y);)
             ++y;
-        }
         F[k] = y;
-        if (y >= B[k]) [[unlikely]] { // the paths meet
-            PushRange(o1 + x + 1, o2 + y + 1, M - x - 1, N - y - 1);
-            PushRange(o1, o2, x + 1, y + 1);
-            met = true;
-        }
         return y;
     };
     auto backwardFrom = [&](std::int32_t k, std::int32_t y) -> std::int32_t {
         assert(k - 1 >= -(M + 1) && k + 1 <= N + 1);
-        std::int32_t x = y - k;
-        assert(x >= -1 && y >= -1 && x < M && y < N);
-        while (x >= 0 && y >= 0 && eq(o1 + x, o2 + y)) {
-            --x;
+        assert(y - k >= -1 && y >= -1 && y - k < M && y < N);
+        // while x >= 0, y >= 0 and A[x] = B[y]
+        for (const std::int32_t end = std::max(0, k); y >= end && eq(o1 + (y - k), o2 + y);)
             --y;
-        }
         B[k] = y;
-        if (y <= F[k]) [[unlikely]] {
-            PushRange(o1 + x + 1, o2 + y + 1, M - x - 1, N - y - 1);
-            PushRange(o1, o2, x + 1, y + 1);
-            met = true;
-        }
         return y;
     };
+    // where the paths meet on diagonal k at y: the left part ends with the point, the right
+    // part starts after it
+    auto cut = [&](std::int32_t k, std::int32_t y) {
+        const std::int32_t x = y - k;
+        PushRange(o1 + x + 1, o2 + y + 1, M - x - 1, N - y - 1);
+        PushRange(o1, o2, x + 1, y + 1);
+        return true;
+    };
     auto forwardUp = [&](std::int32_t lo, std::int32_t hi) {
-        for (std::int32_t k = lo, prev = F[lo - 1]; k <= hi && !met; ++k)
+        for (std::int32_t k = lo, prev = F[lo - 1]; k <= hi; ++k) {
             prev = forwardFrom(k, std::max(F[k + 1], prev + 1));
-        return met;
+            if (prev >= B[k]) [[unlikely]] // the paths meet
+                return cut(k, prev);
+        }
+        return false;
     };
     auto forwardDown = [&](std::int32_t hi, std::int32_t lo) {
-        for (std::int32_t k = hi, prev = F[hi + 1]; k >= lo && !met; --k)
+        for (std::int32_t k = hi, prev = F[hi + 1]; k >= lo; --k) {
             prev = forwardFrom(k, std::max(prev, F[k - 1] + 1));
-        return met;
+            if (prev >= B[k]) [[unlikely]]
+                return cut(k, prev);
+        }
+        return false;
     };
     auto backwardUp = [&](std::int32_t lo, std::int32_t hi) {
-        for (std::int32_t k = lo, prev = B[lo - 1]; k <= hi && !met; ++k)
+        for (std::int32_t k = lo, prev = B[lo - 1]; k <= hi; ++k) {
             prev = backwardFrom(k, std::min(prev, B[k + 1] - 1));
-        return met;
+            if (prev <= F[k]) [[unlikely]]
+                return cut(k, prev);
+        }
+        return false;
     };
     auto backwardDown = [&](std::int32_t hi, std::int32_t lo) {
-        for (std::int32_t k = hi, prev = B[hi + 1]; k >= lo && !met; --k)
+        for (std::int32_t k = hi, prev = B[hi + 1]; k >= lo; --k) {
             prev = backwardFrom(k, std::min(B[k - 1], prev - 1));
-        return met;
+            if (prev <= F[k]) [[unlikely]]
+                return cut(k, prev);
+        }
+        return false;
     };
 
-    for (std::int32_t p = 0;; ++p) {
+    // sweep p reads the diagonals min(0, delta) - p - 1 .. max(0, delta) + p + 1
+    const std::int32_t lowest = -(M + 1), highest = N + 1;
+    for (std::int32_t p = 0, lo = std::min(0, delta) - 1, hi = std::max(0, delta) + 1;; ++p) {
         if (p % 1024 == 1023) {
             ProcessMessages();
             if (FCancelled)
                 return;
+        }
+        if (p > 0) {
+            if (lo > lowest) {
+                --lo;
+                F[lo] = NotReachedForward;
+                B[lo] = NotReachedBackward;
+            }
+            if (hi < highest) {
+                ++hi;
+                F[hi] = NotReachedForward;
+                B[hi] = NotReachedBackward;
+            }
         }
         if (delta >= 0) {
             if (forwardUp(-p, delta - 1) || forwardDown(delta + p, delta + 1) || backwardDown(delta + p, 1) ||
@@ -139,51 +207,37 @@ void TNPDiff::DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M,
                 backwardDown(p, 1))
                 return;
         }
-        forwardFrom(delta, std::max(F[delta + 1], F[delta - 1] + 1));
-        if (met)
-            return;
-        backwardFrom(0, std::min(B[-1], B[1] - 1));
-        if (met)
+        if (forwardUp(delta, delta) || backwardUp(0, 0))
             return;
     }
 }
 
-template <class Eq>
-void TNPDiff::RunWorkList(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n)
-{
-    PushRange(o1, o2, m, n);
-    while (!FDiffList.empty()) {
-        // the ranges a solve pushes stay behind the popped one: right part first, left part on top
-        const TPendingRange r = FDiffList.back();
-        FDiffList.pop_back();
-        DiffRange(eq, r.offset1, r.offset2, r.len1, r.len2);
-    }
-}
-
-bool TNPDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2)
+template <class Access> bool TNPDiff::Run(const Access& acc)
 {
     if (FExecuting)
         return false;
     FCancelled = false;
     FlagGuard executing(FExecuting);
-    CheckSize(alist1.size(), alist2.size());
+    CheckSize(static_cast<std::size_t>(acc.size1), static_cast<std::size_t>(acc.size2));
 
-    FList1 = alist1;
-    FList2 = alist2;
-    const auto M = static_cast<std::int32_t>(alist1.size());
-    const auto N = static_cast<std::int32_t>(alist2.size());
+    const std::int32_t M = acc.size1;
+    const std::int32_t N = acc.size2;
     Clear();
     FCompareList.reserve(static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
-    FCompareInts = true;
     {
-        TDiagBuffersRelease release{DiagBufferF, DiagBufferB};
+        TDiagBuffersRelease release{DiagBufferF, DiagBufferB, FCommonValues};
         FDiffList.clear();
+        FDiffList.reserve(1024);
         const std::size_t size = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
         DiagBufferF.Allocate(size);
         DiagBufferB.Allocate(size);
-        const std::uint32_t* a = alist1.data();
-        const std::uint32_t* b = alist2.data();
-        RunWorkList([a, b](std::int32_t i, std::int32_t j) { return a[i] == b[j]; }, 0, 0, M, N);
+        PushRange(Access::First, Access::First, M, N);
+        while (!FDiffList.empty()) {
+            // the ranges a solve pushes stay behind the popped one: right part first, left part on top
+            const TPendingRange r = FDiffList.back();
+            FDiffList.pop_back();
+            DiffRange(acc, r.offset1, r.offset2, r.len1, r.len2);
+        }
     }
     if (FCancelled) {
         Clear();
@@ -192,55 +246,34 @@ bool TNPDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std
     // a pair of equal values that the pairing step joined into one record is a match
     for (std::size_t i = 1; i < FCompareList.size(); ++i) {
         TCompareRec& rec = FCompareList[i];
-        if (rec.Kind == ckModify && rec.int1 == rec.int2) {
+        if (rec.Kind == ckModify && Access::SameValues(rec)) {
             rec.Kind = ckNone;
             --FDiffStats.modifies;
             ++FDiffStats.matches;
         }
     }
-    AppendChangeInt(R.oldIndex1, (M - 1) - R.oldIndex1, ckNone, true);
+    // trailing matches, up to the last element of the first input
+    AppendChange(acc, R.oldIndex1, (Access::First + M - 1) - R.oldIndex1, ckNone);
     return true;
+}
+
+bool TNPDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2)
+{
+    if (FExecuting)
+        return false;
+    FList1 = alist1;
+    FList2 = alist2;
+    return Run(TListAccess(alist1, alist2));
 }
 
 bool TNPDiff::Execute(std::u16string_view s1, std::u16string_view s2, bool bIgnoreCase)
 {
     if (FExecuting)
         return false;
-    FCancelled = false;
-    FlagGuard executing(FExecuting);
-    CheckSize(s1.size(), s2.size());
-
     FIgnoreCase = bIgnoreCase;
-    const auto M = static_cast<std::int32_t>(s1.size());
-    const auto N = static_cast<std::int32_t>(s2.size());
-    Clear();
-    FCompareList.reserve(static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
-    FDiffList.reserve(1024);
-    FCompareInts = false;
     FStr1 = s1;
     FStr2 = s2;
-    {
-        TDiagBuffersRelease release{DiagBufferF, DiagBufferB};
-        FDiffList.clear();
-        const std::size_t size = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
-        DiagBufferF.Allocate(size);
-        DiagBufferB.Allocate(size);
-        RunWorkList([this](std::int32_t i, std::int32_t j) { return CharsEqual(Chr1(i), Chr2(j)); }, 1, 1, M, N);
-    }
-    if (FCancelled) {
-        Clear();
-        return false;
-    }
-    for (std::size_t i = 1; i < FCompareList.size(); ++i) {
-        TCompareRec& rec = FCompareList[i];
-        if (rec.Kind == ckModify && rec.chr1 == rec.chr2) {
-            rec.Kind = ckNone;
-            --FDiffStats.modifies;
-            ++FDiffStats.matches;
-        }
-    }
-    AppendChangeChr(R.oldIndex1, M - R.oldIndex1, ckNone);
-    return true;
+    return Run(TCharAccess(s1, s2, bIgnoreCase));
 }
 
 } // namespace textdiff

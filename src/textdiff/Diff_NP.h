@@ -17,22 +17,23 @@ private:
         std::int32_t offset1, offset2, len1, len2;
     };
 
-    template <class Eq>
-    void RunWorkList(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n);
-    template <class Eq>
-    void DiffRange(Eq eq, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
+    // both modes: the published Execute overloads only choose how the inputs are read
+    template <class Access> bool Run(const Access& acc);
+    template <class Access>
+    void DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
     void PushRange(std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n)
     {
         FDiffList.push_back({o1, o2, m, n});
     }
     void InitDiagonals(std::int32_t M, std::int32_t N);
-    void AppendChange(std::int32_t o1, std::int32_t count, TChangeKind kind);
+    template <class Access>
+    void SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
 
     std::vector<TPendingRange> FDiffList;
+    std::vector<TPendingRange> FDisjointList; // the parts of a range that shares no value
     TDiagBuffer DiagBufferF, DiagBufferB;
     std::int32_t* DiagF = nullptr; // indexed by diagonal
     std::int32_t* DiagB = nullptr;
-    bool FCompareInts = true;
 };
 
 } // namespace textdiff

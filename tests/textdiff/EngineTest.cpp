@@ -1,5 +1,6 @@
 // Alignments of both engines on small inputs, list and character mode.
 
+#include "support/EngineChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,7 @@ struct Case {
     const char* counters; // matches/adds/deletes/modifies
 };
 
-template <class Engine>
-void RunTable(const std::vector<Case>& cases)
+template <class Engine> void RunTable(const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " vs " + c.second);
@@ -166,14 +166,17 @@ TEST(DiffFacade, ComparesOutOfRangeThrows)
 
 namespace {
 
-// Inputs that keep an engine busy long enough to call the hook: nothing in common.
-std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> Disjoint(int n)
+// Inputs that keep an engine busy long enough to call the hook: one value in common, in the
+// middle, so that the band search has to sweep far (with nothing in common the engines do
+// not search at all).
+std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> Busy(int n)
 {
     std::vector<std::uint32_t> a, b;
     for (int i = 0; i < n; ++i) {
         a.push_back(static_cast<std::uint32_t>(2 * i));
         b.push_back(static_cast<std::uint32_t>(2 * i + 1));
     }
+    b[static_cast<std::size_t>(n / 2)] = a[static_cast<std::size_t>(n / 2)];
     return {a, b};
 }
 
@@ -181,9 +184,11 @@ std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> Disjoint(int n
 
 TEST(DiffFacade, HookCanNeitherNestNorBreakARun)
 {
-    const auto [a, b] = Disjoint(3000);
+    const auto [a, b] = Busy(3000);
     for (const TDiffAlgorithm alg : {algNP, algND}) {
         SCOPED_TRACE(alg == algNP ? "NP" : "ND");
+        TDiff undisturbed;
+        undisturbed.Execute(a, b, alg);
         TDiff diff;
         int calls = 0;
         bool nested = true;
@@ -195,16 +200,19 @@ TEST(DiffFacade, HookCanNeitherNestNorBreakARun)
         EXPECT_GT(calls, 0);
         EXPECT_FALSE(nested);
         EXPECT_FALSE(diff.Cancelled());
-        EXPECT_EQ(diff.DiffStats().modifies, 3000);
+        EXPECT_EQ(enginechecks::RecordsDifference(diff, undisturbed), "");
+        EXPECT_EQ(Counters(diff.DiffStats()), "1/0/0/2999");
         EXPECT_FALSE(diff.Executing());
     }
 }
 
 TEST(DiffFacade, CancelFromTheHookLeavesAnEmptyEngine)
 {
-    const auto [a, b] = Disjoint(3000);
+    const auto [a, b] = Busy(3000);
     for (const TDiffAlgorithm alg : {algNP, algND}) {
         SCOPED_TRACE(alg == algNP ? "NP" : "ND");
+        TDiff undisturbed;
+        undisturbed.Execute(a, b, alg);
         TDiff diff;
         diff.SetProcessMessages([&] { diff.Cancel(); });
         EXPECT_TRUE(diff.Execute(a, b, alg)); // the facade reports cancellation only through Cancelled
@@ -215,7 +223,7 @@ TEST(DiffFacade, CancelFromTheHookLeavesAnEmptyEngine)
         diff.SetProcessMessages({});
         EXPECT_TRUE(diff.Execute(a, b, alg));
         EXPECT_FALSE(diff.Cancelled());
-        EXPECT_EQ(diff.Count(), 3000);
+        EXPECT_EQ(enginechecks::RecordsDifference(diff, undisturbed), "");
     }
 }
 
