@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace core;
 using namespace textdiff;
 
@@ -82,9 +84,10 @@ TEST(TextComparisonTest, RerunsWithOtherOptionsWithoutNewTexts)
 TEST(TextComparisonTest, NestedRunIsRefusedAndCancelLeavesItUncompared)
 {
     std::u16string a, b;
-    for (int i = 0; i < 3000; ++i) { // enough sweeps for the hook to be called
-        a.append({u'l', char16_t(u'a' + i % 7), u'\n'});
-        b.append({u'r', char16_t(u'a' + i % 5), u'\n'});
+    std::mt19937 random(7); // two random texts over two lines: enough sweeps for the hook to be called
+    for (int i = 0; i < 20000; ++i) {
+        a.append({char16_t(u'a' + random() % 2), u'\n'});
+        b.append({char16_t(u'a' + random() % 2), u'\n'});
     }
     const auto made = Made(a, b);
     TextComparison& c = *made;

@@ -14,8 +14,7 @@ inline std::vector<std::uint32_t> Values(const std::string& letters)
 }
 
 // Records as "N(i,j) M(i,j) D(i) A(>j)": the indexes a reader may rely on.
-template <class Engine>
-std::string Describe(const Engine& engine)
+template <class Engine> std::string Describe(const Engine& engine)
 {
     std::string out;
     for (int i = 0; i < engine.Count(); ++i) {

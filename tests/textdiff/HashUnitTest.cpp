@@ -1,7 +1,7 @@
 // Line hashes, the ignore options, and exact line classes.
 
-#include "support/Scoped.h"
 #include "textdiff/HashUnit.h"
+#include "support/Scoped.h"
 #include "textdiff/LineClasses.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +22,14 @@ TEST(LineHash, KnownValues)
 
 TEST(LineHash, IgnoreWhitespaceRemovesEveryBlank)
 {
-    const std::u16string alike[] = {u"a b", u"ab", u" a\tb ", u"a\u00A0b", u"a\u3000b", u"a\u2028b\u2029",
-                                    u"a\u0085\u000B\u000C\rb", u"\u2000a\u200Ab\u202F\u205F"};
+    const std::u16string alike[] = {u"a b",
+                                    u"ab",
+                                    u" a\tb ",
+                                    u"a\u00A0b",
+                                    u"a\u3000b",
+                                    u"a\u2028b\u2029",
+                                    u"a\u0085\u000B\u000C\rb",
+                                    u"\u2000a\u200Ab\u202F\u205F"};
     for (const auto& line : alike)
         EXPECT_EQ(LineHash(line, false, true), LineHash(u"ab", false, false));
     EXPECT_EQ(LineHash(u" \t  \t", false, true), 0u); // blank line equals an empty one
@@ -69,9 +75,8 @@ TEST(LineClasses, IgnoreOptionsJoinClasses)
         bool same;
     };
     const Case cases[] = {
-        {false, false, u"abc", u"ABC", false}, {true, false, u"abc", u"ABC", true},
-        {false, true, u"a b", u"ab", true},    {false, true, u"a b", u"AB", false},
-        {true, true, u" a\tb", u"AB", true},   {true, true, u"", u"   ", true},
+        {false, false, u"abc", u"ABC", false}, {true, false, u"abc", u"ABC", true}, {false, true, u"a b", u"ab", true},
+        {false, true, u"a b", u"AB", false},   {true, true, u" a\tb", u"AB", true}, {true, true, u"", u"   ", true},
     };
     for (const Case& c : cases) {
         TLineClasses classes(c.ignoreCase, c.ignoreWhitespace);

@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <random>
+
 using namespace textdiff;
 
 namespace {
@@ -228,9 +230,10 @@ namespace {
 std::pair<QString, QString> BusyTexts()
 {
     QString left, right;
-    for (int i = 0; i < 3000; ++i) {
-        left += QStringLiteral("l%1\n").arg(i % 7);
-        right += QStringLiteral("r%1\n").arg(i % 5);
+    std::mt19937 random(7); // random texts over two lines: many sweeps in one range
+    for (int i = 0; i < 20000; ++i) {
+        left += random() % 2 ? QStringLiteral("a\n") : QStringLiteral("b\n");
+        right += random() % 2 ? QStringLiteral("a\n") : QStringLiteral("b\n");
     }
     return {left, right};
 }
@@ -258,8 +261,8 @@ TEST_F(ResultWindowTest, EscCancelsAComparisonAndTheTextsStay)
     TFormTextCompare* w = Compare(left, right);
     EXPECT_TRUE(progressShown);
     EXPECT_FALSE(w->Comparison().Compared());
-    EXPECT_EQ(w->Model()->rowCount(), 3000); // side by side, uncompared
-    EXPECT_EQ(Cell(w, 2999, 3), QStringLiteral("r4"));
+    EXPECT_EQ(w->Model()->rowCount(), 20000); // side by side, uncompared
+    EXPECT_EQ(Cell(w, 19999, 2), QStringLiteral("20000"));
     EXPECT_TRUE(w->ProgressBar1->isHidden());
     ASSERT_FALSE(w->ButtonCancel->isHidden());
     EXPECT_EQ(w->ButtonCancel->text(), QStringLiteral("Compare"));
