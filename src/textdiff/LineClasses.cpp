@@ -23,8 +23,16 @@ TLineClasses::TLineClasses(bool ignoreCase, bool ignoreWhitespace)
 
 void TLineClasses::Reserve(std::size_t lines)
 {
-    // the table itself grows with the distinct lines, which are often far fewer
     FReps.reserve(lines);
+    // A table for as many lines as there are (it grows once more only when more than half of
+    // them are distinct) instead of doubling from a small one: no rehashing, and fewer fresh
+    // pages. Its pages are zeroed by the system when first touched, so a text with few
+    // distinct lines touches few of them.
+    if (lines > FSlotCount / 2 && FReps.empty()) {
+        const std::size_t count = std::bit_ceil(lines);
+        FSlots.reset(AllocateSlots(count));
+        FSlotCount = count;
+    }
 }
 
 std::u16string_view TLineClasses::RepText(const Rep& rep) const
