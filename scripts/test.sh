@@ -16,5 +16,6 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELQUIST_SANITIZE=ON \
       -DVELQUIST_BUILD_GUI=OFF -DVELQUIST_BUILD_TESTS=ON
 cmake --build build-asan -j "$jobs"
-# LibreOffice's conversions were already run once above
+# LibreOffice's conversions were already run once above; OpenSSL's per-thread memory is not ours
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -E WordDocumentsThroughLibreOffice
