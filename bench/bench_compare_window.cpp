@@ -1,16 +1,17 @@
 // COMPARE of two 200,000-line panes with 10% of the lines changed, until the result window
 // is shown; and scrolling through its grid. Runs on the offscreen platform.
 
+#include "core/IniFile.h"
 #include "ui/application.h"
-#include "ui/main.h"
-#include "ui/textcompareform.h"
+#include "ui/main/main.h"
+#include "ui/result/textcompareform.h"
 
-#include <QPushButton>
-#include <QScrollBar>
-#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -29,7 +30,8 @@ QString Lines(int count, unsigned seed, int changePerMille, unsigned changeSeed)
         const bool changed = static_cast<int>(change() % 1000) < changePerMille;
         for (int k = 0; k < len; ++k) {
             const unsigned r = rng();
-            text += changed ? QChar(char16_t(u'A' + change() % 26)) : (r % 6 == 0 ? QChar(u' ') : QChar(char16_t(u'a' + r % 26)));
+            text += changed ? QChar(char16_t(u'A' + change() % 26))
+                            : (r % 6 == 0 ? QChar(u' ') : QChar(char16_t(u'a' + r % 26)));
         }
         text += u'\n';
     }
@@ -67,7 +69,7 @@ void BM_CompareUntilShown(benchmark::State& state)
         form->ButtonCompare->click();
         QApplication::processEvents();
         state.PauseTiming();
-        benchmark::DoNotOptimize(form->FormTextCompare()->Diff().Count());
+        benchmark::DoNotOptimize(form->FormTextCompare()->Comparison().Records().size());
         form->FormTextCompare()->hide();
         state.ResumeTiming();
     }
@@ -82,6 +84,7 @@ void BM_ScrollGridPage(benchmark::State& state)
     TAppForm* form = Form();
     form->ButtonCompare->click();
     TFormTextCompare* w = form->FormTextCompare();
+    w->SetShowLineChanges(state.range(0) != 0); // range 1: changed characters marked
     QScrollBar* bar = w->ResultGrid->verticalScrollBar();
     int value = 0;
     for (auto _ : state) {
@@ -90,10 +93,10 @@ void BM_ScrollGridPage(benchmark::State& state)
         benchmark::DoNotOptimize(w->ResultGrid->viewport()->grab()); // paints the visible rows
     }
 }
-BENCHMARK(BM_ScrollGridPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollGridPage)->ArgName("marks")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Loading a 50 MB, 1,000,000-line UTF-8 file into a pane (range 1: the same text in Windows-1252,
-// which is read twice).
+// decoded a second time from the bytes read).
 void BM_LoadFileIntoPane(benchmark::State& state)
 {
     static QTemporaryDir formDir;
@@ -117,6 +120,25 @@ void BM_LoadFileIntoPane(benchmark::State& state)
     form->Sifirla();
 }
 BENCHMARK(BM_LoadFileIntoPane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Start-up reading a settings file of 50,000 and 100,000 keys.
+void BM_OpenSettingsFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("settings.ini"));
+    QByteArray text = "[Settings]\r\n";
+    for (int i = 0; i < state.range(0); ++i)
+        text += "Key" + QByteArray::number(i) + "=ON\r\n";
+    QFile f(name);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    f.close();
+    for (auto _ : state) {
+        core::IniFile ini(name);
+        benchmark::DoNotOptimize(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("IgnoreCase")));
+    }
+}
+BENCHMARK(BM_OpenSettingsFile)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -34,8 +34,7 @@ std::size_t Bytes(const std::vector<std::u16string>& lines)
     return n;
 }
 
-template <class Hash>
-void HashLines(benchmark::State& state, Hash hash)
+template <class Hash> void HashLines(benchmark::State& state, Hash hash)
 {
     const auto lines = MakeLines(100000, 1);
     for (auto _ : state) {
@@ -57,7 +56,8 @@ BENCHMARK(BM_LineHash)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgName("options");
 void BM_Crc32PerLine_zlib(benchmark::State& state)
 {
     HashLines(state, [](const std::u16string& l) {
-        return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(l.data()), static_cast<uInt>(l.size() * 2)));
+        return static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(l.data()), static_cast<uInt>(l.size() * 2)));
     });
 }
 BENCHMARK(BM_Crc32PerLine_zlib);
@@ -93,8 +93,18 @@ void BM_Engine(benchmark::State& state, TDiffAlgorithm alg)
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (a.size() + b.size())));
 }
-BENCHMARK_CAPTURE(BM_Engine, NP, algNP)->Args({100000, 10})->Args({100000, 100})->Args({200000, 100})->Args({1000000, 10})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Engine, ND, algND)->Args({100000, 10})->Args({100000, 100})->Args({200000, 100})->Args({1000000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Engine, NP, algNP)
+    ->Args({100000, 10})
+    ->Args({100000, 100})
+    ->Args({200000, 100})
+    ->Args({1000000, 10})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Engine, ND, algND)
+    ->Args({100000, 10})
+    ->Args({100000, 100})
+    ->Args({200000, 100})
+    ->Args({1000000, 10})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,10 +1,11 @@
 // velquist-diff: compares two text files line by line with Velquist's engines.
 
+#include "core/BuildSettings.h"
 #include "core/DocumentImport.h"
+#include "core/LineChanges.h"
+#include "core/TextComparison.h"
 #include "platform/Locale.h"
-#include "textdiff/Diff.h"
 #include "textdiff/HashUnit.h"
-#include "textdiff/LineClasses.h"
 
 #include <getopt.h>
 #include <sys/ioctl.h>
@@ -12,12 +13,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#ifndef VELQUIST_VERSION
-#define VELQUIST_VERSION "0.0.0"
-#endif
 
 namespace {
 
@@ -38,28 +37,29 @@ struct Options {
 
 void printHelp()
 {
-    std::printf(
-        "Usage: %s [OPTION]... FILE1 FILE2\n"
-        "Compare FILE1 and FILE2 line by line and show them side by side.\n"
-        "\n"
-        "  -a, --algorithm=NAME     np: the sequence comparison algorithm (default, fast);\n"
-        "                           nd: the difference algorithm (always the most matches)\n"
-        "  -i, --ignore-case        compare lines without regard to letter case\n"
-        "  -w, --ignore-whitespace  ignore all white space inside lines\n"
-        "      --records            print one line per record: KIND INDEX1 INDEX2\n"
-        "      --stats              print one line: matches=M modifies=X adds=A deletes=D\n"
-        "      --color[=WHEN]       colour the listing: auto (default), always, never\n"
-        "  -W, --width=NUM          width of the side-by-side listing (default: the terminal's, or 130)\n"
-        "      --help               show this help and exit\n"
-        "      --version            show the version and exit\n"
-        "\n"
-        "Files are read as UTF-8, or UTF-16 when they start with a byte-order mark; a file that\n"
-        "is not valid UTF-8 is read in the Windows code page of the user's locale (Windows-1252\n"
-        "for Western languages). Word documents (.doc, .docx) are read through LibreOffice when\n"
-        "it is installed. Lines end at CR LF, CR or LF.\n"
-        "In the listing, '|' marks a modified line, '<' a deleted one and '>' an added one.\n"
-        "Exit status is 0 if the inputs are the same, 1 if different, 2 if trouble.\n",
-        Program);
+    std::printf("Usage: %s [OPTION]... FILE1 FILE2\n"
+                "Compare FILE1 and FILE2 line by line and show them side by side.\n"
+                "A FILE of '-' is the standard input; pipes work too.\n"
+                "\n"
+                "  -a, --algorithm=NAME     np: the sequence comparison algorithm (default, fast);\n"
+                "                           nd: the difference algorithm (always the most matches)\n"
+                "  -i, --ignore-case        compare lines without regard to letter case\n"
+                "  -w, --ignore-whitespace  ignore all white space inside lines\n"
+                "      --records            print one line per record: KIND INDEX1 INDEX2\n"
+                "      --stats              print one line: matches=M modifies=X adds=A deletes=D\n"
+                "      --color[=WHEN]       colour the listing: auto (default), always, never\n"
+                "  -W, --width=NUM          width of the side-by-side listing (default: the terminal's, or 130)\n"
+                "      --help               show this help and exit\n"
+                "      --version            show the version and exit\n"
+                "\n"
+                "Files are read as UTF-8, or UTF-16 when they start with a byte-order mark; a file that\n"
+                "is not valid UTF-8 is read in the Windows code page of the user's locale (Windows-1252\n"
+                "for Western languages). Word documents (.doc, .docx) are read through LibreOffice when\n"
+                "it is installed. Lines end at CR LF, CR or LF.\n"
+                "In the listing, '|' marks a modified line, '<' a deleted one and '>' an added one;\n"
+                "with colour, the changed characters inside a modified line are shown in reverse video.\n"
+                "Exit status is 0 if the inputs are the same, 1 if different, 2 if trouble.\n",
+                Program);
 }
 
 [[noreturn]] void trouble(const std::string& message)
@@ -131,7 +131,7 @@ Options parseArguments(int argc, char** argv)
             printHelp();
             std::exit(0);
         case OptVersion:
-            std::printf("%s (Velquist) %s\n", Program, VELQUIST_VERSION);
+            std::printf("%s (Velquist) %s\n", Program, core::ProgramVersion);
             std::exit(0);
         case ':':
             trouble(std::string("option '") + argv[optind - 1] + "' requires an argument\nTry '" + Program +
@@ -154,21 +154,26 @@ Options parseArguments(int argc, char** argv)
     return o;
 }
 
-// A file's text and where its lines lie.
-struct LoadedFile {
-    std::u16string text;
-    std::vector<core::LineSpan> spans;
-    std::u16string_view Line(std::size_t i) const { return std::u16string_view(text).substr(spans[i].start, spans[i].size); }
-};
-
-LoadedFile load(const std::string& name)
+// "-" is the standard input; pipes and devices are read too, up to the engines' limit
+core::LinedText load(const std::string& name)
 {
-    LoadedFile f;
-    f.text = core::ReadDocument(name).text;
-    if (f.text.size() > UINT32_MAX)
+    core::InputRules rules;
+    rules.allowStreams = true;
+    std::u16string text = core::ReadDocument(name, rules).text;
+    if (text.size() > UINT32_MAX)
         throw std::length_error(name + ": the file is too large");
-    f.spans = core::SplitLineSpans(f.text);
-    return f;
+    try {
+        return core::LinedText(std::move(text));
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(name + ": not enough memory for its lines");
+    }
+}
+
+// Whether a character would act on the terminal instead of showing: C0 and C1 controls (CSI
+// among them) and the bidirectional embeddings, overrides and isolates.
+bool actsOnTerminal(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 // Output goes through one buffer, written out in large pieces.
@@ -190,12 +195,29 @@ public:
     bool failed = false;
 };
 
-// One cell of the listing: tabs expanded, control characters shown as '?', cut to width columns.
-void appendCell(std::string& out, std::u16string_view line, int width, bool pad)
+// Reverse video on and off, around the changed characters of a modified line.
+constexpr char16_t MarkOn[] = u"\x1b[7m";
+constexpr char16_t MarkOff[] = u"\x1b[27m";
+
+// One cell of the listing: tabs expanded, characters that act on the terminal shown as '?',
+// cut to width columns.
+// The characters inside marked (sorted code-unit ranges of the line) are shown in reverse video.
+void appendCell(std::string& out, std::u16string_view line, int width, bool pad,
+                const std::vector<core::CharRange>* marked = nullptr)
 {
     std::u16string cell;
     int col = 0;
+    bool inMark = false;
+    std::size_t range = 0;
     for (std::size_t i = 0; i < line.size() && col < width; ++i) {
+        if (marked) {
+            while (range < marked->size() && i >= (*marked)[range].start + (*marked)[range].length)
+                ++range;
+            const bool markHere = range < marked->size() && i >= (*marked)[range].start;
+            if (markHere != inMark)
+                cell += markHere ? MarkOn : MarkOff;
+            inMark = markHere;
+        }
         char16_t c = line[i];
         if (c == u'\t') {
             do
@@ -203,13 +225,15 @@ void appendCell(std::string& out, std::u16string_view line, int width, bool pad)
             while (++col % 8 != 0 && col < width);
             continue;
         }
-        if (c < 0x20 || c == 0x7F)
+        if (actsOnTerminal(c))
             c = u'?';
         cell.push_back(c);
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < line.size()) // keep a surrogate pair whole
             cell.push_back(line[++i]);
         ++col;
     }
+    if (inMark)
+        cell += MarkOff;
     core::EncodeUtf8(cell, out);
     if (pad)
         out.append(static_cast<std::size_t>(width - col), ' ');
@@ -230,8 +254,7 @@ int terminalWidth()
     return 130;
 }
 
-void printSideBySide(const textdiff::TDiff& diff, const LoadedFile& f1, const LoadedFile& f2, const Options& o,
-                     Writer& w)
+void printSideBySide(const core::TextComparison& comparison, const Options& o, Writer& w)
 {
     const bool tty = isatty(STDOUT_FILENO) != 0;
     const bool color = o.color == 1 || (o.color == -1 && tty);
@@ -240,13 +263,21 @@ void printSideBySide(const textdiff::TDiff& diff, const LoadedFile& f1, const Lo
     // the kind colours of the result window: added blue, deleted red, modified green
     static const char* const colors[] = {"", "\x1b[34m", "\x1b[31m", "\x1b[32m"};
     static const char markers[] = {' ', '>', '<', '|'};
-    for (const textdiff::TCompareRec& r : diff.CompareList()) {
+    for (const textdiff::TCompareRec& r : comparison.Records()) {
         if (color && r.Kind != textdiff::ckNone)
             w.buf += colors[r.Kind];
+        // the changed characters of a modified line, as the result window marks them
+        core::LineChanges changes;
+        if (color && r.Kind == textdiff::ckModify)
+            changes =
+                core::FindLineChanges(comparison.Line(0, static_cast<std::size_t>(r.oldIndex1)),
+                                      comparison.Line(1, static_cast<std::size_t>(r.oldIndex2)), comparison.Options());
+        const bool marks = color && r.Kind == textdiff::ckModify && !changes.skipped;
         if (r.Kind != textdiff::ckAdd) {
             appendNumber(w.buf, r.oldIndex1 + 1);
             w.buf += ' ';
-            appendCell(w.buf, f1.Line(static_cast<std::size_t>(r.oldIndex1)), cell, true);
+            appendCell(w.buf, comparison.Line(0, static_cast<std::size_t>(r.oldIndex1)), cell, true,
+                       marks ? &changes.ranges[0] : nullptr);
         } else {
             w.buf.append(static_cast<std::size_t>(cell) + 7, ' ');
         }
@@ -256,7 +287,8 @@ void printSideBySide(const textdiff::TDiff& diff, const LoadedFile& f1, const Lo
         if (r.Kind != textdiff::ckDelete) {
             appendNumber(w.buf, r.oldIndex2 + 1);
             w.buf += ' ';
-            appendCell(w.buf, f2.Line(static_cast<std::size_t>(r.oldIndex2)), cell, false);
+            appendCell(w.buf, comparison.Line(1, static_cast<std::size_t>(r.oldIndex2)), cell, false,
+                       marks ? &changes.ranges[1] : nullptr);
         } else {
             while (!w.buf.empty() && w.buf.back() == ' ')
                 w.buf.pop_back();
@@ -268,11 +300,11 @@ void printSideBySide(const textdiff::TDiff& diff, const LoadedFile& f1, const Lo
     }
 }
 
-void printRecords(const textdiff::TDiff& diff, Writer& w)
+void printRecords(const core::TextComparison& comparison, Writer& w)
 {
     static const char* const names[] = {"none", "add", "delete", "modify"};
     char tmp[64];
-    for (const textdiff::TCompareRec& r : diff.CompareList()) {
+    for (const textdiff::TCompareRec& r : comparison.Records()) {
         const int n = std::snprintf(tmp, sizeof tmp, "%s %d %d\n", names[r.Kind], r.oldIndex1, r.oldIndex2);
         w.buf.append(tmp, static_cast<std::size_t>(n));
         w.maybeFlush();
@@ -286,30 +318,18 @@ int main(int argc, char** argv)
     const Options o = parseArguments(argc, argv);
     textdiff::SetCasingLanguage(platform::UserLocaleName());
     try {
-        const LoadedFile f1 = load(o.file1);
-        const LoadedFile f2 = load(o.file2);
-
-        std::vector<std::uint32_t> ids1, ids2;
-        {
-            textdiff::TLineClasses classes(o.ignoreCase, o.ignoreWhitespace);
-            classes.Reserve(f1.spans.size() + f2.spans.size());
-            // hash every line first, then number them
-            auto classify = [&classes](const LoadedFile& f, std::vector<std::uint32_t>& ids) {
-                ids.resize(f.spans.size());
-                for (std::size_t i = 0; i < ids.size(); ++i)
-                    ids[i] = classes.HashOf(f.Line(i));
-                classes.NumberLines(ids, [&f](std::size_t i) { return f.Line(i); });
-            };
-            classify(f1, ids1);
-            classify(f2, ids2);
-        }
-        textdiff::TDiff diff;
-        diff.Execute(ids1, ids2, o.algorithm);
-        const textdiff::TDiffStats s = diff.DiffStats();
+        core::TextComparison comparison;
+        core::LinedText first = load(o.file1);
+        core::LinedText second = o.file1 == "-" && o.file2 == "-" ? first : load(o.file2); // one standard input
+        comparison.SetText(0, std::move(first));
+        comparison.SetText(1, std::move(second));
+        comparison.SetOptions({o.ignoreCase, o.ignoreWhitespace, o.algorithm});
+        comparison.Run();
+        const textdiff::TDiffStats s = comparison.Stats();
 
         Writer w;
         if (o.records)
-            printRecords(diff, w);
+            printRecords(comparison, w);
         if (o.stats) {
             char tmp[128];
             const int n = std::snprintf(tmp, sizeof tmp, "matches=%d modifies=%d adds=%d deletes=%d\n", s.matches,
@@ -317,11 +337,13 @@ int main(int argc, char** argv)
             w.buf.append(tmp, static_cast<std::size_t>(n));
         }
         if (!o.records && !o.stats)
-            printSideBySide(diff, f1, f2, o, w);
+            printSideBySide(comparison, o, w);
         w.flush();
         if (w.failed || std::fflush(stdout) != 0)
             trouble(std::string("write error: ") + std::strerror(errno));
         return (s.adds || s.deletes || s.modifies) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        trouble("not enough memory to compare " + o.file1 + " and " + o.file2);
     } catch (const std::exception& e) {
         trouble(e.what());
     }

@@ -2,7 +2,7 @@
 // Checks shared by the libFuzzer harness and the replay test: any input bytes must give
 // complete alignments from both engines in both modes, and consistent line hashes.
 
-#include "EngineChecks.h"
+#include "support/EngineChecks.h"
 #include "textdiff/Diff.h"
 #include "textdiff/HashUnit.h"
 #include "textdiff/LineClasses.h"

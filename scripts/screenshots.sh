@@ -7,5 +7,5 @@ bash scripts/install-deps.sh build test
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --target screenshot_tool
 mkdir -p docs/screenshots
-xvfb-run -a -s "-screen 0 1600x1200x24" build/tests/screenshot_tool docs/screenshots
-QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2400x2000x24" build/tests/screenshot_tool docs/screenshots -2x
+xvfb-run -a -s "-screen 0 1600x1200x24" build/scripts/screenshot-tool/screenshot_tool docs/screenshots
+QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2400x2000x24" build/scripts/screenshot-tool/screenshot_tool docs/screenshots -2x

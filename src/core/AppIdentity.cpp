@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <sstream>
@@ -75,11 +76,12 @@ bool IsFolderWritable(const QString& folder)
 QString ChooseAppDataPath(const QString& programFolder, const QString& userHome, const QString& companyName,
                           const QString& productName)
 {
-    if (IsFolderWritable(programFolder))
+    // a folder that everybody may write to is not ours: anyone could plant files there
+    if (IsFolderWritable(programFolder) && !QFileInfo(programFolder).permissions().testFlag(QFileDevice::WriteOther))
         return programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
-    QDir().mkdir(userHome + u'/' + companyName); // failures show later, when writing
-    QDir().mkdir(userHome + u'/' + companyName + u'/' + productName);
-    return userHome + u'/' + companyName + u'/' + productName + u'/';
+    const QString folder = userHome + u'/' + companyName + u'/' + productName;
+    QDir().mkpath(folder); // the whole path; failures show later, when writing
+    return folder + u'/';
 }
 
 QString FormatLineCount(qint64 count)

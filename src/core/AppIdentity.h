@@ -9,8 +9,8 @@ namespace core {
 
 // The program's version record, as carried in its program file.
 struct TEXEVersionData {
-    QString CompanyName, FileDescription, FileVersion, InternalName, LegalCopyright, LegalTrademarks,
-        OriginalFileName, ProductName, ProductVersion, Comments, PrivateBuild, SpecialBuild;
+    QString CompanyName, FileDescription, FileVersion, InternalName, LegalCopyright, LegalTrademarks, OriginalFileName,
+        ProductName, ProductVersion, Comments, PrivateBuild, SpecialBuild;
     // the fixed file version: major, minor, release, build
     std::array<int, 4> FixedFileVersion{0, 0, 0, 0};
 };
@@ -31,8 +31,9 @@ bool ParseVersionRecord(const std::string& text, TEXEVersionData& out);
 // A "chk.tmp" that is already there makes the folder count as not writable.
 bool IsFolderWritable(const QString& folder);
 
-// The data folder, ending in '/': the program's folder when writable, otherwise
-// userHome/CompanyName/ProductName/, created when missing.
+// The data folder, ending in '/': the program's folder when writable (and not writable by
+// everybody), otherwise userHome/CompanyName/ProductName/, created with every missing folder
+// on the way.
 QString ChooseAppDataPath(const QString& programFolder, const QString& userHome, const QString& companyName,
                           const QString& productName);
 

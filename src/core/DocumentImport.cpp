@@ -19,17 +19,17 @@ bool IsWordDocumentName(const std::string& fileName)
     return ext == ".doc" || ext == ".docx";
 }
 
-DecodedText ReadDocument(const std::string& fileName)
+DecodedText ReadDocument(const std::string& fileName, const InputRules& rules)
 {
     if (IsWordDocumentName(fileName) && platform::IsWordInstalled()) {
         DecodedText result;
-        result.text = platform::WordDocToText(fileName);
+        result.text = platform::WordDocToText(fileName, platform::WordTimeoutMs, rules.maxBytes);
         // the document's text ends at a NUL, if it holds one
         if (const auto nul = result.text.find(u'\0'); nul != std::u16string::npos)
             result.text.resize(nul);
         return result;
     }
-    return ReadTextFileAuto(fileName, platform::AnsiCodePage().c_str());
+    return ReadTextFileAuto(fileName, platform::AnsiCodePage().c_str(), Utf8Attempt::ThenCodePage, rules);
 }
 
 std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd)

@@ -9,8 +9,9 @@ namespace core {
 // The text of a file as it is loaded into a pane or compared: Word documents (".doc", ".docx",
 // in any letter case) through the converter when one is installed; everything else (and Word
 // documents without a converter) as a text file: a byte-order mark decides, else UTF-8 when
-// valid, else the user's ANSI code page. Throws naming the file.
-DecodedText ReadDocument(const std::string& fileName);
+// valid, else the user's ANSI code page. Only a regular file is read unless rules allow
+// streams; at most rules.maxBytes of text. Throws naming the file.
+DecodedText ReadDocument(const std::string& fileName, const InputRules& rules = {});
 
 // The document's lines, each followed by lineEnd (CR LF unless asked otherwise); empty for a
 // file without lines.

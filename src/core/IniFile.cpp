@@ -1,10 +1,11 @@
 #include "IniFile.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <QStringDecoder>
+#include "SafeWrite.h"
+#include "TextFile.h"
 
-#include <stdexcept>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
 
 namespace core {
 
@@ -13,19 +14,23 @@ IniFile::IniFile(QString fileName) : FFileName(std::move(fileName))
     if (!Load()) {
         QFile::remove(FFileName);
         FSections.clear();
+        FSectionIndex.clear();
     }
 }
 
 bool IniFile::Load()
 {
-    QFile file(FFileName);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
+    QByteArray bytes;
+    try {
+        InputRules rules;
+        rules.followLinks = false;
+        rules.maxBytes = MaxFileBytes;
+        const std::string read = ReadFileBytes(QFile::encodeName(FFileName).toStdString(), rules);
+        bytes = QByteArray(read.data(), static_cast<qsizetype>(read.size()));
+    } catch (const TextFileError&) {
+        // a missing file is an empty store; anything else there cannot be read
+        return !QFileInfo(FFileName).exists() && !QFileInfo(FFileName).isSymLink();
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -40,36 +45,22 @@ bool IniFile::Load()
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).toString();
             current = FindSection(name);
-            if (!current) {
-                FSections.push_back({name, {}});
-                current = &FSections.back();
-            }
+            if (!current)
+                current = &AddSection(name);
             continue;
         }
         const auto eq = line.indexOf(u'=');
         if (eq < 0 || !current)
             continue;
-        const QString key = line.left(eq).toString();
-        const QString value = line.mid(eq + 1).toString();
-        bool found = false;
-        for (Entry& e : current->entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-                e.value = value;
-                found = true;
-                break;
-            }
-        if (!found)
-            current->entries.push_back({key, value});
+        Put(*current, line.left(eq).toString(), line.mid(eq + 1).toString());
     }
     return true;
 }
 
 IniFile::Section* IniFile::FindSection(const QString& name)
 {
-    for (Section& s : FSections)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const auto it = FSectionIndex.constFind(name.toCaseFolded());
+    return it == FSectionIndex.cend() ? nullptr : &FSections[*it];
 }
 
 const IniFile::Section* IniFile::FindSection(const QString& name) const
@@ -77,28 +68,36 @@ const IniFile::Section* IniFile::FindSection(const QString& name) const
     return const_cast<IniFile*>(this)->FindSection(name);
 }
 
+IniFile::Section& IniFile::AddSection(const QString& name)
+{
+    FSectionIndex.insert(name.toCaseFolded(), FSections.size());
+    FSections.push_back({name, {}, {}});
+    return FSections.back();
+}
+
+void IniFile::Put(Section& section, const QString& key, const QString& value)
+{
+    const QString folded = key.toCaseFolded();
+    if (const auto it = section.index.constFind(folded); it != section.index.cend()) {
+        section.entries[*it].value = value;
+        return;
+    }
+    section.index.insert(folded, section.entries.size());
+    section.entries.push_back({key, value});
+}
+
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     if (const Section* s = FindSection(section))
-        for (const Entry& e : s->entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return e.value;
+        if (const auto it = s->index.constFind(key.toCaseFolded()); it != s->index.cend())
+            return s->entries[*it].value;
     return defaultValue;
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     Section* s = FindSection(section);
-    if (!s) {
-        FSections.push_back({section, {}});
-        s = &FSections.back();
-    }
-    for (Entry& e : s->entries)
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.value = value;
-            return;
-        }
-    s->entries.push_back({key, value});
+    Put(s ? *s : AddSection(section), key, value);
 }
 
 void IniFile::UpdateFile() const
@@ -110,10 +109,8 @@ void IniFile::UpdateFile() const
             text += e.key + QStringLiteral("=") + e.value + QStringLiteral("\r\n");
         text += QStringLiteral("\r\n");
     }
-    QSaveFile file(FFileName);
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(FFileName, file.errorString()).toStdString());
+    WriteFileSafely(FFileName, bytes, WriteTarget::DataFile);
 }
 
 } // namespace core

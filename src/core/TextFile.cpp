@@ -1,12 +1,14 @@
 #include "TextFile.h"
 
-#include <iconv.h>
+#include "platform/CodePage.h"
 
+#include "platform/FileAccess.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -16,36 +18,63 @@ namespace {
 
 constexpr std::size_t ChunkSize = 1 << 20;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 [[noreturn]] void fail(const std::string& fileName, int err)
 {
     throw TextFileError(fileName + ": " + std::strerror(err));
 }
 
-FilePtr openForReading(const std::string& fileName)
+std::string byteCount(std::uint64_t n)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(fileName, ec))
-        fail(fileName, EISDIR);
-    errno = 0;
-    FilePtr f(std::fopen(fileName.c_str(), "rb"));
-    if (!f)
-        fail(fileName, errno ? errno : EIO);
-    return f;
+    std::string digits = std::to_string(n);
+    for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), ",");
+    return digits;
 }
 
-// Reads up to ChunkSize bytes; 0 at the end. Throws on a read error (a directory, for one).
-std::size_t readChunk(std::FILE* f, char* buf, std::size_t size, const std::string& fileName)
-{
-    const std::size_t got = std::fread(buf, 1, size, f);
-    if (got < size && std::ferror(f))
-        fail(fileName, errno ? errno : EIO);
-    return got;
-}
+// An opened input that counts what it reads against the rules' limit.
+class Input {
+public:
+    Input(const std::string& fileName, const InputRules& rules) : FName(fileName), FMax(rules.maxBytes)
+    {
+        switch (FFile.Open(fileName, rules.allowStreams, rules.followLinks)) {
+        case platform::InputFile::Opened::Ok:
+            break;
+        case platform::InputFile::Opened::NotRegular:
+            throw TextFileError(fileName + ": not a regular file");
+        case platform::InputFile::Opened::Failed:
+            fail(fileName, FFile.Error());
+        }
+        if (FFile.IsRegular() && FFile.Size() > FMax)
+            throw TextFileError(fileName + ": too large (" + byteCount(FFile.Size()) + " bytes; at most " +
+                                byteCount(FMax) + " can be read)");
+    }
+    // the size of a regular file, 0 for a stream
+    std::size_t SizeHint() const { return static_cast<std::size_t>(FFile.Size()); }
+
+    // Fills buf with up to size bytes (fewer only at the end); 0 at the end.
+    std::size_t Read(char* buf, std::size_t size)
+    {
+        std::size_t got = 0;
+        while (got < size) {
+            const std::ptrdiff_t n = FFile.Read(buf + got, size - got);
+            if (n < 0)
+                fail(FName, FFile.Error());
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        FTotal += got;
+        if (FTotal > FMax)
+            throw TextFileError(FName + ": too large (more than " + byteCount(FMax) + " bytes)");
+        return got;
+    }
+
+private:
+    const std::string& FName;
+    std::uint64_t FMax;
+    std::uint64_t FTotal = 0;
+    platform::InputFile FFile;
+};
 
 // Incremental strict UTF-8 decoder: returns how many bytes of in were consumed (a sequence
 // cut at the end of a chunk is left for the next one), or npos on an invalid sequence.
@@ -131,45 +160,16 @@ void decodeUtf16Chunk(const unsigned char* in, std::size_t n, bool bigEndian, st
                                 : static_cast<char16_t>(in[i] | (in[i + 1] << 8)));
 }
 
-// A single-byte (or multi-byte) code page through iconv; every byte decodes.
-void decodeWithIconv(const std::string& bytes, const char* codePage, std::u16string& out,
-                     const std::string& fileName)
+// A code page through the system's converter; every byte decodes.
+void decodeWithIconv(const std::string& bytes, const char* codePage, std::u16string& out, const std::string& fileName)
 {
-    iconv_t cd = iconv_open("UTF-16LE", codePage);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (!platform::DecodeCodePage(bytes, codePage, out))
         throw TextFileError(fileName + ": the code page " + codePage + " is not available");
-    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
-    out.clear();
-    out.resize(bytes.size() + 1);
-    char* inPtr = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    std::size_t outPos = 0;
-    while (inLeft > 0) {
-        if (out.size() - outPos < 8)
-            out.resize(out.size() * 2 + 8);
-        char* outPtr = reinterpret_cast<char*>(out.data() + outPos);
-        std::size_t outLeft = (out.size() - outPos) * sizeof(char16_t);
-        const std::size_t before = outLeft;
-        const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        outPos += (before - outLeft) / sizeof(char16_t);
-        if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG)
-                out.resize(out.size() * 2);
-            else { // a byte the code page leaves undefined: keep it as its own code point
-                out.resize(std::max(out.size(), outPos + 1));
-                out[outPos++] = static_cast<unsigned char>(*inPtr);
-                ++inPtr;
-                --inLeft;
-            }
-        }
-    }
-    out.resize(outPos);
 }
 
 // Calls line(start, size) for each line: breaks at CR LF, a lone CR or a lone LF; a break at
 // the very end starts no further line.
-template <class Line>
-void forEachLine(std::u16string_view text, Line line)
+template <class Line> void forEachLine(std::u16string_view text, Line line)
 {
     const char16_t* const data = text.data();
     const std::size_t n = text.size();
@@ -246,59 +246,105 @@ void EncodeUtf8(std::u16string_view text, std::string& out)
 
 DecodedText ReadTextFile(const std::string& fileName, TextEncoding encoding, const char* codePage)
 {
-    return ReadTextFileAuto(fileName, codePage, encoding == TextEncoding::Utf8 ? Utf8Attempt::Only : Utf8Attempt::Never);
+    return ReadTextFileAuto(fileName, codePage,
+                            encoding == TextEncoding::Utf8 ? Utf8Attempt::Only : Utf8Attempt::Never);
 }
 
-DecodedText ReadTextFileAuto(const std::string& fileName, const char* codePage, Utf8Attempt attempt)
+std::string ReadFileBytes(const std::string& fileName, const InputRules& rules)
+{
+    try {
+        Input in(fileName, rules);
+        std::string bytes;
+        bytes.reserve(in.SizeHint() + ChunkSize);
+        std::size_t size = 0;
+        for (;;) {
+            bytes.resize(size + ChunkSize);
+            const std::size_t got = in.Read(bytes.data() + size, ChunkSize);
+            size += got;
+            if (got < ChunkSize)
+                break;
+        }
+        bytes.resize(size);
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        throw TextFileError(fileName + ": not enough memory to read it");
+    }
+}
+
+namespace {
+
+DecodedText readTextFile(const std::string& fileName, const char* codePage, Utf8Attempt attempt,
+                         const InputRules& rules)
 {
     DecodedText result;
-    FilePtr f = openForReading(fileName);
-    std::error_code ec;
-    const auto fileSize = std::filesystem::file_size(fileName, ec);
-    const std::size_t size = ec ? 0 : static_cast<std::size_t>(fileSize);
+    Input in(fileName, rules);
+    const std::size_t size = in.SizeHint();
     std::string buf(ChunkSize + 4, '\0');
+    std::string bytes;     // for the code page: everything read
     std::size_t carry = 0; // bytes of a cut-off sequence kept from the previous chunk
     bool first = true;
     bool marked = false; // a byte-order mark chose the encoding
-    result.text.reserve(size);
 
     for (;;) {
-        const std::size_t got = readChunk(f.get(), buf.data() + carry, ChunkSize, fileName);
+        const std::size_t got = in.Read(buf.data() + carry, ChunkSize);
         std::size_t n = carry + got;
         std::size_t start = 0;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(buf.data());
+        const auto* data = reinterpret_cast<const unsigned char*>(buf.data());
         if (first) {
             first = false;
-            if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+            if (n >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
                 start = 3;
                 marked = true;
-            } else if (n >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+            } else if (n >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
                 result.encoding = TextEncoding::Utf16LE;
                 start = 2;
                 marked = true;
-            } else if (n >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+            } else if (n >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
                 result.encoding = TextEncoding::Utf16BE;
                 start = 2;
                 marked = true;
             }
+            if (!marked && attempt == Utf8Attempt::Never) {
+                bytes.reserve(size);
+                bytes.append(buf.data(), n);
+                if (got == 0)
+                    break;
+                continue;
+            }
+            result.text.reserve(size);
+        } else if (!marked && attempt == Utf8Attempt::Never) {
+            bytes.append(buf.data(), n);
+            if (got == 0)
+                break;
+            continue;
         }
         const bool final = got == 0;
-        if (!marked && attempt == Utf8Attempt::Never)
-            break;
         if (result.encoding == TextEncoding::Utf8) {
-            const std::size_t used = decodeUtf8Chunk(bytes + start, n - start, result.text, final);
+            const std::size_t before = result.text.size();
+            const std::size_t used = decodeUtf8Chunk(data + start, n - start, result.text, final);
             if (used == std::string::npos) {
                 if (marked || attempt == Utf8Attempt::Only) // e.g. a UTF-8 mark with invalid bytes after it
                     throw TextFileError(fileName +
                                         ": No mapping for the Unicode character exists in the target multi-byte "
                                         "code page");
-                break; // not UTF-8: read again in the fallback code page
+                // Not UTF-8: all of it goes to the code page. What was decoded before this chunk
+                // gives back its bytes exactly (strict UTF-8 has one form per character), so
+                // nothing is read twice.
+                result.text.resize(before);
+                bytes.reserve(std::max(size, before + n));
+                EncodeUtf8(result.text, bytes);
+                std::u16string().swap(result.text);
+                bytes.append(buf.data(), n);
+                if (!final)
+                    for (std::size_t more; (more = in.Read(buf.data(), ChunkSize)) > 0;)
+                        bytes.append(buf.data(), more);
+                break;
             }
             carry = n - start - used;
             std::memmove(buf.data(), buf.data() + start + used, carry);
         } else {
             const std::size_t even = (n - start) & ~std::size_t(1);
-            decodeUtf16Chunk(bytes + start, even, result.encoding == TextEncoding::Utf16BE, result.text);
+            decodeUtf16Chunk(data + start, even, result.encoding == TextEncoding::Utf16BE, result.text);
             carry = final ? 0 : n - start - even;
             std::memmove(buf.data(), buf.data() + start + even, carry);
         }
@@ -306,20 +352,22 @@ DecodedText ReadTextFileAuto(const std::string& fileName, const char* codePage, 
             return result;
     }
 
-    // Second attempt, from the start, in the fallback code page.
-    std::rewind(f.get());
-    std::string all;
-    all.reserve(size);
-    for (;;) {
-        const std::size_t got = readChunk(f.get(), buf.data(), ChunkSize, fileName);
-        if (got == 0)
-            break;
-        all.append(buf.data(), got);
-    }
     result.encoding = TextEncoding::Ansi;
-    std::u16string().swap(result.text);
-    decodeWithIconv(all, codePage, result.text, fileName);
+    std::string().swap(buf);
+    decodeWithIconv(bytes, codePage, result.text, fileName);
     return result;
+}
+
+} // namespace
+
+DecodedText ReadTextFileAuto(const std::string& fileName, const char* codePage, Utf8Attempt attempt,
+                             const InputRules& rules)
+{
+    try {
+        return readTextFile(fileName, codePage, attempt, rules);
+    } catch (const std::bad_alloc&) {
+        throw TextFileError(fileName + ": not enough memory to read it");
+    }
 }
 
 std::vector<std::u16string_view> SplitLines(std::u16string_view text)

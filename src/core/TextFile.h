@@ -29,6 +29,23 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out);
 // Appends the UTF-8 form of text to out.
 void EncodeUtf8(std::u16string_view text, std::string& out);
 
+// The most bytes a text file may have: its text must fit the 32-bit line spans (LineSpan).
+inline constexpr std::uint64_t MaxTextFileBytes = 0xFFFFFFFFu;
+
+// What may be read, and how much of it.
+struct InputRules {
+    // "-" for the standard input, pipes and devices too, read up to maxBytes; otherwise only a
+    // regular file (anything else is refused without reading a byte or waiting for a writer)
+    bool allowStreams = false;
+    // false: a symbolic link as the last part of the name is refused
+    bool followLinks = true;
+    std::uint64_t maxBytes = MaxTextFileBytes;
+};
+
+// All bytes of a file as rules allow; throws TextFileError naming the file (not a regular
+// file, too large, not enough memory, or the system's error).
+std::string ReadFileBytes(const std::string& fileName, const InputRules& rules = {});
+
 // How a file without a byte-order mark is decoded.
 enum class Utf8Attempt {
     ThenCodePage, // UTF-8 when all of it is valid UTF-8, else the code page (read again)
@@ -36,11 +53,11 @@ enum class Utf8Attempt {
     Never,        // the code page
 };
 
-// Reads a whole file: a byte-order mark (UTF-8, UTF-16 LE or BE) decides the encoding and is
-// dropped; otherwise as attempt says. Throws TextFileError naming the file; a UTF-8 mark
-// followed by invalid bytes is always an encoding error.
+// Reads a whole file, once (a pipe is never read twice): a byte-order mark (UTF-8, UTF-16 LE or
+// BE) decides the encoding and is dropped; otherwise as attempt says. Throws TextFileError
+// naming the file; a UTF-8 mark followed by invalid bytes is always an encoding error.
 DecodedText ReadTextFileAuto(const std::string& fileName, const char* codePage = "CP1252",
-                             Utf8Attempt attempt = Utf8Attempt::ThenCodePage);
+                             Utf8Attempt attempt = Utf8Attempt::ThenCodePage, const InputRules& rules = {});
 
 // The file decoded with encoding (Utf8, or Ansi in codePage) unless a byte-order mark decides.
 DecodedText ReadTextFile(const std::string& fileName, TextEncoding encoding, const char* codePage);

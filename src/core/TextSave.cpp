@@ -2,17 +2,16 @@
 
 #include "TextFile.h"
 
-#include <QSaveFile>
-
-#include <stdexcept>
+#include <algorithm>
 
 namespace core {
 
-void SaveTextUtf8(const QString& fileName, QStringView text, bool byteOrderMark)
+void SaveTextUtf8(const QString& fileName, QStringView text, bool byteOrderMark, WriteTarget target)
 {
     std::string bytes = byteOrderMark ? "\xEF\xBB\xBF" : "";
     bytes.reserve(static_cast<std::size_t>(text.size()) * 11 / 10 + 16);
-    const std::u16string_view all(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    const std::u16string_view all(reinterpret_cast<const char16_t*>(text.utf16()),
+                                  static_cast<std::size_t>(text.size()));
     for (std::size_t start = 0; start <= all.size();) {
         const std::size_t end = std::min(all.find(u'\n', start), all.size());
         EncodeUtf8(all.substr(start, end - start), bytes);
@@ -21,11 +20,7 @@ void SaveTextUtf8(const QString& fileName, QStringView text, bool byteOrderMark)
         bytes += "\r\n";
         start = end + 1;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()).toStdString());
+    WriteFileSafely(fileName, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), target);
 }
 
 } // namespace core

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "SafeWrite.h"
+
 #include <QString>
 
 namespace core {
 
-// Writes text as UTF-8 (with a byte-order mark when asked), each LF written as CR LF.
-// The old file is replaced only once the new one is complete: a failed write leaves it as it
-// was. Throws std::runtime_error naming the file.
-void SaveTextUtf8(const QString& fileName, QStringView text, bool byteOrderMark);
+// Writes text as UTF-8 (with a byte-order mark when asked), each LF written as CR LF, through
+// WriteFileSafely: a failed write is reported and leaves the old file as it was. Throws
+// std::runtime_error naming the file.
+void SaveTextUtf8(const QString& fileName, QStringView text, bool byteOrderMark,
+                  WriteTarget target = WriteTarget::UserFile);
 
 } // namespace core

@@ -1,5 +1,11 @@
 #include "CodePage.h"
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
 #include "Locale.h"
 
 #include <algorithm>
@@ -47,6 +53,40 @@ std::string AnsiCodePageFor(const std::string& localeName)
 std::string AnsiCodePage()
 {
     return AnsiCodePageFor(UserLocaleName());
+}
+
+bool DecodeCodePage(std::string_view bytes, const char* codePage, std::u16string& out)
+{
+    iconv_t cd = iconv_open("UTF-16LE", codePage);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
+    out.clear();
+    out.resize(bytes.size() + 1);
+    char* inPtr = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::size_t outPos = 0;
+    while (inLeft > 0) {
+        if (out.size() - outPos < 8)
+            out.resize(out.size() * 2 + 8);
+        char* outPtr = reinterpret_cast<char*>(out.data() + outPos);
+        std::size_t outLeft = (out.size() - outPos) * sizeof(char16_t);
+        const std::size_t before = outLeft;
+        const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        outPos += (before - outLeft) / sizeof(char16_t);
+        if (r == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG)
+                out.resize(out.size() * 2);
+            else { // a byte the code page leaves undefined: keep it as its own code point
+                out.resize(std::max(out.size(), outPos + 1));
+                out[outPos++] = static_cast<unsigned char>(*inPtr);
+                ++inPtr;
+                --inLeft;
+            }
+        }
+    }
+    out.resize(outPos);
+    return true;
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -12,5 +13,9 @@ std::string AnsiCodePageFor(const std::string& localeName);
 
 // The ANSI code page of the user's locale.
 std::string AnsiCodePage();
+
+// Decodes bytes in a code page (an iconv name) into out; a byte the code page leaves undefined
+// is kept as the code point of its value. False when the code page is not available.
+bool DecodeCodePage(std::string_view bytes, const char* codePage, std::u16string& out);
 
 } // namespace platform

@@ -1,5 +1,8 @@
 #include "WordDocument.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cerrno>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace platform {
 
@@ -26,22 +32,93 @@ QString converter()
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
 }
 
-// A fresh profile that forbids every macro, so a document cannot run code while it converts.
-void writeSafeProfile(const QString& profileDir)
+// A fresh profile that forbids every macro and every fetch of linked content: links to images
+// or other files are not followed, links are never updated, and the network goes to a proxy
+// that is not there. False when it cannot be written whole.
+bool writeSafeProfile(const QString& profileDir)
 {
     const QString userDir = profileDir + QStringLiteral("/user");
-    QDir().mkpath(userDir);
+    if (!QDir().mkpath(userDir))
+        return false;
     QFile xcu(userDir + QStringLiteral("/registrymodifications.xcu"));
-    if (!xcu.open(QIODevice::WriteOnly))
-        return;
-    xcu.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+    if (!xcu.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    auto item = [](const char* path, const char* name, const char* value) {
+        return QByteArray("<item oor:path=\"") + path + "\"><prop oor:name=\"" + name + "\" oor:op=\"fuse\"><value>" +
+               value + "</value></prop></item>\n";
+    };
+    const char* security = "/org.openoffice.Office.Common/Security/Scripting";
+    const char* inet = "/org.openoffice.Inet/Settings";
+    QByteArray text = R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>true</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)");
+)";
+    text += item(security, "MacroSecurityLevel", "3");
+    text += item(security, "DisableMacrosExecution", "true");
+    text += item(security, "BlockUntrustedRefererLinks", "true");
+    text += item("/org.openoffice.Office.Writer/Content/Update", "Link", "0");
+    text += item(inet, "ooInetProxyType", "2");
+    for (const char* scheme : {"HTTP", "HTTPS", "FTP"}) {
+        text += item(inet, (QByteArray("ooInet") + scheme + "ProxyName").constData(), "127.0.0.1");
+        text += item(inet, (QByteArray("ooInet") + scheme + "ProxyPort").constData(), "9");
+    }
+    text += item(inet, "ooInetNoProxy", "");
+    text += item("/org.openoffice.Office.Common/Misc", "FirstRun", "false");
+    text += "</oor:items>\n";
+    const bool written = xcu.write(text) == text.size() && xcu.flush();
+    xcu.close();
+    return written && xcu.error() == QFileDevice::NoError;
 }
+
+// Whether a process of the group is still running; a zombie no longer acts, and nobody may
+// reap it soon.
+bool groupRuns(pid_t group)
+{
+    if (::kill(-group, 0) != 0 && errno == ESRCH)
+        return false;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.read(4096);
+        // pid (comm) state ppid pgrp ...
+        const auto close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z" && fields[0] != "X")
+            return true;
+    }
+    return false;
+}
+
+// Ends the converter's process group, then removes the work folder, which a process still
+// running could make again.
+class ConversionCleanup {
+public:
+    ConversionCleanup(QProcess& process, QTemporaryDir& work) : FProcess(process), FWork(work) {}
+    ~ConversionCleanup()
+    {
+        if (FGroup > 0) {
+            ::kill(-FGroup, SIGKILL);
+            if (FProcess.state() != QProcess::NotRunning)
+                FProcess.waitForFinished(5000);
+            for (int i = 0; i < 500 && groupRuns(FGroup); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int i = 0; i < 3 && QFileInfo::exists(FWork.path()); ++i)
+            QDir(FWork.path()).removeRecursively();
+    }
+    // the converter has started: its id is its group's
+    void Started() { FGroup = static_cast<pid_t>(FProcess.processId()); }
+
+private:
+    QProcess& FProcess;
+    QTemporaryDir& FWork;
+    pid_t FGroup = 0;
+};
 
 [[noreturn]] void fail(const std::string& fileName, const QString& why)
 {
@@ -62,38 +139,45 @@ bool IsWordInstalled()
     return !converter().isEmpty();
 }
 
-std::u16string WordDocToText(const std::string& fileName, int timeoutMs)
+std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::uint64_t maxBytes)
 {
     const QString source = QString::fromStdString(fileName);
-    if (!QFileInfo(source).isFile())
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.exists())
         fail(fileName, QStringLiteral("no such file"));
+    if (!sourceInfo.isFile())
+        fail(fileName, QStringLiteral("not a regular file"));
     const QString program = converter();
     if (program.isEmpty())
         fail(fileName, QStringLiteral("LibreOffice is not installed"));
     QTemporaryDir work;
-    if (!work.isValid())
-        fail(fileName, QStringLiteral("no temporary folder"));
+    if (!work.isValid() ||
+        !QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        fail(fileName, QStringLiteral("no private temporary folder"));
     const QString profile = work.filePath(QStringLiteral("profile"));
     const QString outDir = work.filePath(QStringLiteral("out"));
-    writeSafeProfile(profile);
-    QDir().mkpath(outDir);
+    if (!writeSafeProfile(profile))
+        fail(fileName, QStringLiteral("cannot write the converter's safety settings"));
+    if (!QDir().mkpath(outDir))
+        fail(fileName, QStringLiteral("no private temporary folder"));
 
     QProcess process;
+    ConversionCleanup cleanup(process, work); // ended before the folder is removed
+    // a group of its own, so that every process the converter starts can be ended with it
+    process.setChildProcessModifier([] { ::setsid(); });
     process.setProcessChannelMode(QProcess::MergedChannels);
     // arguments go to the converter as they are: no shell sees the file name
     process.start(program, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
                             QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
                             QStringLiteral("--nologo"), QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
                             QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), outDir,
-                            QFileInfo(source).absoluteFilePath()});
+                            sourceInfo.absoluteFilePath()});
     if (!process.waitForStarted(timeoutMs))
         fail(fileName, QStringLiteral("the converter did not start"));
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
+    cleanup.Started();
+    if (!process.waitForFinished(timeoutMs))
         fail(fileName, QStringLiteral("the converter took too long"));
-    }
-    QFile out(outDir + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".txt"));
+    QFile out(outDir + u'/' + sourceInfo.completeBaseName() + QStringLiteral(".txt"));
     if (process.exitStatus() != QProcess::NormalExit || !out.open(QIODevice::ReadOnly)) {
         // the converter's own words, without its start-up warnings
         const QStringList lines = QString::fromLocal8Bit(process.readAll()).split(u'\n', Qt::SkipEmptyParts);
@@ -103,7 +187,11 @@ std::u16string WordDocToText(const std::string& fileName, int timeoutMs)
                 why = line.trimmed().left(300);
         fail(fileName, why);
     }
+    if (static_cast<std::uint64_t>(out.size()) > maxBytes)
+        fail(fileName, QStringLiteral("its text is too large"));
     QByteArray bytes = out.readAll();
+    if (out.error() != QFileDevice::NoError)
+        fail(fileName, out.errorString());
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     const QString text = QStringDecoder(QStringConverter::Utf8).decode(bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,9 +15,16 @@ bool IsWordInstalled();
 // Replaces the check above, for tests; an empty function restores it.
 void SetWordInstalledCheck(std::function<bool()> check);
 
+// How long a conversion may take.
+inline constexpr int WordTimeoutMs = 120000;
+
 // The whole text of a Word document, paragraphs ending with a line break, decoded from the
-// converter's UTF-8 output. Runs the converter headless with a private, throw-away profile and
-// macros disabled, and gives up after timeoutMs. Throws std::runtime_error naming the file.
-std::u16string WordDocToText(const std::string& fileName, int timeoutMs = 120000);
+// converter's UTF-8 output of at most maxBytes. Runs the converter headless in a process group
+// of its own, with a throw-away profile in a private folder (0700) that disables macros and
+// blocks every fetch of linked content (no external links, no network); converts nothing when
+// that profile cannot be written. After timeoutMs, and after every conversion, the whole group
+// is ended and the folder removed. Throws std::runtime_error naming the file.
+std::u16string WordDocToText(const std::string& fileName, int timeoutMs = WordTimeoutMs,
+                             std::uint64_t maxBytes = 0xFFFFFFFFu);
 
 } // namespace platform

@@ -2,8 +2,7 @@
 
 namespace textdiff {
 
-template <class Run>
-bool TDiff::Guarded(TDiffAlgorithm algorithm, Run run)
+template <class Run> bool TDiff::Guarded(TDiffAlgorithm algorithm, Run run)
 {
     if (FExecuting)
         return false;

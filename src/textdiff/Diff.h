@@ -39,8 +39,7 @@ private:
     {
         return FDiffAlgorithm == algND ? static_cast<const TDiffEngine&>(FDiff_ND) : FDiff_NP;
     }
-    template <class Run>
-    bool Guarded(TDiffAlgorithm algorithm, Run run);
+    template <class Run> bool Guarded(TDiffAlgorithm algorithm, Run run);
 
     bool FCancelled = false;
     bool FExecuting = false;

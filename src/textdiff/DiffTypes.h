@@ -42,7 +42,9 @@ using ProcessMessagesHook = std::function<void()>;
 class EAssertionFailed : public std::logic_error {
 public:
     EAssertionFailed(const std::string& message, const char* unit, int line)
-        : std::logic_error(message + " (" + unit + ", line " + std::to_string(line) + ")") {}
+        : std::logic_error(message + " (" + unit + ", line " + std::to_string(line) + ")")
+    {
+    }
 };
 
 // The engine met a state that its search cannot leave ("oops - error in ...").

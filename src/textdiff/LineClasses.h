@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Prefetch.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -22,13 +24,12 @@ public:
     // The same in two steps, so that a caller can hash ahead and Prefetch the table slot.
     std::uint32_t HashOf(std::u16string_view line) const;
     std::uint32_t AddHashed(std::u16string_view line, std::uint32_t hash);
-    void Prefetch(std::uint32_t hash) const { __builtin_prefetch(&FSlots[mix(hash) & (FSlotCount - 1)]); }
+    void Prefetch(std::uint32_t hash) const { platform::Prefetch(&FSlots[mix(hash) & (FSlotCount - 1)]); }
 
     // Turns the hashes (HashOf) of lines 0..n-1 into their class numbers, in place; lineAt(i)
     // gives line i. The table slot of a line a few lines ahead is fetched meanwhile, so the
     // lookups do not wait on memory one after the other.
-    template <class LineAt>
-    void NumberLines(std::vector<std::uint32_t>& hashesThenClasses, LineAt lineAt)
+    template <class LineAt> void NumberLines(std::vector<std::uint32_t>& hashesThenClasses, LineAt lineAt)
     {
         constexpr std::size_t Ahead = 16;
         const std::size_t n = hashesThenClasses.size();
@@ -46,7 +47,7 @@ private:
         std::uint32_t hash;
         std::uint32_t classPlusOne; // 0: empty
     };
-    struct Rep { // 16 bytes: there is one for every distinct line
+    struct Rep {              // 16 bytes: there is one for every distinct line
         const char16_t* text; // null: the text lies in the arena
         std::uint32_t size;
         std::uint32_t arenaOffset;

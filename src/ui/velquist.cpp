@@ -1,30 +1,8 @@
 // Velquist: compares two texts line by line.
 
-#include "application.h"
-#include "main.h"
-#include "platform/Locale.h"
-#include "platform/ProgramFile.h"
-#include "textdiff/HashUnit.h"
-
-#include <QIcon>
-
-#include <exception>
+#include "ui/Startup.h"
 
 int main(int argc, char** argv)
 {
-    platform::CreateInstanceMarker("QUILLON_Vel_Quist");
-    TApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velquist"));
-    QApplication::setDesktopFileName(QStringLiteral("velquist"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velquist.svg")));
-    textdiff::SetCasingLanguage(platform::UserLocaleName());
-    try {
-        TAppForm form(QApplication::applicationFilePath(), QApplication::applicationDirPath());
-        form.show();
-        return QApplication::exec();
-    } catch (const std::exception& e) {
-        // without its identity the main window cannot be made
-        TApplication::ShowException(QString::fromUtf8(e.what()));
-        return 1;
-    }
+    return RunProgram(argc, argv);
 }

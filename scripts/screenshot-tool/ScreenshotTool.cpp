@@ -1,0 +1,76 @@
+// Makes the README's screenshots: fills the panes with a sample, compares, and saves each window.
+// Usage: screenshot_tool OUTPUT_FOLDER [SUFFIX]
+
+#include "core/BuildSettings.h"
+#include "core/UpdateCheck.h"
+#include "ui/application.h"
+#include "ui/dialogs/about.h"
+#include "ui/dialogs/feedback.h"
+#include "ui/dialogs/newversion.h"
+#include "ui/main/main.h"
+#include "ui/result/textcompareform.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velquist.svg")));
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    const QString suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QTemporaryDir dir;
+    core::CheckSetup.OpenStore = [&dir] { // the update check (which finds no service) keeps its store here
+        return std::make_unique<QSettings>(dir.filePath(QStringLiteral("check.ini")), QSettings::IniFormat);
+    };
+    TAppForm form(QApplication::applicationFilePath(), dir.path());
+    form.show();
+    MemoLeft->setPlainText(
+        QStringLiteral("# Shopping list\nbread\nmilk\neggs "
+                       "(6)\nbutter\ncheese\napples\nbananas\ncoffee\ntea\nrice\npasta\nolive oil\n"));
+    MemoRight->setPlainText(
+        QStringLiteral("# Shopping list\nbread\noat milk\neggs (12)\ncheese\napples\npears\nbananas\n"
+                       "coffee\ntea\nbrown rice\npasta\nolive oil\nsalt\n"));
+    auto save = [&](QWidget* w, const QString& name) {
+        w->grab().save(out + u'/' + name + suffix + QStringLiteral(".png"));
+    };
+    QTimer::singleShot(30000, [] { QApplication::exit(1); }); // never hang a script
+    QTimer::singleShot(300, [&] {
+        save(&form, QStringLiteral("main-window"));
+        form.ButtonCompare->click();
+        TFormTextCompare* result = form.FormTextCompare();
+        result->ResultGrid->selectRow(2);
+        QTimer::singleShot(300, [&, result] {
+            save(result, QStringLiteral("result-window"));
+            result->hide();
+            auto* notice =
+                new TNewVer(ProductName, QStringLiteral("1.4"), QString(), QString::fromUtf8(core::ServiceHost), &form);
+            auto* feedback =
+                new TFeedbackForm(ProductName, AppTitle, AppVersion, QString::fromUtf8(core::ServiceHost), &form);
+            feedback->Panel4->SetSelected(true);
+            feedback->Memo1->setPlainText(QStringLiteral("Comparing two shopping lists was quick and clear.\n"
+                                                         "A word-level view of modified lines would be nice."));
+            feedback->Edit1->setText(QStringLiteral("me@example.org"));
+            feedback->show();
+            QTimer::singleShot(500, [&, notice, feedback] {
+                save(notice, QStringLiteral("update-notice"));
+                save(feedback, QStringLiteral("feedback-window"));
+                notice->hide();
+                feedback->close();
+                auto* about = new TAboutBox(ProductName, AppVersion, QString::fromUtf8(core::ServiceHost), &form);
+                about->show();
+                QTimer::singleShot(2500, [&, about] { // the rain takes a while to fill the window
+                    save(about, QStringLiteral("about-window"));
+                    about->close();
+                    QApplication::quit();
+                });
+            });
+        });
+    });
+    return QApplication::exec();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace core {
+
+// Whose file is written.
+enum class WriteTarget {
+    // A file the user chose: a symbolic link is followed to the file it names, and where no new
+    // file can be made beside the target (a read-only folder) the file is overwritten in place.
+    UserFile,
+    // A file of the program's data folder (settings): a symbolic link there is never followed;
+    // it is replaced by the new file, and what it pointed to is not touched.
+    DataFile,
+    // A data file that is read back at once and removed at the end (COMPARE's hand-over files):
+    // as DataFile, but not flushed to the disk before it takes the name.
+    HandOverFile,
+};
+
+// Replaces the content of fileName with bytes, never reporting success for a write that failed
+// (a full disk included). The new content goes to a new file beside the old one, which takes
+// its place only once complete, so a failed write leaves the old file as it was (except where a
+// user file is overwritten in place). An existing file keeps its permissions.
+// Throws std::runtime_error: Cannot write "fileName": reason.
+void WriteFileSafely(const QString& fileName, QByteArrayView bytes, WriteTarget target);
+
+} // namespace core

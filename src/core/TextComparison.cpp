@@ -1,0 +1,103 @@
+#include "TextComparison.h"
+
+#include "textdiff/LineClasses.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace core {
+
+LinedText::LinedText(std::u16string text) : FText(std::move(text)), FSpans(SplitLineSpans(FText))
+{
+}
+
+void TextComparison::SetText(int side, LinedText text)
+{
+    FTexts[Index(side)] = std::move(text);
+    FClassesValid = false;
+    FCompared = false;
+}
+
+void TextComparison::SetOptions(const CompareOptions& options)
+{
+    if (options.ignoreCase != FOptions.ignoreCase || options.ignoreWhitespace != FOptions.ignoreWhitespace)
+        FClassesValid = false;
+    if (!(options == FOptions))
+        FCompared = false;
+    FOptions = options;
+}
+
+void TextComparison::NumberLines()
+{
+    textdiff::TLineClasses classes(FOptions.ignoreCase, FOptions.ignoreWhitespace);
+    classes.Reserve(FTexts[0].Count() + FTexts[1].Count());
+    // hash every line first: the two texts on two threads when they are large enough to pay
+    // for it (the hash reads nothing but the line)
+    auto hash = [&classes, this](std::size_t side) {
+        const LinedText& text = FTexts[side];
+        std::vector<std::uint32_t>& ids = FClasses[side];
+        ids.resize(text.Count());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            ids[i] = classes.HashOf(text.Line(i));
+    };
+    if (FTexts[0].Count() + FTexts[1].Count() >= 20000) {
+        std::thread second(hash, 1);
+        hash(0);
+        second.join();
+    } else {
+        hash(0);
+        hash(1);
+    }
+    // then number them, fetching the table slots ahead; one table, so one thread
+    for (std::size_t side = 0; side < 2; ++side) {
+        const LinedText& text = FTexts[side];
+        classes.NumberLines(FClasses[side], [&text](std::size_t i) { return text.Line(i); });
+    }
+    FClassesValid = true;
+}
+
+void TextComparison::SetProcessMessages(const textdiff::ProcessMessagesHook& hook)
+{
+    FHook = hook;
+    FDiff->SetProcessMessages(hook);
+}
+
+bool TextComparison::Run()
+{
+    if (FDiff->Executing())
+        return false;
+    FCompared = false;
+    if (!FClassesValid)
+        NumberLines();
+    if (!FDiff->Execute(FClasses[0], FClasses[1], FOptions.algorithm) || FDiff->Cancelled())
+        return false;
+    FCompared = true;
+    return true;
+}
+
+double TextComparison::Progress() const
+{
+    const std::vector<textdiff::TCompareRec>& records = FDiff->CompareList();
+    const std::size_t lines = FTexts[0].Count();
+    if (records.empty() || lines == 0)
+        return 0.0;
+    // an added line's record holds the last line of Text #1 passed before it
+    const double passed = static_cast<double>(records.back().oldIndex1) + 1.0;
+    return std::clamp(passed / static_cast<double>(lines), 0.0, 1.0);
+}
+
+void TextComparison::Clear()
+{
+    if (FDiff->Executing())
+        return;
+    for (std::size_t side = 0; side < 2; ++side) {
+        FTexts[side] = LinedText();
+        std::vector<std::uint32_t>().swap(FClasses[side]);
+    }
+    FClassesValid = false;
+    FCompared = false;
+    FDiff = std::make_unique<textdiff::TDiff>(); // both engines' records go
+    FDiff->SetProcessMessages(FHook);
+}
+
+} // namespace core

@@ -1,0 +1,59 @@
+#include "Startup.h"
+
+#include "core/BuildSettings.h"
+#include "core/CommandLine.h"
+#include "core/UpdateCheck.h"
+#include "platform/Locale.h"
+#include "platform/ProgramFile.h"
+#include "textdiff/HashUnit.h"
+#include "ui/application.h"
+#include "ui/main/main.h"
+
+#include <QIcon>
+
+#include <cstdio>
+#include <exception>
+
+int RunProgram(int argc, char** argv, const StartupOptions& start)
+{
+    // before the application object, so that --help needs no display
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const core::CommandLine commandLine = core::ParseCommandLine(arguments);
+    switch (commandLine.action) {
+    case core::CommandLine::Action::Help:
+    case core::CommandLine::Action::Version:
+        std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    case core::CommandLine::Action::Error:
+        std::fputs(commandLine.output.toLocal8Bit().constData(), stderr);
+        return 2;
+    case core::CommandLine::Action::Start:
+        break;
+    }
+
+    platform::CreateInstanceMarker("QUILLON_Vel_Quist");
+    TApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velquist"));
+    QApplication::setDesktopFileName(QStringLiteral("velquist"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velquist.svg")));
+    textdiff::SetCasingLanguage(platform::UserLocaleName());
+    if (start.contactService)
+        core::CheckServiceUrl = QString::fromUtf8(core::ServiceHost) + QStringLiteral("/php/check2.php");
+    try {
+        TAppForm form(QApplication::applicationFilePath(),
+                      start.programFolder.isEmpty() ? QApplication::applicationDirPath() : start.programFolder);
+        form.show();
+        form.OpenFiles(commandLine.files);
+        if (start.started)
+            start.started(form);
+        const int code = QApplication::exec();
+        core::StopUpdateCheck(); // a check still waiting for the service gives up
+        return code;
+    } catch (const std::exception& e) {
+        // without its identity the main window cannot be made
+        TApplication::ShowException(QString::fromUtf8(e.what()));
+        return 1;
+    }
+}

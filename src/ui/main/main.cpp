@@ -1,0 +1,667 @@
+#include "main.h"
+
+#include "core/BuildSettings.h"
+#include "core/CompareSettings.h"
+#include "core/DocumentImport.h"
+#include "core/TextSave.h"
+#include "core/Translation.h"
+#include "core/UpdateCheck.h"
+#include "platform/ProgramFile.h"
+#include "platform/ProgramStart.h"
+#include "platform/Shell.h"
+#include "ui/ScreenPlacement.h"
+#include "ui/SlotGuard.h"
+#include "ui/dialogs/CaptionedDialog.h"
+#include "ui/dialogs/about.h"
+#include "ui/dialogs/feedback.h"
+#include "ui/dialogs/newversion.h"
+#include "ui/result/textcompareform.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
+TMemoLeft* MemoLeft = nullptr;
+TMemoRight* MemoRight = nullptr;
+
+namespace {
+
+// the program's own icon set
+QIcon Icon(const char* name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+// The busy cursor, restored on every way out.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QStringList LocalFiles(const QMimeData* mime)
+{
+    QStringList files;
+    if (mime && mime->hasUrls())
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
+std::function<QString(QWidget*)> TAppForm::AskOpenFileName = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                        QStringLiteral("Supported Files (*.txt *.doc *.docx);;Any File (*)"));
+};
+
+std::function<QString(QWidget*)> TAppForm::AskSaveFileName = [](QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setNameFilters({QStringLiteral("TXT File (*.txt)"), QStringLiteral("Any File (*)")});
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                   : QString();
+};
+
+void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName)
+{
+    BusyCursor busy;
+    // the pane keeps lines as blocks, so LF ends them here; CR LF comes back when it is written
+    const std::u16string text = core::FileToText(fileName.toStdString(), u"\n");
+    // the pane copies the text into its document: lend it without another copy
+    pane.setPlainText(
+        QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
+}
+
+TTextPane::TTextPane(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+}
+
+void TTextPane::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
+        insertPlainText(QStringLiteral("\t"));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TTextPane::DropFiles(const QStringList& fileNames)
+{
+    for (const QString& name : fileNames)
+        LoadFileIntoPane(*this, name);
+}
+
+void TTextPane::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QPlainTextEdit::dragEnterEvent(event);
+}
+
+void TTextPane::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QPlainTextEdit::dragMoveEvent(event);
+}
+
+void TTextPane::dropEvent(QDropEvent* event)
+{
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.isEmpty()) {
+        QPlainTextEdit::dropEvent(event); // dragged text
+        return;
+    }
+    event->acceptProposedAction();
+    RunGuarded([&] { DropFiles(files); });
+}
+
+int PaneLineCount(const QPlainTextEdit& pane)
+{
+    const QTextDocument* doc = pane.document();
+    int count = doc->blockCount();
+    if (doc->lastBlock().text().isEmpty())
+        --count;
+    return count;
+}
+
+TAppForm::TAppForm(const QString& programFile, const QString& programFolder)
+{
+    FormCreate(programFile, programFolder);
+}
+
+TAppForm::~TAppForm()
+{
+    for (const auto& w : FResultWindows)
+        delete w.data();
+    core::StopUpdateCheck(); // no check may outlive the window that started it
+}
+
+QWidget* TAppForm::BuildColumn(bool left)
+{
+    auto* column = new QWidget;
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    auto* buttonRow = new QWidget;
+    buttonRow->setFixedHeight(41);
+    auto* h = new QHBoxLayout(buttonRow);
+    h->setContentsMargins(2, 3, 2, 0);
+    h->setSpacing(2);
+    auto* load = new QPushButton(QStringLiteral("Load..."));
+    load->setIcon(Icon("load"));
+    auto* paste = new QPushButton(QStringLiteral("Paste"));
+    paste->setIcon(Icon("paste"));
+    // the two share the row; DugmeleriYenidenBoyutlandir caps Load at half of it. Neither
+    // sets a minimum, so the window can always shrink again.
+    load->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    paste->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    h->addWidget(load, 1);
+    h->addWidget(paste, 1);
+    v->addWidget(buttonRow);
+
+    auto* labelRow = new QWidget;
+    labelRow->setFixedHeight(26);
+    auto* lh = new QHBoxLayout(labelRow);
+    lh->setContentsMargins(4, 0, 4, 0);
+    lh->addWidget(new QLabel(left ? QStringLiteral("Text #1") : QStringLiteral("Text #2")));
+    v->addWidget(labelRow);
+
+    QPlainTextEdit* memo = left ? static_cast<QPlainTextEdit*>(new TMemoLeft) : new TMemoRight;
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont memoFont = font();
+    memoFont.setPointSize(10);
+    memo->setFont(memoFont);
+    auto* memoBox = new QWidget;
+    auto* mb = new QVBoxLayout(memoBox);
+    mb->setContentsMargins(3, 3, 3, 3);
+    mb->addWidget(memo);
+    v->addWidget(memoBox, 1);
+
+    auto* counterRow = new QWidget;
+    counterRow->setFixedHeight(26);
+    auto* ch = new QHBoxLayout(counterRow);
+    ch->setContentsMargins(4, 0, 0, 0);
+    auto* counter = new QLabel(QStringLiteral("Lines: 0"));
+    auto* save = new QPushButton;
+    save->setIcon(Icon("save"));
+    save->setFixedSize(26, 26);
+    save->setToolTip(left ? QStringLiteral("Save List #1") : QStringLiteral("Save List #2"));
+    ch->addWidget(counter, 1);
+    ch->addWidget(save);
+    v->addWidget(counterRow);
+
+    memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (left) {
+        Panel9 = buttonRow;
+        ButtonLoad1 = load;
+        Button7 = paste;
+        MemoLeft = static_cast<TMemoLeft*>(memo);
+        Label3 = counter;
+        ButtonSave1 = save;
+        connect(memo, &QPlainTextEdit::textChanged, this, Guarded(this, &TAppForm::MyMemo1Change));
+    } else {
+        Panel10 = buttonRow;
+        ButtonLoad2 = load;
+        Button8 = paste;
+        MemoRight = static_cast<TMemoRight*>(memo);
+        Label4 = counter;
+        ButtonSave2 = save;
+        connect(memo, &QPlainTextEdit::textChanged, this, Guarded(this, &TAppForm::MyMemo2Change));
+    }
+    return column;
+}
+
+void TAppForm::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    Clear1 = file->addAction(Icon("clear"), QStringLiteral("Clear"), this, Guarded(this, &TAppForm::Clear1Click));
+    file->addAction(Icon("load"), QStringLiteral("Load Text #1..."), ButtonLoad1, &QPushButton::click);
+    file->addAction(Icon("load"), QStringLiteral("Load Text #2..."), ButtonLoad2, &QPushButton::click);
+    file->addSeparator();
+    Compare1 = file->addAction(QStringLiteral("Compare"), ButtonCompare, &QPushButton::click);
+    file->addSeparator();
+    file->addAction(Icon("exit"), QStringLiteral("Exit"), this, Guarded(this, &TAppForm::Exit1Click));
+
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("Settings"));
+    IgnoreCase1 = settings->addAction(QStringLiteral("Ignore Case"), this, Guarded(this, &TAppForm::IgnoreCase1Click));
+    IgnoreCase1->setCheckable(true);
+    IgnoreWhitespace1 = settings->addAction(QStringLiteral("Ignore Whitespace"), this,
+                                            Guarded(this, &TAppForm::IgnoreWhitespace1Click));
+    IgnoreWhitespace1->setCheckable(true);
+    settings->addSeparator();
+    QMenu* algorithm = settings->addMenu(QStringLiteral("Algorithm"));
+    auto* group = new QActionGroup(this);
+    DifferenceAlgorithm1 = algorithm->addAction(QStringLiteral("Difference Algorithm"), this,
+                                                Guarded(this, &TAppForm::DifferenceAlgorithm1Click));
+    SequenceComparisonAlgorithm1 = algorithm->addAction(QStringLiteral("Sequence Comparison Algorithm"), this,
+                                                        Guarded(this, &TAppForm::SequenceComparisonAlgorithm1Click));
+    for (QAction* a : {DifferenceAlgorithm1, SequenceComparisonAlgorithm1}) {
+        a->setCheckable(true);
+        group->addAction(a);
+    }
+    SequenceComparisonAlgorithm1->setChecked(true);
+    settings->addSeparator();
+    ResettoDefaults1 =
+        settings->addAction(QStringLiteral("Reset to Defaults"), this, Guarded(this, &TAppForm::ResettoDefaults1Click));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    Help2 = help->addAction(Icon("help"), QStringLiteral("Online Help"), this, Guarded(this, &TAppForm::Help2Click));
+    Help2->setShortcut(Qt::Key_F1);
+    help->addSeparator();
+    UpdateNotifications1 = help->addAction(QStringLiteral("Update Notifications"), this,
+                                           Guarded(this, &TAppForm::UpdateNotifications1Click));
+    UpdateNotifications1->setCheckable(true);
+    UpdateNotifications1->setChecked(true);
+    UpdateNotifications1->setEnabled(false); // until the update check has finished
+    help->addSeparator();
+    SendFeedback1 = help->addAction(Icon("feedback"), QStringLiteral("Send &Feedback..."), this,
+                                    Guarded(this, &TAppForm::SendFeedback1Click));
+    About1 = help->addAction(Icon("about"), QStringLiteral("&About..."), this, Guarded(this, &TAppForm::About1Click));
+}
+
+void TAppForm::FormCreate(const QString& programFile, const QString& programFolder)
+{
+    FProgramFile = programFile;
+    const core::TEXEVersionData version = core::GetEXEVersionData(programFile);
+    CompanyName = version.CompanyName;
+    ProductName = version.ProductName;
+    AppVersion = QStringLiteral("%1.%2").arg(version.FixedFileVersion[0]).arg(version.FixedFileVersion[1]);
+    AppTitle = CompanyName + QStringLiteral(" - ") + ProductName;
+    setWindowTitle(AppTitle);
+    AppDataPath = core::ChooseAppDataPath(programFolder, QString::fromStdString(platform::UserAppDataFolder()),
+                                          CompanyName, ProductName);
+    FSettingsIni = std::make_unique<core::IniFile>(AppDataPath + QStringLiteral("settings.ini"));
+
+    QFont formFont(QStringLiteral("DejaVu Sans")); // a free stand-in for Tahoma
+    formFont.setPixelSize(11);
+    setFont(formFont);
+
+    auto* central = new QWidget;
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(3);
+    Panel1 = BuildColumn(true);
+    Panel2 = BuildColumn(false);
+    Splitter1->addWidget(Panel1);
+    Splitter1->addWidget(Panel2);
+    v->addWidget(Splitter1, 1);
+    auto* Panel4 = new QFrame;
+    Panel4->setFrameShape(QFrame::HLine);
+    Panel4->setFrameShadow(QFrame::Sunken);
+    Panel4->setFixedHeight(2);
+    v->addWidget(Panel4);
+    v->addSpacing(2);
+    auto* Panel3 = new QWidget;
+    Panel3->setFixedHeight(60);
+    auto* p3 = new QHBoxLayout(Panel3);
+    p3->setContentsMargins(2, 0, 2, 2);
+    ButtonCompare = new QPushButton(QStringLiteral("COMPARE"));
+    QFont bigFont = formFont;
+    bigFont.setPixelSize(16);
+    ButtonCompare->setFont(bigFont);
+    ButtonCompare->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    p3->addWidget(ButtonCompare);
+    v->addWidget(Panel3);
+    setCentralWidget(central);
+    auto* statusPanel = new QLabel;
+    statusPanel->setFixedWidth(50);
+    statusBar()->addWidget(statusPanel);
+
+    BuildMenus();
+    PopupMenu1 = BuildPaneMenu(MemoLeft);
+    PopupMenu2 = BuildPaneMenu(MemoRight);
+    connect(ButtonCompare, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonCompareClick));
+    connect(ButtonLoad1, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonLoad1Click));
+    connect(ButtonLoad2, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonLoad2Click));
+    connect(ButtonSave1, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonSave1Click));
+    connect(ButtonSave2, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonSave2Click));
+    connect(Button7, &QPushButton::clicked, this, Guarded(this, &TAppForm::Button7Click));
+    connect(Button8, &QPushButton::clicked, this, Guarded(this, &TAppForm::Button8Click));
+    connect(Splitter1, &QSplitter::splitterMoved, this, Guarded(this, &TAppForm::DugmeleriYenidenBoyutlandir));
+    Splitter1->installEventFilter(this);
+
+    FOptions = core::ReadCompareOptions(*FSettingsIni);
+    IgnoreCase1->setChecked(FOptions.ignoreCase);
+    IgnoreWhitespace1->setChecked(FOptions.ignoreWhitespace);
+    (FOptions.algorithm == textdiff::algND ? DifferenceAlgorithm1 : SequenceComparisonAlgorithm1)->setChecked(true);
+    FShowLineChanges = core::ReadShowLineChanges(*FSettingsIni);
+
+    // the update check starts on the timer's first tick
+    core::CheckSetup.AppTitle = AppTitle;
+    core::CheckSetup.AppVersion = AppVersion;
+    core::CheckSetup.CompanyName = CompanyName;
+    core::CheckSetup.ProductName = ProductName;
+    TimerChecker = new QTimer(this);
+    TimerChecker->setInterval(1000);
+    connect(TimerChecker, &QTimer::timeout, this, Guarded(this, &TAppForm::TimerCheckerTimer));
+    TimerChecker->start();
+
+    resize(478, 503 + menuBar()->sizeHint().height());
+    PlaceOnScreen(*this);
+    Sifirla();
+
+    RunGuarded(core::LoadLanguage); // an unreadable language file is reported; start-up goes on in English
+}
+
+TFormTextCompare* TAppForm::FormTextCompare() const
+{
+    return FResultWindows.empty() ? nullptr : FResultWindows.back().data();
+}
+
+void TAppForm::Sifirla()
+{
+    MemoLeft->clear();
+    MemoRight->clear();
+    Label3->setText(QStringLiteral("Lines: 0"));
+    Label4->setText(QStringLiteral("Lines: 0"));
+}
+
+void TAppForm::DugmeleriYenidenBoyutlandir()
+{
+    // the button rows span their whole column; the buttons' left margin is 2
+    const QList<int> columns = Splitter1->sizes();
+    SetLoadButtonWidths(columns.value(0), columns.value(1));
+}
+
+void TAppForm::SetLoadButtonWidths(int column1, int column2)
+{
+    ButtonLoad1->setMaximumWidth(std::max(0, (column1 - 3 * 2) / 2));
+    ButtonLoad2->setMaximumWidth(std::max(0, (column2 - 3 * 2) / 2));
+}
+
+void TAppForm::MyMemo1Change()
+{
+    Label3->setText(QStringLiteral("Lines: ") + core::FormatLineCount(PaneLineCount(*MemoLeft)));
+}
+
+void TAppForm::MyMemo2Change()
+{
+    Label4->setText(QStringLiteral("Lines: ") + core::FormatLineCount(PaneLineCount(*MemoRight)));
+}
+
+bool TAppForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Splitter1 && event->type() == QEvent::Resize)
+        FormResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TAppForm::FormResize()
+{
+    // every resize makes the two columns equal again, whatever the splitter was set to
+    const int room = Splitter1->width() - Splitter1->handleWidth();
+    Splitter1->setSizes({room / 2, room - room / 2});
+    SetLoadButtonWidths(room / 2, room - room / 2);
+}
+
+void TAppForm::closeEvent(QCloseEvent* event)
+{
+    QFile::remove(AppDataPath + QStringLiteral("temp1.txt"));
+    QFile::remove(AppDataPath + QStringLiteral("temp2.txt"));
+    // comparisons still running end now, so that the program can
+    for (const auto& w : FResultWindows)
+        if (w) {
+            w->CancelComparison();
+            w->hide();
+        }
+    QMainWindow::closeEvent(event);
+}
+
+void TAppForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc on any control but the panes starts a comparison
+    QWidget* focus = QApplication::focusWidget();
+    if (event->key() == Qt::Key_Escape && focus != MemoLeft && focus != MemoRight) {
+        ButtonCompare->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TAppForm::Clear1Click()
+{
+    Sifirla();
+}
+
+QMenu* TAppForm::BuildPaneMenu(QPlainTextEdit* pane)
+{
+    auto* menu = new QMenu(this);
+    menu->addAction(Icon("clear"), QStringLiteral("Clear"), pane, &QPlainTextEdit::clear);
+    menu->addSeparator();
+    menu->addAction(Icon("cut"), QStringLiteral("Cut"), pane, &QPlainTextEdit::cut);
+    menu->addAction(Icon("copy"), QStringLiteral("Copy"), pane, &QPlainTextEdit::copy);
+    menu->addAction(Icon("paste"), QStringLiteral("Paste"), pane, &QPlainTextEdit::paste);
+    menu->addAction(Icon("delete"), QStringLiteral("Delete"), pane,
+                    [pane] { pane->textCursor().removeSelectedText(); }); // the clipboard is not touched
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Select All"), pane, &QPlainTextEdit::selectAll);
+    connect(pane, &QWidget::customContextMenuRequested, menu,
+            [menu, pane](const QPoint& pos) { menu->popup(pane->viewport()->mapToGlobal(pos)); });
+    return menu;
+}
+
+void TAppForm::LoadPane(QPlainTextEdit* pane)
+{
+    const QString name = AskOpenFileName(this);
+    if (name.isEmpty())
+        return;
+    BusyCursor busy;
+    pane->clear();
+    LoadFileIntoPane(*pane, name);
+}
+
+void TAppForm::SavePane(QPlainTextEdit* pane)
+{
+    const QString name = AskSaveFileName(this);
+    if (name.isEmpty())
+        return;
+    BusyCursor busy;
+    QApplication::processEvents(); // repaint before the write
+    core::SaveTextUtf8(name, pane->toPlainText(), false);
+}
+
+void TAppForm::ButtonLoad1Click()
+{
+    LoadPane(MemoLeft);
+}
+
+void TAppForm::ButtonLoad2Click()
+{
+    LoadPane(MemoRight);
+}
+
+void TAppForm::ButtonSave1Click()
+{
+    SavePane(MemoLeft);
+}
+
+void TAppForm::ButtonSave2Click()
+{
+    SavePane(MemoRight);
+}
+
+void TAppForm::Button7Click()
+{
+    MemoLeft->paste(); // at the pane's caret, though the button has the focus
+}
+
+void TAppForm::Button8Click()
+{
+    MemoRight->paste();
+}
+
+void TAppForm::Exit1Click()
+{
+    // ends at once: the hand-over files stay until a later close of the main window
+    QApplication::exit(0);
+}
+
+void TAppForm::ResettoDefaults1Click()
+{
+    const QString message = core::Translate(QStringLiteral("Restart Application?"));
+    const QString yes = core::Translate(QStringLiteral("Yes"));
+    const QString no = core::Translate(QStringLiteral("No"));
+    const QString title = core::Translate(QStringLiteral("Confirmation"));
+    if (ShowCaptionedDialog(message, TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, {yes, no}, title,
+                            this) != QMessageBox::Yes)
+        return;
+    QFile::remove(AppDataPath + QStringLiteral("settings.ini")); // a missing file is no error
+    QApplication::processEvents();
+    // the new instance comes up with the default options; a failed start is not reported
+    platform::StartProgram(FProgramFile.toStdString());
+    // ends at once: the hand-over files stay, as with File > Exit
+    QApplication::exit(0);
+}
+
+void TAppForm::IgnoreCase1Click()
+{
+    FOptions.ignoreCase = IgnoreCase1->isChecked();
+    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::IgnoreCase, FOptions);
+}
+
+void TAppForm::IgnoreWhitespace1Click()
+{
+    FOptions.ignoreWhitespace = IgnoreWhitespace1->isChecked();
+    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::IgnoreWhitespace, FOptions);
+    Sifirla();
+}
+
+void TAppForm::DifferenceAlgorithm1Click()
+{
+    DifferenceAlgorithm1->setChecked(true);
+    FOptions.algorithm = textdiff::algND;
+    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::Algorithm, FOptions);
+}
+
+void TAppForm::SequenceComparisonAlgorithm1Click()
+{
+    SequenceComparisonAlgorithm1->setChecked(true);
+    FOptions.algorithm = textdiff::algNP;
+    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::Algorithm, FOptions);
+}
+
+void TAppForm::Help2Click()
+{
+    try {
+        platform::ShellOpen(core::OnlineHelpAddress(QString::fromUtf8(core::ServiceHost), ProductName).toStdString());
+    } catch (...) { // online help never reports an error
+    }
+}
+
+void TAppForm::TimerCheckerTimer()
+{
+    if (!core::CheckerStarted) {
+        core::CheckerStarted = true;
+        core::StartUpdateCheck();
+        return;
+    }
+    if (!core::IsCheckFinished())
+        return;
+    TimerChecker->stop(); // for good
+    UpdateNotifications1->setEnabled(true);
+    if (core::ShowUpdateValue == 0)
+        UpdateNotifications1->setChecked(false);
+    if (core::UpdateNoticeDue)
+        FNewVer = std::make_unique<TNewVer>(ProductName, core::NewVersion, core::DownloadUrl,
+                                            QString::fromUtf8(core::ServiceHost), this);
+}
+
+void TAppForm::UpdateNotifications1Click()
+{
+    // the action has already toggled its check mark
+    if (UpdateNotifications1->isChecked())
+        core::EnableUpdateNotifications();
+    else
+        core::DisableUpdateNotifications();
+}
+
+void TAppForm::SendFeedback1Click()
+{
+    auto* form = new TFeedbackForm(ProductName, AppTitle, AppVersion, QString::fromUtf8(core::ServiceHost),
+                                   this); // frees itself
+    form->exec();
+}
+
+void TAppForm::About1Click()
+{
+    // a new window each time, shown modally; it frees itself when it closes
+    auto* box = new TAboutBox(ProductName, AppVersion, QString::fromUtf8(core::ServiceHost), this);
+    box->exec();
+}
+
+void TAppForm::WriteHandOverFile(const QString& name, const QString& text)
+{
+    core::SaveTextUtf8(AppDataPath + name, text, true, core::WriteTarget::HandOverFile);
+}
+
+void TAppForm::ButtonCompareClick()
+{
+    auto* form = new TFormTextCompare;
+    FResultWindows.emplace_back(form);
+    form->SetOptions(FOptions);
+    form->SetShowLineChanges(FShowLineChanges);
+    form->ShowLineChangesChanged = [this](bool show) {
+        FShowLineChanges = show;
+        core::WriteShowLineChanges(*FSettingsIni, show);
+    };
+    WriteHandOverFile(QStringLiteral("temp1.txt"), MemoLeft->toPlainText());
+    WriteHandOverFile(QStringLiteral("temp2.txt"), MemoRight->toPlainText());
+    form->OpenFiles(AppDataPath + QStringLiteral("temp1.txt"), AppDataPath + QStringLiteral("temp2.txt"));
+    // shown before it compares, so that a long comparison can show its progress and be
+    // cancelled or closed
+    form->show();
+    form->CompareNow();
+}
+
+void TAppForm::OpenFiles(const QStringList& fileNames)
+{
+    QPlainTextEdit* const panes[2] = {MemoLeft, MemoRight};
+    bool loaded = true;
+    for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i) {
+        bool ok = false;
+        RunGuarded([&] {
+            LoadFileIntoPane(*panes[i], fileNames[i]);
+            ok = true;
+        });
+        loaded = loaded && ok;
+    }
+    if (fileNames.size() == 2 && loaded)
+        ButtonCompare->click();
+}

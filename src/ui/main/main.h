@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/AppIdentity.h"
+#include "core/IniFile.h"
+#include "core/TextComparison.h"
+
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class TFormTextCompare;
+class TNewVer;
+
+// What both text panes share: files dropped on a pane are loaded into it.
+class TTextPane : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    // Tab moves on to the next control; Ctrl+Tab types a tab character.
+    explicit TTextPane(QWidget* parent = nullptr);
+    // Loads the files one after the other, each replacing the text of the one before; a file
+    // that cannot be read stops the loop (the error goes on to the caller).
+    void DropFiles(const QStringList& fileNames);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The two text panes; alike but for the global each fills.
+class TMemoLeft : public TTextPane {
+    Q_OBJECT
+public:
+    using TTextPane::TTextPane;
+};
+class TMemoRight : public TTextPane {
+    Q_OBJECT
+public:
+    using TTextPane::TTextPane;
+};
+
+// Replaces the pane's whole text with the text of a file (line ends as CR LF, the last line
+// ended too), showing the busy cursor meanwhile.
+void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName);
+
+// Program identity, set once while the main window is created.
+extern QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
+extern TMemoLeft* MemoLeft;
+extern TMemoRight* MemoRight;
+
+class TAppForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // programFile: the program whose version record names the product; programFolder: where
+    // settings and hand-over files go when it is writable.
+    TAppForm(const QString& programFile, const QString& programFolder);
+    ~TAppForm() override;
+
+    void Sifirla();
+    void DugmeleriYenidenBoyutlandir();
+    void MyMemo1Change();
+    void MyMemo2Change();
+
+    void Clear1Click();
+    void ButtonLoad1Click();
+    void ButtonLoad2Click();
+    void ButtonSave1Click();
+    void ButtonSave2Click();
+    void Button7Click();
+    void Button8Click();
+
+    // The file dialogs; an empty name means the user cancelled. Tests replace them.
+    static std::function<QString(QWidget* parent)> AskOpenFileName;
+    static std::function<QString(QWidget* parent)> AskSaveFileName;
+    void ButtonCompareClick();
+    void IgnoreCase1Click();
+    void IgnoreWhitespace1Click();
+    void DifferenceAlgorithm1Click();
+    void SequenceComparisonAlgorithm1Click();
+    void Help2Click();
+    void About1Click();
+    void Exit1Click();
+    void ResettoDefaults1Click();
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
+    void SendFeedback1Click();
+    void FormResize();
+
+    // The files of the command line: one is loaded into Text #1, two into both panes (as Load
+    // reads them) and compared. A file that cannot be read is reported in the error box; the
+    // other pane keeps its text and nothing is compared.
+    void OpenFiles(const QStringList& fileNames);
+
+    core::IniFile& SettingsIni() { return *FSettingsIni; }
+    // "Show changes within lines" as the newest result window set it (settings.ini)
+    bool ShowLineChanges() const { return FShowLineChanges; }
+    const core::CompareOptions& Options() const { return FOptions; }
+    // the newest result window
+    TFormTextCompare* FormTextCompare() const;
+    // the update notice, once the check has called for one
+    TNewVer* NewVer() const { return FNewVer.get(); }
+
+    QPushButton *ButtonLoad1, *ButtonLoad2, *Button7, *Button8, *ButtonSave1, *ButtonSave2, *ButtonCompare;
+    QLabel *Label3, *Label4;
+    QSplitter* Splitter1;
+    QMenu *PopupMenu1, *PopupMenu2;
+    QWidget *Panel1, *Panel2, *Panel9, *Panel10;
+    QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
+    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
+    QTimer* TimerChecker;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override; // FormClose
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate(const QString& programFile, const QString& programFolder);
+    void BuildMenus();
+    QWidget* BuildColumn(bool left);
+    void SetLoadButtonWidths(int column1, int column2);
+    QMenu* BuildPaneMenu(QPlainTextEdit* pane);
+    void LoadPane(QPlainTextEdit* pane);
+    void SavePane(QPlainTextEdit* pane);
+    void WriteHandOverFile(const QString& name, const QString& text);
+
+    QString FProgramFile;
+    std::unique_ptr<core::IniFile> FSettingsIni;
+    core::CompareOptions FOptions; // as the Settings menu shows them
+    bool FShowLineChanges = true;
+    std::vector<QPointer<TFormTextCompare>> FResultWindows;
+    std::unique_ptr<TNewVer> FNewVer;
+};
+
+// Lines of a pane: its line count less one when the last line is empty.
+int PaneLineCount(const QPlainTextEdit& pane);

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/TextComparison.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class TResultModel;
+
+// The result window: both texts aligned row by row, with counters, previous/next change, row
+// copy and the comparison options.
+class TFormTextCompare : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormTextCompare(QWidget* parent = nullptr);
+
+    // Sets the check boxes and the algorithm without comparing.
+    void SetOptions(const core::CompareOptions& options);
+    void OpenFile1(const QString& filename);
+    void OpenFile2(const QString& filename);
+    // Both at once, each on a thread of its own.
+    void OpenFiles(const QString& filename1, const QString& filename2);
+    void CompareNow();
+    // Sets "Show changes within lines" without telling ShowLineChangesChanged.
+    void SetShowLineChanges(bool show);
+    // Called when the user switches "Show changes within lines".
+    std::function<void(bool)> ShowLineChangesChanged;
+
+    QCheckBox* CheckBoxIgnoreCase;
+    QCheckBox* CheckBoxIgnoreWhiteSpace;
+    QCheckBox* CheckBoxShowLineChanges;
+    QComboBox* ComboBox1;
+    QPushButton* Button1; // Previous
+    QPushButton* Button2; // Next
+    QTableView* ResultGrid;
+    QLabel* StatusPanels[4];
+    QAction* Copy1;
+    QProgressBar* ProgressBar1; // shown while a long comparison runs
+    QPushButton* ButtonCancel;  // "Cancel" while it runs, "Compare" after a cancel
+
+    void Button1Click();
+    void Button2Click();
+    void CheckBoxIgnoreCaseClick();
+    void CheckBoxIgnoreWhiteSpaceClick();
+    void ComboBox1Change();
+    void CheckBoxShowLineChangesClick();
+    void Copy1Click();
+    void FormResize();
+    void ButtonCancelClick();
+    // Ends a running comparison; the texts stay, side by side.
+    void CancelComparison();
+    // How long a comparison runs before its progress shows.
+    static inline int ProgressDelayMs = 500;
+
+    const core::TextComparison& Comparison() const { return *FComparison; }
+    TResultModel* Model() const { return FModel; }
+    int CurrentRow() const;
+    textdiff::TDiffAlgorithm DiffAlgorithm() const { return FComparison->Options().algorithm; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override; // closing hides and gives the data back
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OpenFile(const QString& filename, int side);
+    void ClearResults();
+    void Recompare();
+    void SelectRow(int row);
+    void SetBusy(bool busy);
+    void ComparisonTick();
+    void ReleaseData();
+
+    std::shared_ptr<core::TextComparison> FComparison;
+    TResultModel* FModel;
+    QMenu* PopupMenu1;
+    qint64 FRunStarted = 0; // ms since the epoch of the running comparison's start
+    qint64 FLastProgress = 0;
+    bool FClosed = false; // by the user: it is never shown again
+};

@@ -1,0 +1,238 @@
+// velquist-diff end to end: output forms, exit status, bad input.
+
+#include "support/Scoped.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    std::string File(const std::string& name, const std::string& bytes) { return temp_.Write(name, bytes); }
+    // runs the program with stderr folded into the output
+    static Result Run(const std::string& args)
+    {
+        const std::string cmd = std::string(VELQUIST_DIFF) + " " + args + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        Result r{-1, {}};
+        std::array<char, 4096> buf{};
+        std::size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            r.out.append(buf.data(), n);
+        const int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+    testsupport::TempDir temp_;
+    const std::filesystem::path& dir_ = temp_.Root();
+};
+
+} // namespace
+
+TEST_F(Cli, RecordsAndStats)
+{
+    const auto a = File("a", "a\nb\nc\n"), b = File("b", "a\r\nx\r\nc\r\nd");
+    struct Case {
+        std::string args;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"--records", 1, "none 0 0\nmodify 1 1\nnone 2 2\nadd 2 3\n"},
+        {"--stats", 1, "matches=2 modifies=1 adds=1 deletes=0\n"},
+        {"--stats --algorithm=nd", 1, "matches=2 modifies=1 adds=1 deletes=0\n"},
+        {"--records --stats -a nd", 1,
+         "none 0 0\nmodify 1 1\nnone 2 2\nadd 2 3\nmatches=2 modifies=1 adds=1 deletes=0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = Run(c.args + " " + a + " " + b);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(Cli, EnginesPlaceAmbiguousAdditionsDifferently)
+{
+    const auto a = File("a", "a\n"), b = File("b", "a\na\n");
+    EXPECT_EQ(Run("--records " + a + " " + b).out, "none 0 0\nadd 0 1\n");
+    EXPECT_EQ(Run("--records --algorithm=nd " + a + " " + b).out, "add -1 0\nnone 0 1\n");
+}
+
+TEST_F(Cli, IgnoreOptionsAndExitStatus)
+{
+    const auto a = File("a", "Hello World\n"), b = File("b", "hello  world\n");
+    EXPECT_EQ(Run("--stats " + a + " " + b).status, 1);
+    EXPECT_EQ(Run("--stats -i " + a + " " + b).status, 1);
+    EXPECT_EQ(Run("--stats -w " + a + " " + b).status, 1);
+    const Result both = Run("--stats --ignore-case --ignore-whitespace " + a + " " + b);
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.out, "matches=1 modifies=0 adds=0 deletes=0\n");
+}
+
+TEST_F(Cli, CollidingLinesAreNotAMatch)
+{
+    // equal CRC-32, different text
+    const auto a = File("a", "x\n:`AkTX}8\ny\n"), b = File("b", "x\nbiZ-P&fT\ny\n");
+    for (const char* alg : {"np", "nd"}) {
+        const Result r = Run(std::string("--stats --algorithm=") + alg + " " + a + " " + b);
+        EXPECT_EQ(r.status, 1) << alg;
+        EXPECT_EQ(r.out, "matches=2 modifies=1 adds=0 deletes=0\n") << alg;
+    }
+}
+
+TEST_F(Cli, SideBySideListing)
+{
+    const auto a = File("a", "same\nold\t1\ngone\n"), b = File("b", "same\nnew\t1\n");
+    const Result plain = Run("--width=40 " + a + " " + b);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.out, "     1 same               1 same\n"
+                         "     2 old     1   |      2 new     1\n"
+                         "     3 gone        <\n");
+    const Result colored = Run("--color=always --width=40 " + a + " " + b);
+    EXPECT_NE(colored.out.find("\x1b[32m     2 \x1b[7mold\x1b[27m     1"), std::string::npos);
+    EXPECT_NE(colored.out.find("\x1b[31m     3 gone"), std::string::npos);
+    EXPECT_EQ(Run("--color=never --width=40 " + a + " " + b).out, plain.out);
+}
+
+TEST_F(Cli, ColouredListingMarksTheChangedCharacters)
+{
+    const std::string longLine(20000, 'a');
+    const auto a = File("a", "cat sat\nHello World\nx = 1\n" + longLine + "\n");
+    const auto b = File("b", "cat sit\nhello World!\ny  =  2\n" + longLine + "b\n");
+    const Result r = Run("--color=always --width=60 " + a + " " + b);
+    EXPECT_EQ(r.status, 1);
+    const std::string on = "\x1b[7m", off = "\x1b[27m";
+    EXPECT_NE(r.out.find("\x1b[32m     1 cat s" + on + "a" + off + "t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("|      1 cat s" + on + "i" + off + "t\x1b[0m"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("|      2 " + on + "h" + off + "ello World" + on + "!" + off), std::string::npos) << r.out;
+    // a line past the limit keeps the row's colour only
+    EXPECT_NE(r.out.find("\x1b[32m     4 aaaa"), std::string::npos) << r.out;
+
+    // ignore case and white space as the comparison had them: blanks are never marked
+    const Result ignoring = Run("--color=always --width=60 -i -w " + a + " " + b);
+    EXPECT_NE(ignoring.out.find("\x1b[32m     2 Hello World" + std::string(10, ' ') + " |"), std::string::npos)
+        << ignoring.out;
+    EXPECT_NE(ignoring.out.find("|      3 " + on + "y" + off + "  =  " + on + "2" + off), std::string::npos)
+        << ignoring.out;
+    EXPECT_EQ(Run("--color=never --width=60 " + a + " " + b).out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(Cli, Trouble)
+{
+    const auto a = File("a", "a\n");
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {a + " " + (dir_ / "missing").string(), "missing: No such file or directory"},
+        {a + " " + dir_.string(), "Is a directory"},
+        {a, "missing operand"},
+        {"--algorithm=xy " + a + " " + a, "'xy' for '--algorithm'"},
+        {"--bogus " + a + " " + a, "unrecognized option '--bogus'"},
+        {"--color=sometimes " + a + " " + a, "--color"},
+        {a + " " + a + " " + a, "extra operand"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.rfind("velquist-diff: ", 0), 0u) << r.out;
+    }
+    EXPECT_EQ(Run("--help").status, 0);
+    EXPECT_NE(Run("--version").out.find("1.3.0"), std::string::npos);
+}
+
+TEST_F(Cli, BadInputGivesAResult)
+{
+    const auto empty = File("empty", "");
+    const auto binary = File("bin", std::string("\x00\xFF\xFE\x01\x02\r\r\n\x00", 9));
+    const auto longLine = File("long", std::string(10 * 1024 * 1024, 'q'));
+    const auto longLine2 = File("long2", std::string(10 * 1024 * 1024, 'q') + "r");
+    EXPECT_EQ(Run("--stats " + empty + " " + empty).out, "matches=0 modifies=0 adds=0 deletes=0\n");
+    EXPECT_EQ(Run("--stats " + binary + " " + binary).status, 0);
+    EXPECT_EQ(Run("--stats " + empty + " " + binary).status, 1);
+    EXPECT_EQ(Run("--stats " + longLine + " " + longLine2).out, "matches=0 modifies=1 adds=0 deletes=0\n");
+    EXPECT_EQ(Run("--width=30 " + longLine + " " + longLine2).status, 1);
+}
+
+TEST_F(Cli, PipesAndStandardInputAreReadWhole)
+{
+    // Windows-1252 text through pipes; the long one has its only non-UTF-8 byte at the end
+    const auto a = File("a", "caf\xE9\n"), b = File("b", "caf\xE8\n");
+    std::string lines;
+    for (int i = 0; i < 300000; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    const auto big = File("big", lines + "caf\xE9\n");
+    const std::string diff = VELQUIST_DIFF;
+    struct Case {
+        std::string command;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {diff + " --stats <(cat " + a + ") <(cat " + b + ")", 1, "matches=0 modifies=1 adds=0 deletes=0\n"},
+        {diff + " --records <(cat " + a + ") <(cat " + a + ")", 0, "none 0 0\n"},
+        {"cat " + a + " | " + diff + " --stats - " + b, 1, "matches=0 modifies=1 adds=0 deletes=0\n"},
+        {"cat " + b + " | " + diff + " --stats " + b + " -", 0, "matches=1 modifies=0 adds=0 deletes=0\n"},
+        {"cat " + a + " | " + diff + " --stats - -", 0, "matches=1 modifies=0 adds=0 deletes=0\n"},
+        {diff + " --stats <(cat " + big + ") " + big, 0, "matches=300001 modifies=0 adds=0 deletes=0\n"},
+        {"mkfifo " + (dir_ / "fifo").string() + " && (cat " + a + " > " + (dir_ / "fifo").string() + " &) && " + diff +
+             " --stats " + (dir_ / "fifo").string() + " " + a,
+         0, "matches=1 modifies=0 adds=0 deletes=0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.substr(0, 200));
+        const std::string quoted = "'" + c.command + "'";
+        FILE* p = popen(("bash -c " + quoted + " 2>&1").c_str(), "r");
+        std::string out;
+        std::array<char, 4096> buf{};
+        std::size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+            out.append(buf.data(), n);
+        const int st = pclose(p);
+        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, c.status);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST_F(Cli, NoBoundlessInput)
+{
+    // a sparse file beyond what the engines can take is refused before it is read
+    const auto huge = File("huge", "");
+    std::filesystem::resize_file(huge, 4400000000u);
+    const auto a = File("a", "a\n");
+    const Result r = Run(huge + " " + a);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(huge + ": too large"), std::string::npos) << r.out;
+}
+
+TEST_F(Cli, NothingInTheListingActsOnTheTerminal)
+{
+    // C1 controls (CSI among them), bidirectional overrides and isolates, and Windows-1252
+    // bytes that the code page leaves undefined (they become C1 controls)
+    const auto a = File("a", "x\xC2\x9B"
+                             "31m \xE2\x80\xAE"
+                             "evil \xE2\x81\xA6"
+                             "i\xE2\x81\xA9 \xC2\x85"
+                             "end\n");
+    const auto b = File("b", "y\x81 \x8D\x8F\x90\x9D \x1B[31m\n");
+    const Result r = Run("--width=80 " + a + " " + b);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "     1 x?31m ?evil ?i? ?end            |      1 y? ???? ?[31m\n");
+}

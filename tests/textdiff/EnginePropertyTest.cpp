@@ -1,0 +1,170 @@
+// Random inputs over a small alphabet: every run must describe a complete alignment.
+
+#include "support/EngineChecks.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace textdiff;
+
+namespace {
+
+int LcsLength(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    std::vector<int> prev(b.size() + 1, 0), cur(b.size() + 1, 0);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            cur[j] = a[i - 1] == b[j - 1] ? prev[j - 1] + 1 : std::max(prev[j], cur[j - 1]);
+        std::swap(prev, cur);
+    }
+    return prev[b.size()];
+}
+
+std::vector<std::uint32_t> RandomList(std::mt19937& rng, int maxLen, int alphabet)
+{
+    std::vector<std::uint32_t> v(rng() % static_cast<unsigned>(maxLen + 1));
+    for (auto& x : v)
+        x = rng() % static_cast<unsigned>(alphabet);
+    return v;
+}
+
+} // namespace
+
+TEST(EngineProperties, ListModeAlignmentsAreCompleteAndNDFindsTheLcs)
+{
+    std::mt19937 rng(20261215);
+    for (int round = 0; round < 4000; ++round) {
+        const int alphabet = 2 + round % 4;
+        const int maxLen = round % 10 == 0 ? 60 : 14;
+        const auto a = RandomList(rng, maxLen, alphabet);
+        const auto b = RandomList(rng, maxLen, alphabet);
+        const int m = static_cast<int>(a.size()), n = static_cast<int>(b.size());
+        auto equalAt = [&](int i, int j) { return a[static_cast<std::size_t>(i)] == b[static_cast<std::size_t>(j)]; };
+        const int lcs = LcsLength(a, b);
+
+        TNPDiff np;
+        ASSERT_TRUE(np.Execute(a, b));
+        ASSERT_EQ(enginechecks::AlignmentFault(np, m, n, 0, equalAt), "") << "NP round " << round;
+        ASSERT_LE(np.DiffStats().matches, lcs);
+
+        TNDDiff nd;
+        ASSERT_TRUE(nd.Execute(a, b));
+        ASSERT_EQ(enginechecks::AlignmentFault(nd, m, n, 0, equalAt), "") << "ND round " << round;
+        ASSERT_EQ(nd.DiffStats().matches, lcs) << "ND round " << round;
+    }
+}
+
+TEST(EngineProperties, CharacterModeAlignmentsAreComplete)
+{
+    std::mt19937 rng(7);
+    const char16_t letters[] = u"aAbBc";
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string s1(rng() % 16, u'a'), s2(rng() % 16, u'a');
+        for (auto& c : s1)
+            c = letters[rng() % 5];
+        for (auto& c : s2)
+            c = letters[rng() % 5];
+        const bool ignoreCase = round % 2 == 1;
+        auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        auto equalAt = [&](int i, int j) {
+            const char16_t c1 = s1[static_cast<std::size_t>(i - 1)], c2 = s2[static_cast<std::size_t>(j - 1)];
+            return ignoreCase ? lower(c1) == lower(c2) : c1 == c2;
+        };
+        const int m = static_cast<int>(s1.size()), n = static_cast<int>(s2.size());
+        for (const TDiffAlgorithm alg : {algNP, algND}) {
+            TDiff diff;
+            ASSERT_TRUE(diff.Execute(s1, s2, alg, ignoreCase));
+            ASSERT_EQ(enginechecks::AlignmentFault(diff, m, n, 1, equalAt), "")
+                << (alg == algND ? "ND " : "NP ") << round;
+        }
+    }
+}
+
+namespace {
+
+// Runs an engine with ranges that share no value solved directly (mode Always) and by the
+// band search (Never); gives where the two disagree.
+template <class Engine, class... Inputs> std::string DirectAgainstBandSearch(const Inputs&... inputs)
+{
+    Engine direct, searched;
+    direct.SetDisjointRanges(TDisjointRanges::Always);
+    searched.SetDisjointRanges(TDisjointRanges::Never);
+    if (!direct.Execute(inputs...) || !searched.Execute(inputs...))
+        return "a run was refused";
+    return enginechecks::RecordsDifference(direct, searched);
+}
+
+} // namespace
+
+TEST(EngineProperties, RangesWithoutACommonValueGiveTheRecordsOfTheBandSearch)
+{
+    // every pair of lengths up to 200 x 200: the records of such a range depend on nothing else
+#ifdef NDEBUG
+    constexpr int Largest = 200;
+#else
+    constexpr int Largest = 64; // unoptimised (sanitizer) builds look for memory faults, at a fraction of the time
+#endif
+    std::vector<std::uint32_t> a, b;
+    for (int i = 0; i < Largest; ++i) {
+        a.push_back(static_cast<std::uint32_t>(i));
+        b.push_back(static_cast<std::uint32_t>(Largest + i));
+    }
+    for (int m = 0; m <= Largest; ++m) {
+        for (int n = 0; n <= Largest; ++n) {
+            const std::span<const std::uint32_t> first(a.data(), static_cast<std::size_t>(m));
+            const std::span<const std::uint32_t> second(b.data(), static_cast<std::size_t>(n));
+            ASSERT_EQ(DirectAgainstBandSearch<TNPDiff>(first, second), "") << "NP " << m << " x " << n;
+            ASSERT_EQ(DirectAgainstBandSearch<TNDDiff>(first, second), "") << "ND " << m << " x " << n;
+        }
+    }
+}
+
+TEST(EngineProperties, DirectlySolvedRangesInContextGiveTheRecordsOfTheBandSearch)
+{
+    // blocks without a common value between shared lines and noise over a small alphabet: the
+    // direct solution must also fit the records around it (the pairing into modify records)
+    std::mt19937 rng(31);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint32_t> a, b;
+        std::u16string s1, s2;
+        const int pieces = 1 + static_cast<int>(rng() % 6);
+        for (int p = 0; p < pieces; ++p) {
+            switch (rng() % 3) {
+            case 0: { // a shared value
+                const std::uint32_t v = rng() % 3;
+                a.push_back(v);
+                b.push_back(v);
+                break;
+            }
+            case 1: { // values of each side's own
+                const unsigned m = rng() % 40, n = rng() % 40;
+                for (unsigned i = 0; i < m; ++i)
+                    a.push_back(10 + rng() % 5);
+                for (unsigned j = 0; j < n; ++j)
+                    b.push_back(20 + rng() % 5);
+                break;
+            }
+            default: // noise that may match anything
+                for (unsigned i = rng() % 6; i > 0; --i)
+                    a.push_back(rng() % 4);
+                for (unsigned j = rng() % 6; j > 0; --j)
+                    b.push_back(rng() % 4);
+            }
+        }
+        ASSERT_EQ(DirectAgainstBandSearch<TNPDiff>(a, b), "") << "NP round " << round;
+        ASSERT_EQ(DirectAgainstBandSearch<TNDDiff>(a, b), "") << "ND round " << round;
+        // the same as characters; upper and lower case letters share a class with ignore case
+        for (const std::uint32_t v : a)
+            s1.push_back(static_cast<char16_t>((v % 2 ? u'a' : u'A') + v));
+        for (const std::uint32_t v : b)
+            s2.push_back(static_cast<char16_t>((v % 2 ? u'A' : u'a') + v));
+        const bool ignoreCase = round % 2 == 1;
+        ASSERT_EQ(DirectAgainstBandSearch<TNPDiff>(std::u16string_view(s1), std::u16string_view(s2), ignoreCase), "")
+            << "NP characters, round " << round;
+        ASSERT_EQ(DirectAgainstBandSearch<TNDDiff>(std::u16string_view(s1), std::u16string_view(s2), ignoreCase), "")
+            << "ND characters, round " << round;
+    }
+}

@@ -1,0 +1,41 @@
+// Starts the program exactly as velquist does, then prints what its panes hold and what the
+// comparison counted, and ends. The tests run it in velquist's place (as git's difftool).
+
+#include "ui/Startup.h"
+#include "ui/application.h"
+#include "ui/main/main.h"
+#include "ui/result/textcompareform.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir folder; // settings and hand-over files stay out of the build tree
+    TApplication::ExceptionSink = [](const QString& message) {
+        std::printf("error box: %s\n", message.toLocal8Bit().constData());
+    };
+    StartupOptions start;
+    start.programFolder = folder.path();
+    start.contactService = false;
+    start.started = [](TAppForm& form) {
+        for (const auto* pane : {static_cast<QPlainTextEdit*>(MemoLeft), static_cast<QPlainTextEdit*>(MemoRight)})
+            std::printf("%s (%d lines):\n%s", pane == MemoLeft ? "Text #1" : "Text #2", PaneLineCount(*pane),
+                        pane->toPlainText().toLocal8Bit().constData());
+        const TFormTextCompare* result = form.FormTextCompare();
+        if (result && result->isVisible())
+            std::printf("Compared:%s%s%s%s\n", result->StatusPanels[0]->text().toLocal8Bit().constData(),
+                        result->StatusPanels[1]->text().toLocal8Bit().constData(),
+                        result->StatusPanels[2]->text().toLocal8Bit().constData(),
+                        result->StatusPanels[3]->text().toLocal8Bit().constData());
+        else
+            std::printf("Not compared\n");
+        std::fflush(stdout);
+        // exit, not quit: quit asks the windows first, and a result window only hides
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    };
+    return RunProgram(argc, argv, start);
+}

@@ -1,0 +1,172 @@
+// Starting the program with files: what lands in the panes, the error box, the answers that need
+// no window, and git's difftool.
+
+#include "core/BuildSettings.h"
+#include "support/Scoped.h"
+#include "support/UiTestSupport.h"
+#include "ui/application.h"
+
+#include <QLabel>
+#include <QProcess>
+
+namespace {
+
+struct Ran {
+    int status = -1;
+    QString out, err;
+};
+
+Ran RunProcess(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+               const QString& folder = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    Ran ran;
+    if (!process.waitForFinished(120000)) { // a stuck program must not hang the suite
+        process.kill();
+        process.waitForFinished();
+        ran.err = QStringLiteral("did not end");
+        return ran;
+    }
+    ran.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    ran.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    ran.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return ran;
+}
+
+} // namespace
+
+class StartTest : public MainWindowTest {
+protected:
+    void TearDown() override { TApplication::ExceptionSink = nullptr; }
+    QString File(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+};
+
+TEST_F(StartTest, NoneOneOrTwoFiles)
+{
+    const QString a = File(QStringLiteral("a.txt"), "one\r\ntwo\r\n"), b = File(QStringLiteral("b.txt"), "one\n2");
+    struct Case {
+        QStringList files;
+        const char *left, *right;
+        bool compared;
+    };
+    const Case cases[] = {
+        {{}, "", "", false},
+        {{a}, "one\ntwo\n", "", false}, // one file fills Text #1
+        {{a, b}, "one\ntwo\n", "one\n2\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.size());
+        form.reset();
+        Form().OpenFiles(c.files);
+        EXPECT_EQ(MemoLeft->toPlainText(), QString::fromUtf8(c.left));
+        EXPECT_EQ(MemoRight->toPlainText(), QString::fromUtf8(c.right));
+        TFormTextCompare* result = Form().FormTextCompare();
+        ASSERT_EQ(result != nullptr, c.compared);
+        if (result) {
+            EXPECT_TRUE(result->isVisible());
+            EXPECT_EQ(result->StatusPanels[1]->text(), QStringLiteral(" Modifies: 1"));
+        }
+    }
+}
+
+TEST_F(StartTest, AnUnreadableFileIsShownInTheErrorBoxAndTheOtherPaneKept)
+{
+    const QString good = File(QStringLiteral("good.txt"), "kept\n");
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    for (const bool missingFirst : {true, false}) {
+        SCOPED_TRACE(missingFirst);
+        form.reset();
+        QStringList shown;
+        TApplication::ExceptionSink = [&](const QString& m) { shown << m; };
+        Form().OpenFiles(missingFirst ? QStringList{missing, good} : QStringList{good, missing});
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(missing)) << shown[0].toStdString();
+        EXPECT_EQ((missingFirst ? MemoRight : static_cast<QPlainTextEdit*>(MemoLeft))->toPlainText(),
+                  QStringLiteral("kept\n"));
+        EXPECT_TRUE((missingFirst ? static_cast<QPlainTextEdit*>(MemoLeft) : MemoRight)->toPlainText().isEmpty());
+        EXPECT_EQ(Form().FormTextCompare(), nullptr); // nothing compared
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+// --help, --version and a wrong command line answer before any window is made: they work with
+// no display at all.
+TEST_F(StartTest, AnswersWithoutADisplay)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const QString program = QStringLiteral(VELQUIST_PROGRAM);
+
+    const Ran help = RunProcess(program, {QStringLiteral("--help")}, environment);
+    EXPECT_EQ(help.status, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: velquist [FILE1 [FILE2]]\n")));
+    EXPECT_TRUE(help.err.isEmpty());
+
+    const Ran version = RunProcess(program, {QStringLiteral("--version")}, environment);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, QStringLiteral("velquist (Velquist) ") + QString::fromLatin1(core::ProgramVersion) + u'\n');
+
+    const Ran three = RunProcess(program, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, environment);
+    EXPECT_EQ(three.status, 2);
+    EXPECT_TRUE(three.out.isEmpty());
+    EXPECT_TRUE(three.err.startsWith(QStringLiteral("velquist: at most two files can be compared")))
+        << three.err.toStdString();
+}
+
+// The two lines of git configuration the README gives, with the probe in velquist's place: git
+// starts it once for each changed file, with the old and the new text.
+TEST_F(StartTest, GitDifftoolOpensEachChangedPair)
+{
+    const testsupport::TempDir home;
+    const QString repo = QString::fromStdString(home.Path("repo"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_CONFIG", "GIT_CONFIG_GLOBAL"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.Root().string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(home.Path(".config")));
+    environment.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    auto git = [&](const QStringList& arguments) {
+        const Ran ran = RunProcess(QStringLiteral("git"), arguments, environment, repo);
+        EXPECT_EQ(ran.status, 0) << arguments.join(u' ').toStdString() << ": " << ran.err.toStdString();
+        return ran;
+    };
+    home.Write("repo/a.txt", "one\ntwo\nthree\n");
+    home.Write("repo/b.txt", "alpha\n");
+    home.Write("repo/same.txt", "unchanged\n");
+    git({QStringLiteral("init"), QStringLiteral("-q")});
+    git({QStringLiteral("add"), QStringLiteral(".")});
+    git({QStringLiteral("-c"), QStringLiteral("user.name=Test"), QStringLiteral("-c"),
+         QStringLiteral("user.email=test@example.com"), QStringLiteral("commit"), QStringLiteral("-q"),
+         QStringLiteral("-m"), QStringLiteral("start")});
+    home.Write("repo/a.txt", "one\n2\nthree\n");
+    home.Write("repo/b.txt", "alpha\nbeta\n");
+
+    // git config --global difftool.velquist.cmd 'velquist "$LOCAL" "$REMOTE"'
+    // git config --global difftool.prompt false
+    const QString program = QStringLiteral("\"%1\"").arg(QStringLiteral(VELQUIST_START_PROBE));
+    git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("difftool.velquist.cmd"),
+         program + QStringLiteral(" \"$LOCAL\" \"$REMOTE\"")});
+    git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("difftool.prompt"),
+         QStringLiteral("false")});
+
+    const Ran diff = git({QStringLiteral("difftool"), QStringLiteral("-t"), QStringLiteral("velquist")});
+    EXPECT_EQ(diff.out, QStringLiteral("Text #1 (3 lines):\none\ntwo\nthree\n"
+                                       "Text #2 (3 lines):\none\n2\nthree\n"
+                                       "Compared: Matches: 2 Modifies: 1 Adds: 0 Deletes: 0\n"
+                                       "Text #1 (1 lines):\nalpha\n"
+                                       "Text #2 (2 lines):\nalpha\nbeta\n"
+                                       "Compared: Matches: 1 Modifies: 0 Adds: 1 Deletes: 0\n"));
+}

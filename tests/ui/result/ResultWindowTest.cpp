@@ -1,0 +1,318 @@
+// The result window: grid contents and colours, counters, options, Previous/Next, Copy.
+
+#include "support/UiTestSupport.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <random>
+
+using namespace textdiff;
+
+namespace {
+
+QColor CellColor(TFormTextCompare* w, int row, int column)
+{
+    w->ResultGrid->scrollTo(w->Model()->index(row, column));
+    QApplication::processEvents();
+    const QImage image = w->ResultGrid->viewport()->grab().toImage();
+    const QRect rect = w->ResultGrid->visualRect(w->Model()->index(row, column));
+    return image.pixelColor(rect.right() - 4, rect.center().y());
+}
+
+QString Cell(TFormTextCompare* w, int row, int column)
+{
+    return w->Model()->data(w->Model()->index(row, column), Qt::DisplayRole).toString();
+}
+
+// Texts whose comparison gives the kinds of a string like "NNMAD" (None, Modify, Add, Delete).
+std::pair<QString, QString> TextsFor(const std::string& kinds)
+{
+    QStringList left, right;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const QString n = QString::number(i);
+        switch (kinds[i]) {
+        case 'N':
+            left << QStringLiteral("same") + n;
+            right << QStringLiteral("same") + n;
+            break;
+        case 'M':
+            left << QStringLiteral("left") + n;
+            right << QStringLiteral("right") + n;
+            break;
+        case 'A':
+            right << QStringLiteral("added") + n;
+            break;
+        case 'D':
+            left << QStringLiteral("deleted") + n;
+            break;
+        }
+    }
+    return {left.join(u'\n'), right.join(u'\n')};
+}
+
+std::string Kinds(const core::TextComparison& comparison)
+{
+    std::string out;
+    for (const auto& r : comparison.Records())
+        out += "NADM"[r.Kind];
+    return out;
+}
+
+} // namespace
+
+class ResultWindowTest : public MainWindowTest {};
+
+TEST_F(ResultWindowTest, RowsColoursAndCounters)
+{
+    TFormTextCompare* w = Compare(QStringLiteral("a\nb\nc\nd"), QStringLiteral("a\nx\nc\nnew\nd"));
+    ASSERT_EQ(w->Model()->rowCount(), 5);
+    const QString expected[5][4] = {
+        {"1", "a", "1", "a"}, {"2", "b", "2", "x"}, {"3", "c", "3", "c"}, {"", "", "4", "new"}, {"4", "d", "5", "d"}};
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(Cell(w, r, c), expected[r][c]) << r << "," << c;
+    EXPECT_EQ(CellColor(w, 0, 1), QColor(255, 255, 255));
+    EXPECT_EQ(CellColor(w, 1, 1), QColor(170, 255, 170)); // modified: light green
+    EXPECT_EQ(CellColor(w, 1, 3), QColor(170, 255, 170));
+    EXPECT_EQ(CellColor(w, 3, 1), QColor(170, 170, 255)); // added: light blue on both sides
+    EXPECT_EQ(CellColor(w, 3, 3), QColor(170, 170, 255));
+    EXPECT_EQ(CellColor(w, 2, 0), w->palette().color(QPalette::Button)); // number cells: face colour
+    EXPECT_EQ(w->StatusPanels[0]->text(), QStringLiteral(" Matches: 3"));
+    EXPECT_EQ(w->StatusPanels[2]->text(), QStringLiteral(" Adds: 1"));
+
+    TFormTextCompare* d = Compare(QStringLiteral("a\ngone\nb"), QStringLiteral("a\nb"));
+    EXPECT_EQ(CellColor(d, 1, 1), QColor(255, 170, 170)); // deleted: light red
+    EXPECT_EQ(Cell(d, 1, 2), QString());
+    EXPECT_EQ(d->StatusPanels[3]->text(), QStringLiteral(" Deletes: 1"));
+}
+
+TEST_F(ResultWindowTest, OneSideEmptyListsTheTextsUncompared)
+{
+    TFormTextCompare* w = Compare(QStringLiteral("a\nb"), QString());
+    EXPECT_EQ(static_cast<int>(w->Comparison().Records().size()), 0);
+    EXPECT_EQ(w->Model()->rowCount(), 2);
+    EXPECT_EQ(Cell(w, 1, 1), QStringLiteral("b"));
+    EXPECT_EQ(CellColor(w, 1, 1), QColor(255, 255, 255));
+    EXPECT_TRUE(w->StatusPanels[0]->text().isEmpty());
+    TFormTextCompare* e = Compare(QString(), QString());
+    EXPECT_EQ(e->Model()->rowCount(), 1);
+    EXPECT_EQ(Cell(e, 0, 1), QString());
+    // no separator lines at all: the right edge of column 1 stays white
+    e->ResultGrid->clearSelection();
+    QApplication::processEvents();
+    const QImage empty = e->ResultGrid->viewport()->grab().toImage();
+    const QRect cell1 = e->ResultGrid->visualRect(e->Model()->index(0, 1));
+    EXPECT_EQ(empty.pixelColor(cell1.right(), cell1.center().y()), QColor(255, 255, 255));
+    // with text on one side they are drawn: dark grey at the right edge of column 1
+    const QImage one = w->ResultGrid->viewport()->grab().toImage();
+    const QRect w1 = w->ResultGrid->visualRect(w->Model()->index(1, 1));
+    EXPECT_EQ(one.pixelColor(w1.right(), w1.center().y()), QColor(0x33, 0x33, 0x33));
+}
+
+TEST_F(ResultWindowTest, OptionsRecomputeAtOnce)
+{
+    TFormTextCompare* w = Compare(QStringLiteral("Hello\na b\nz"), QStringLiteral("hello\nab\nz"));
+    EXPECT_EQ(Kinds(w->Comparison()), "MMN");
+    w->CheckBoxIgnoreCase->click();
+    EXPECT_EQ(Kinds(w->Comparison()), "NMN");
+    w->CheckBoxIgnoreWhiteSpace->click();
+    EXPECT_EQ(Kinds(w->Comparison()), "NNN");
+    w->CheckBoxIgnoreCase->click();
+    w->CheckBoxIgnoreWhiteSpace->click();
+    EXPECT_EQ(Kinds(w->Comparison()), "MMN");
+
+    TFormTextCompare* amb = Compare(QStringLiteral("a"), QStringLiteral("a\na"));
+    EXPECT_EQ(Kinds(amb->Comparison()), "NA");
+    amb->ComboBox1->setCurrentIndex(1);
+    amb->ComboBox1Change();
+    EXPECT_EQ(Kinds(amb->Comparison()), "AN");
+    EXPECT_EQ(Cell(amb, 1, 0), QStringLiteral("1"));
+}
+
+TEST_F(ResultWindowTest, CollidingLinesShowAsModified)
+{
+    TFormTextCompare* w = Compare(QStringLiteral("x\n:`AkTX}8\ny"), QStringLiteral("x\nbiZ-P&fT\ny"));
+    EXPECT_EQ(Kinds(w->Comparison()), "NMN");
+}
+
+TEST_F(ResultWindowTest, PreviousAndNext)
+{
+    struct Case {
+        std::string kinds;
+        int from;
+        bool next;
+        int to;
+    };
+    const Case cases[] = {
+        {"NNMMANNDN", 0, true, 2},  {"NNMMANNDN", 2, true, 4},  {"NNMMANNDN", 4, true, 7},  {"NNMMANNDN", 5, true, 7},
+        {"NNMMANNDN", 7, true, 8},  {"NNMMANNDN", 8, true, 8},  {"NNMMANNDN", 8, false, 7}, {"NNMMANNDN", 7, false, 4},
+        {"NNMMANNDN", 4, false, 3}, {"NNMMANNDN", 3, false, 0}, {"NNMMANNDN", 0, false, 0}, {"NMNNN", 2, true, 4},
+        {"MDN", 0, true, 1},        {"MDN", 2, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kinds + (c.next ? " next from " : " previous from ") + std::to_string(c.from));
+        const auto [left, right] = TextsFor(c.kinds);
+        TFormTextCompare* w = Compare(left, right);
+        ASSERT_EQ(Kinds(w->Comparison()), c.kinds);
+        w->ResultGrid->selectRow(c.from);
+        (c.next ? w->Button2 : w->Button1)->click();
+        EXPECT_EQ(w->CurrentRow(), c.to);
+        w->close();
+    }
+}
+
+TEST_F(ResultWindowTest, NextScrollsTheRowIntoView)
+{
+    QString left, right;
+    for (int i = 0; i < 300; ++i) {
+        left += QStringLiteral("line%1\n").arg(i);
+        right += i == 250 ? QStringLiteral("changed\n") : QStringLiteral("line%1\n").arg(i);
+    }
+    TFormTextCompare* w = Compare(left, right);
+    w->ResultGrid->selectRow(0);
+    w->Button2->click();
+    EXPECT_EQ(w->CurrentRow(), 250);
+    EXPECT_EQ(w->ResultGrid->rowAt(0), 250); // at the top of the view
+    w->Button1->click();
+    EXPECT_EQ(w->CurrentRow(), 0);
+    EXPECT_EQ(w->ResultGrid->rowAt(0), 0);
+}
+
+TEST_F(ResultWindowTest, CopyPutsTheRowOnTheClipboard)
+{
+    TFormTextCompare* w =
+        Compare(QStringLiteral("1\n2\n3\n4\n5\n6\nfoo\nold"), QStringLiteral("1\n2\n3\n4\n5\n6\nfoo\nold\nnew"));
+    w->ResultGrid->selectRow(6);
+    w->Copy1Click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("7 foo 7 foo"));
+    w->ResultGrid->selectRow(8); // an added line: its empty cells still give their spaces
+    w->Copy1Click();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("  9 new"));
+}
+
+TEST_F(ResultWindowTest, LineColumnsShareTheWidth)
+{
+    TFormTextCompare* w = Compare(QStringLiteral("a"), QStringLiteral("b"));
+    for (const int width : {736, 1000, 500}) {
+        w->resize(width, 418);
+        QApplication::processEvents();
+        const int expected = (w->ResultGrid->viewport()->width() - 80) / 2;
+        EXPECT_EQ(w->ResultGrid->columnWidth(1), expected);
+        EXPECT_EQ(w->ResultGrid->columnWidth(3), expected);
+        EXPECT_EQ(w->ResultGrid->columnWidth(0), 40);
+    }
+}
+
+TEST_F(ResultWindowTest, ClosingHidesAndGivesTheDataBack)
+{
+    QPointer<TFormTextCompare> w = Compare(QStringLiteral("a"), QStringLiteral("b"));
+    w->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(w.isNull()); // the window object stays
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->Comparison().Records().empty());
+    EXPECT_EQ(w->Comparison().Text(0).Count(), 0u);
+    EXPECT_TRUE(w->Comparison().Text(1).Text().empty());
+    EXPECT_EQ(w->Model()->rowCount(), 1);
+}
+
+namespace {
+
+// Two texts that keep the engine busy for many sweeps, so that its hook runs.
+std::pair<QString, QString> BusyTexts()
+{
+    QString left, right;
+    std::mt19937 random(7); // random texts over two lines: many sweeps in one range
+    for (int i = 0; i < 20000; ++i) {
+        left += random() % 2 ? QStringLiteral("a\n") : QStringLiteral("b\n");
+        right += random() % 2 ? QStringLiteral("a\n") : QStringLiteral("b\n");
+    }
+    return {left, right};
+}
+
+// Sets the progress to show at once for the scope.
+struct ProgressAtOnce {
+    ProgressAtOnce() { TFormTextCompare::ProgressDelayMs = 0; }
+    ~ProgressAtOnce() { TFormTextCompare::ProgressDelayMs = 500; }
+};
+
+} // namespace
+
+TEST_F(ResultWindowTest, EscCancelsAComparisonAndTheTextsStay)
+{
+    const ProgressAtOnce progress;
+    const auto [left, right] = BusyTexts();
+    bool progressShown = false;
+    Form();
+    QTimer::singleShot(0, [&] {
+        // runs from inside the comparison, through its hook
+        TFormTextCompare* w = Form().FormTextCompare();
+        progressShown = !w->ProgressBar1->isHidden() && !w->ButtonCancel->isHidden();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    TFormTextCompare* w = Compare(left, right);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(w->Comparison().Compared());
+    EXPECT_EQ(w->Model()->rowCount(), 20000); // side by side, uncompared
+    EXPECT_EQ(Cell(w, 19999, 2), QStringLiteral("20000"));
+    EXPECT_TRUE(w->ProgressBar1->isHidden());
+    ASSERT_FALSE(w->ButtonCancel->isHidden());
+    EXPECT_EQ(w->ButtonCancel->text(), QStringLiteral("Compare"));
+    EXPECT_TRUE(w->Button2->isEnabled());
+
+    w->ButtonCancel->click(); // compares again
+    EXPECT_TRUE(w->Comparison().Compared());
+    EXPECT_TRUE(w->ButtonCancel->isHidden());
+    EXPECT_FALSE(w->StatusPanels[0]->text().isEmpty());
+}
+
+TEST_F(ResultWindowTest, ClosingDuringAComparisonEndsItAndGivesTheDataBack)
+{
+    const auto [left, right] = BusyTexts();
+    Form();
+    QTimer::singleShot(0, [&] { Form().FormTextCompare()->close(); });
+    TFormTextCompare* w = Compare(left, right);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->Comparison().Running());
+    EXPECT_EQ(w->Comparison().Text(0).Count(), 0u);
+    EXPECT_TRUE(w->Comparison().Records().empty());
+}
+
+TEST_F(ResultWindowTest, ClosingTheMainWindowEndsARunningComparison)
+{
+    const auto [left, right] = BusyTexts();
+    Form();
+    QTimer::singleShot(0, [&] { Form().close(); });
+    TFormTextCompare* w = Compare(left, right);
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(w->Comparison().Running());
+    EXPECT_FALSE(w->Comparison().Compared());
+}
+
+TEST_F(ResultWindowTest, NumberColumnsFitTheLargestLineNumber)
+{
+    QString text;
+    for (int i = 0; i < 123456; ++i)
+        text += QStringLiteral("x\n");
+    TFormTextCompare* w = Compare(text, text);
+    w->resize(736, 418);
+    QApplication::processEvents();
+    const int needed = w->ResultGrid->fontMetrics().horizontalAdvance(QStringLiteral("123456"));
+    EXPECT_GT(w->ResultGrid->columnWidth(0), needed);
+    EXPECT_EQ(w->ResultGrid->columnWidth(2), w->ResultGrid->columnWidth(0));
+    EXPECT_EQ(Cell(w, 123455, 0), QStringLiteral("123456"));
+    // the line columns share the rest
+    const int rest = w->ResultGrid->viewport()->width() - 2 * w->ResultGrid->columnWidth(0);
+    EXPECT_EQ(w->ResultGrid->columnWidth(1), rest / 2);
+
+    TFormTextCompare* small = Compare(QStringLiteral("a"), QStringLiteral("b"));
+    EXPECT_EQ(small->ResultGrid->columnWidth(0), 40);
+}
