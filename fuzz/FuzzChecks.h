@@ -47,7 +47,12 @@ inline std::string InputFault(const std::uint8_t* data, std::size_t size)
     if (size < 2)
         return {};
     const Inputs in = Decode(data, size);
-    const auto& [a, b, s1, s2, ignoreCase, ignoreWhitespace] = in;
+    // plain references: lambdas below capture them
+    const std::vector<std::uint32_t>& a = in.a;
+    const std::vector<std::uint32_t>& b = in.b;
+    const std::u16string& s1 = in.s1;
+    const std::u16string& s2 = in.s2;
+    const bool ignoreCase = in.ignoreCase, ignoreWhitespace = in.ignoreWhitespace;
     textdiff::TDiff diff;
     for (const auto alg : {textdiff::algNP, textdiff::algND}) {
         const std::string engine = alg == textdiff::algNP ? "NP" : "ND";
