@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <random>
+
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
@@ -67,6 +69,22 @@ int main(int argc, char** argv)
                 QTimer::singleShot(2500, [&, about] { // the rain takes a while to fill the window
                     save(about, QStringLiteral("about-window"));
                     about->close();
+                    // a long comparison: progress and Cancel, caught from inside the run
+                    QString left, right;
+                    std::mt19937 random(7);
+                    for (int i = 0; i < 60000; ++i) {
+                        left += random() % 2 ? QStringLiteral("alpha\n") : QStringLiteral("beta\n");
+                        right += random() % 2 ? QStringLiteral("alpha\n") : QStringLiteral("beta\n");
+                    }
+                    MemoLeft->setPlainText(left);
+                    MemoRight->setPlainText(right);
+                    TFormTextCompare::ProgressDelayMs = 0;
+                    QTimer::singleShot(400, [&] {
+                        TFormTextCompare* running = form.FormTextCompare();
+                        save(running, QStringLiteral("result-window-progress"));
+                        running->CancelComparison();
+                    });
+                    form.ButtonCompare->click();
                     QApplication::quit();
                 });
             });

@@ -303,9 +303,10 @@ void TFormTextCompare::SetBusy(bool busy)
 {
     // while the engine lets events through, nothing here may change its data; the other
     // windows stay usable, so the busy cursor is this window's only
-    for (QWidget* w : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
-                       static_cast<QWidget*>(CheckBoxIgnoreCase), static_cast<QWidget*>(CheckBoxIgnoreWhiteSpace),
-                       static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ResultGrid)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2), static_cast<QWidget*>(CheckBoxIgnoreCase),
+          static_cast<QWidget*>(CheckBoxIgnoreWhiteSpace), static_cast<QWidget*>(CheckBoxShowLineChanges),
+          static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ResultGrid)})
         w->setEnabled(!busy);
     if (busy)
         setCursor(Qt::WaitCursor);

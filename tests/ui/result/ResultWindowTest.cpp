@@ -255,7 +255,8 @@ TEST_F(ResultWindowTest, EscCancelsAComparisonAndTheTextsStay)
     QTimer::singleShot(0, [&] {
         // runs from inside the comparison, through its hook
         TFormTextCompare* w = Form().FormTextCompare();
-        progressShown = !w->ProgressBar1->isHidden() && !w->ButtonCancel->isHidden();
+        progressShown = !w->ProgressBar1->isHidden() && !w->ButtonCancel->isHidden() &&
+                        !w->CheckBoxShowLineChanges->isEnabled() && w->ButtonCancel->isEnabled();
         QTest::keyClick(w, Qt::Key_Escape);
     });
     TFormTextCompare* w = Compare(left, right);
