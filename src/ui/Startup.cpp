@@ -48,9 +48,7 @@ int RunProgram(int argc, char** argv, const StartupOptions& start)
         form.OpenFiles(commandLine.files);
         if (start.started)
             start.started(form);
-        const int code = QApplication::exec();
-        core::StopUpdateCheck(); // a check still waiting for the service gives up
-        return code;
+        return QApplication::exec(); // the main window stops a check still waiting when it goes
     } catch (const std::exception& e) {
         // without its identity the main window cannot be made
         TApplication::ShowException(QString::fromUtf8(e.what()));

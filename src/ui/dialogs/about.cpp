@@ -472,25 +472,17 @@ void TAboutBox::FormMouseDown(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton)
         return;
-    const QPoint p = event->globalPosition().toPoint();
-    dragging = true;
-    dx = p.x();
-    dy = p.y();
+    Drag.Press(event->globalPosition().toPoint());
 }
 
 void TAboutBox::FormMouseMove(QMouseEvent* event)
 {
-    if (!dragging)
-        return;
-    const QPoint p = event->globalPosition().toPoint();
-    move(x() + p.x() - dx, y() + p.y() - dy);
-    dx = p.x();
-    dy = p.y();
+    Drag.Move(*this, event->globalPosition().toPoint());
 }
 
 void TAboutBox::FormMouseUp(QMouseEvent*)
 {
-    dragging = false;
+    Drag.Release();
 }
 
 void TAboutBox::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MatrixRain.h"
+#include "ui/WindowDrag.h"
 
 #include <QDialog>
 #include <QImage>
@@ -71,9 +72,7 @@ public:
     QMenu* PopupMenu1;
     QAction *Credits1, *Howtouninstall1, *LicensePrivacyPolicy1;
 
-    bool dragging = false;
-    int dx = 0;
-    int dy = 0;
+    TWindowDrag Drag;
 
 protected:
     void paintEvent(QPaintEvent* event) override; // FormPaint

@@ -205,25 +205,16 @@ void TNewVer::Button1Click()
 
 void TNewVer::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton) {
-        const QPoint p = event->globalPosition().toPoint();
-        dragging = true;
-        dx = p.x();
-        dy = p.y();
-    }
+    if (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton)
+        FDrag.Press(event->globalPosition().toPoint());
 }
 
 void TNewVer::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!dragging)
-        return;
-    const QPoint p = event->globalPosition().toPoint();
-    move(x() + p.x() - dx, y() + p.y() - dy);
-    dx = p.x();
-    dy = p.y();
+    FDrag.Move(*this, event->globalPosition().toPoint());
 }
 
 void TNewVer::mouseReleaseEvent(QMouseEvent*)
 {
-    dragging = false;
+    FDrag.Release();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WindowDrag.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -46,7 +48,7 @@ public:
 
     // seconds left before the notice closes itself
     int Countdown() const { return FCountdown; }
-    bool Dragging() const { return dragging; }
+    bool Dragging() const { return FDrag.Active(); }
 
     // opens an address in the web browser; tests replace it
     static std::function<void(const QString& url)> OpenUrl;
@@ -71,6 +73,5 @@ private:
     QPointer<QWidget> FMainWindow;
     QVariantAnimation* FAnimation = nullptr;
     int FCountdown = 11;
-    bool dragging = false;
-    int dx = 0, dy = 0;
+    TWindowDrag FDrag;
 };

@@ -250,19 +250,19 @@ TEST_F(AboutBoxTest, LeftAndMiddleButtonsDragTheWindowTheRightOneDoesNot)
             const QPoint start = box->pos();
             const QPoint mouse = surface->mapToGlobal(QPoint(4, 4));
             SendAt(surface, QEvent::MouseButtonPress, button, mouse);
-            EXPECT_EQ(box->dragging, button != Qt::RightButton);
+            EXPECT_EQ(box->Drag.Active(), button != Qt::RightButton);
             SendAt(surface, QEvent::MouseMove, button, mouse + QPoint(15, 7));
             SendAt(surface, QEvent::MouseMove, button, mouse + QPoint(18, 5));
             const QPoint expected = button == Qt::RightButton ? start : start + QPoint(18, 5);
             EXPECT_EQ(box->pos(), expected) << surface->metaObject()->className() << " button " << button;
             SendAt(surface, QEvent::MouseButtonRelease, button, mouse + QPoint(18, 5));
-            EXPECT_FALSE(box->dragging);
+            EXPECT_FALSE(box->Drag.Active());
         }
     }
     // the buttons and the link are no dragging surfaces
     for (QWidget* other : {static_cast<QWidget*>(box->BitBtn1), static_cast<QWidget*>(box->Label5)}) {
         Send(other, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(4, 4));
-        EXPECT_FALSE(box->dragging);
+        EXPECT_FALSE(box->Drag.Active());
         Send(other, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(400, 400)); // released outside
     }
 }
@@ -316,7 +316,7 @@ TEST_F(AboutBoxTest, LinksOpenTheMakersPages)
                                QStringLiteral("https://quillon.example/blog/credits-and-acknowledgements/"),
                                QStringLiteral("http://quillon.example/blog/how-to-uninstall-quillon-software/")};
     EXPECT_EQ(urls, expected);
-    EXPECT_FALSE(box->dragging);
+    EXPECT_FALSE(box->Drag.Active());
 }
 
 TEST_F(AboutBoxTest, TheLicenceOpensInTheTextEditorOrAMissingFileIsReported)
