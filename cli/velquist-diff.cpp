@@ -13,7 +13,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -154,15 +156,20 @@ Options parseArguments(int argc, char** argv)
     return o;
 }
 
-// "-" is the standard input; pipes and devices are read too, up to the engines' limit
-core::LinedText load(const std::string& name)
+// "-" is the standard input; pipes and devices are read too, up to the engines' limit.
+// utf8: a regular file of valid UTF-8 (not a Word document) is kept as its bytes, its lines
+// numbered from them; anything else is decoded to UTF-16 as always.
+core::LinedText load(const std::string& name, bool utf8)
 {
-    core::InputRules rules;
-    rules.allowStreams = true;
-    std::u16string text = core::ReadDocument(name, rules).text;
-    if (text.size() > UINT32_MAX)
-        throw std::length_error(name + ": the file is too large");
     try {
+        if (utf8 && name != "-" && !core::IsWordDocumentName(name))
+            if (std::optional<core::Utf8Text> bytes = core::ReadUtf8File(name))
+                return core::LinedText(std::move(*bytes));
+        core::InputRules rules;
+        rules.allowStreams = true;
+        std::u16string text = core::ReadDocument(name, rules).text;
+        if (text.size() > UINT32_MAX)
+            throw std::length_error(name + ": the file is too large");
         return core::LinedText(std::move(text));
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(name + ": not enough memory for its lines");
@@ -269,14 +276,14 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
         // the changed characters of a modified line, as the result window marks them
         core::LineChanges changes;
         if (color && r.Kind == textdiff::ckModify)
-            changes =
-                core::FindLineChanges(comparison.Line(0, static_cast<std::size_t>(r.oldIndex1)),
-                                      comparison.Line(1, static_cast<std::size_t>(r.oldIndex2)), comparison.Options());
+            changes = core::FindLineChanges(comparison.LineText(0, static_cast<std::size_t>(r.oldIndex1)),
+                                            comparison.LineText(1, static_cast<std::size_t>(r.oldIndex2)),
+                                            comparison.Options());
         const bool marks = color && r.Kind == textdiff::ckModify && !changes.skipped;
         if (r.Kind != textdiff::ckAdd) {
             appendNumber(w.buf, r.oldIndex1 + 1);
             w.buf += ' ';
-            appendCell(w.buf, comparison.Line(0, static_cast<std::size_t>(r.oldIndex1)), cell, true,
+            appendCell(w.buf, comparison.LineText(0, static_cast<std::size_t>(r.oldIndex1)), cell, true,
                        marks ? &changes.ranges[0] : nullptr);
         } else {
             w.buf.append(static_cast<std::size_t>(cell) + 7, ' ');
@@ -287,7 +294,7 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
         if (r.Kind != textdiff::ckDelete) {
             appendNumber(w.buf, r.oldIndex2 + 1);
             w.buf += ' ';
-            appendCell(w.buf, comparison.Line(1, static_cast<std::size_t>(r.oldIndex2)), cell, false,
+            appendCell(w.buf, comparison.LineText(1, static_cast<std::size_t>(r.oldIndex2)), cell, false,
                        marks ? &changes.ranges[1] : nullptr);
         } else {
             while (!w.buf.empty() && w.buf.back() == ' ')
@@ -319,8 +326,14 @@ int main(int argc, char** argv)
     textdiff::SetCasingLanguage(platform::UserLocaleName());
     try {
         core::TextComparison comparison;
-        core::LinedText first = load(o.file1);
-        core::LinedText second = o.file1 == "-" && o.file2 == "-" ? first : load(o.file2); // one standard input
+        // the two files are read and split on two threads; one standard input is read once
+        const bool oneInput = o.file1 == "-" && o.file2 == "-";
+        const bool utf8 = !o.ignoreCase && !o.ignoreWhitespace; // lines compared as they are
+        std::future<core::LinedText> other;
+        if (!oneInput)
+            other = std::async(std::launch::async, load, o.file2, utf8);
+        core::LinedText first = load(o.file1, utf8); // its errors are reported first
+        core::LinedText second = oneInput ? first : other.get();
         comparison.SetText(0, std::move(first));
         comparison.SetText(1, std::move(second));
         comparison.SetOptions({o.ignoreCase, o.ignoreWhitespace, o.algorithm});

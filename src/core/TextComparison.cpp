@@ -1,5 +1,6 @@
 #include "TextComparison.h"
 
+#include "platform/LargePages.h"
 #include "textdiff/LineClasses.h"
 
 #include <algorithm>
@@ -9,6 +10,32 @@ namespace core {
 
 LinedText::LinedText(std::u16string text) : FText(std::move(text)), FSpans(SplitLineSpans(FText))
 {
+}
+
+LinedText::LinedText(Utf8Text utf8) : FUtf8(std::move(utf8)), FSpans(SplitLineSpans(FUtf8.bytes))
+{
+    if (!FUtf8.block) // an empty text still counts as UTF-8
+        FUtf8.block = std::make_shared<char[]>(1);
+}
+
+std::u16string LinedText::LineText(std::size_t i) const
+{
+    if (!IsUtf8())
+        return std::u16string(Line(i));
+    std::u16string line;
+    DecodeUtf8(Utf8Line(i), line); // valid: checked when the file was read
+    return line;
+}
+
+void LinedText::ToUtf16()
+{
+    if (!IsUtf8())
+        return;
+    std::u16string text;
+    DecodeUtf8(FUtf8.bytes, text);
+    FUtf8 = {};
+    std::vector<LineSpan>().swap(FSpans);
+    *this = LinedText(std::move(text));
 }
 
 void TextComparison::SetText(int side, LinedText text)
@@ -29,16 +56,29 @@ void TextComparison::SetOptions(const CompareOptions& options)
 
 void TextComparison::NumberLines()
 {
+    // Two UTF-8 texts without ignore options are numbered from their bytes; otherwise every
+    // text is numbered in UTF-16 (a UTF-8 one is decoded for it now)
+    const bool noOptions = !FOptions.ignoreCase && !FOptions.ignoreWhitespace;
+    const bool bytes = noOptions && FTexts[0].IsUtf8() && FTexts[1].IsUtf8();
+    if (!bytes)
+        for (LinedText& text : FTexts)
+            text.ToUtf16();
     textdiff::TLineClasses classes(FOptions.ignoreCase, FOptions.ignoreWhitespace);
     classes.Reserve(FTexts[0].Count() + FTexts[1].Count());
     // hash every line first: the two texts on two threads when they are large enough to pay
     // for it (the hash reads nothing but the line)
-    auto hash = [&classes, this](std::size_t side) {
+    auto hash = [&classes, bytes, this](std::size_t side) {
         const LinedText& text = FTexts[side];
         std::vector<std::uint32_t>& ids = FClasses[side];
+        ids.clear();
+        platform::ReserveLarge(ids, text.Count());
         ids.resize(text.Count());
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            ids[i] = classes.HashOf(text.Line(i));
+        if (bytes)
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                ids[i] = textdiff::TLineClasses::HashOf(text.Utf8Line(i));
+        else
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                ids[i] = classes.HashOf(text.Line(i));
     };
     if (FTexts[0].Count() + FTexts[1].Count() >= 20000) {
         std::thread second(hash, 1);
@@ -51,7 +91,10 @@ void TextComparison::NumberLines()
     // then number them, fetching the table slots ahead; one table, so one thread
     for (std::size_t side = 0; side < 2; ++side) {
         const LinedText& text = FTexts[side];
-        classes.NumberLines(FClasses[side], [&text](std::size_t i) { return text.Line(i); });
+        if (bytes)
+            classes.NumberLines(FClasses[side], [&text](std::size_t i) { return text.Utf8Line(i); });
+        else
+            classes.NumberLines(FClasses[side], [&text](std::size_t i) { return text.Line(i); });
     }
     FClassesValid = true;
 }

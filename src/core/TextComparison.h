@@ -20,23 +20,41 @@ struct CompareOptions {
     bool operator==(const CompareOptions&) const = default;
 };
 
-// A text and where each of its lines lies in it.
+// A text and where each of its lines lies in it: UTF-16, or valid UTF-8 kept as it was read
+// (its lines are compared by their bytes, which for valid UTF-8 are equal exactly when their
+// characters are, and decoded only when asked for).
 class LinedText {
 public:
     LinedText() = default;
     // Splits at CR LF, a lone CR or a lone LF; throws std::length_error past 4 Gi code units.
     explicit LinedText(std::u16string text);
+    // The same for valid UTF-8 (ReadUtf8File); throws std::length_error past 4 Gi bytes.
+    explicit LinedText(Utf8Text utf8);
 
     std::size_t Count() const { return FSpans.size(); }
+    bool IsUtf8() const { return FUtf8.block != nullptr; }
+    // line i of a UTF-16 text
     std::u16string_view Line(std::size_t i) const
     {
         const LineSpan& span = FSpans[i];
         return std::u16string_view(FText).substr(span.start, span.size);
     }
+    // line i of a UTF-8 text, as bytes
+    std::string_view Utf8Line(std::size_t i) const
+    {
+        const LineSpan& span = FSpans[i];
+        return FUtf8.bytes.substr(span.start, span.size);
+    }
+    // line i of either, as UTF-16
+    std::u16string LineText(std::size_t i) const;
+    // the whole text of a UTF-16 text
     const std::u16string& Text() const { return FText; }
+    // A UTF-8 text becomes UTF-16 (the same lines); a UTF-16 text stays as it is.
+    void ToUtf16();
 
 private:
     std::u16string FText;
+    Utf8Text FUtf8;
     std::vector<LineSpan> FSpans;
 };
 
@@ -72,7 +90,10 @@ public:
     textdiff::TDiffStats Stats() const { return FDiff->DiffStats(); }
 
     const LinedText& Text(int side) const { return FTexts[Index(side)]; }
+    // A line of a text set as UTF-16 (a UTF-8 text becomes UTF-16 only when options need it).
     std::u16string_view Line(int side, std::size_t i) const { return FTexts[Index(side)].Line(i); }
+    // A line of either kind of text, as UTF-16.
+    std::u16string LineText(int side, std::size_t i) const { return FTexts[Index(side)].LineText(i); }
 
     // Gives back the texts, numbers and records; not while a run is going on.
     void Clear();

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 
 #include "platform/FileAccess.h"
+#include "platform/LargePages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,12 +35,18 @@ std::string byteCount(std::uint64_t n)
 // An opened input that counts what it reads against the rules' limit.
 class Input {
 public:
-    Input(const std::string& fileName, const InputRules& rules) : FName(fileName), FMax(rules.maxBytes)
+    // notRegularIsError false: what is not a regular file is left closed (IsOpen() false)
+    Input(const std::string& fileName, const InputRules& rules, bool notRegularIsError = true)
+        : FName(fileName), FMax(rules.maxBytes)
     {
         switch (FFile.Open(fileName, rules.allowStreams, rules.followLinks)) {
         case platform::InputFile::Opened::Ok:
             break;
         case platform::InputFile::Opened::NotRegular:
+            if (!notRegularIsError) {
+                FOpen = false;
+                return;
+            }
             throw TextFileError(fileName + ": not a regular file");
         case platform::InputFile::Opened::Failed:
             fail(fileName, FFile.Error());
@@ -48,6 +55,7 @@ public:
             throw TextFileError(fileName + ": too large (" + byteCount(FFile.Size()) + " bytes; at most " +
                                 byteCount(FMax) + " can be read)");
     }
+    bool IsOpen() const { return FOpen; }
     // the size of a regular file, 0 for a stream
     std::size_t SizeHint() const { return static_cast<std::size_t>(FFile.Size()); }
 
@@ -73,20 +81,20 @@ private:
     const std::string& FName;
     std::uint64_t FMax;
     std::uint64_t FTotal = 0;
+    bool FOpen = true;
     platform::InputFile FFile;
 };
 
-// Incremental strict UTF-8 decoder: returns how many bytes of in were consumed (a sequence
-// cut at the end of a chunk is left for the next one), or npos on an invalid sequence.
-std::size_t decodeUtf8Chunk(const unsigned char* in, std::size_t n, std::u16string& out, bool final)
+// Strict UTF-8, scanned and (with Write) decoded into o, which has room for n code units:
+// returns how many bytes of in were consumed (a sequence cut at the end is left for the next
+// call unless final), or npos on an invalid sequence; produced says how many units were written.
+template <bool Write>
+std::size_t scanUtf8(const unsigned char* in, std::size_t n, char16_t* const start, bool final, std::size_t& produced)
 {
-    const std::size_t base = out.size();
-    out.resize(base + n); // never more code units than bytes
-    char16_t* const start = out.data() + base;
     char16_t* o = start;
     std::size_t i = 0;
     auto finish = [&](std::size_t consumed) {
-        out.resize(base + static_cast<std::size_t>(o - start));
+        produced = static_cast<std::size_t>(o - start);
         return consumed;
     };
     while (i < n) {
@@ -96,16 +104,19 @@ std::size_t decodeUtf8Chunk(const unsigned char* in, std::size_t n, std::u16stri
             std::memcpy(&w, in + i, 8);
             if (w & 0x8080808080808080ull)
                 break;
-            for (int k = 0; k < 8; ++k)
-                o[k] = static_cast<char16_t>(in[i + k]);
-            o += 8;
+            if constexpr (Write) {
+                for (int k = 0; k < 8; ++k)
+                    o[k] = static_cast<char16_t>(in[i + k]);
+                o += 8;
+            }
             i += 8;
         }
         if (i >= n)
             break;
         const unsigned c = in[i];
         if (c < 0x80) {
-            *o++ = static_cast<char16_t>(c);
+            if constexpr (Write)
+                *o++ = static_cast<char16_t>(c);
             ++i;
             continue;
         }
@@ -141,16 +152,42 @@ std::size_t decodeUtf8Chunk(const unsigned char* in, std::size_t n, std::u16stri
         }
         if (k < len) // cut off by the end of the chunk
             return finish(final ? std::string::npos : i);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-            *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            *o++ = static_cast<char16_t>(cp);
+        if constexpr (Write) {
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+                *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            } else {
+                *o++ = static_cast<char16_t>(cp);
+            }
         }
         i += len;
     }
     return finish(i);
+}
+
+// Incremental strict UTF-8 decoder, appending to out: returns how many bytes of in were consumed
+// (a sequence cut at the end of a chunk is left for the next one), or npos on an invalid
+// sequence. It decodes piece by piece through a small buffer and appends, so out is written
+// once (a resize would fill it with zeros first).
+std::size_t decodeUtf8Chunk(const unsigned char* in, std::size_t n, std::u16string& out, bool final)
+{
+    constexpr std::size_t Piece = 16384;
+    char16_t piece[Piece]; // never more code units than bytes
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t take = std::min(n - i, Piece);
+        const bool last = i + take == n;
+        std::size_t produced = 0;
+        const std::size_t used = scanUtf8<true>(in + i, take, piece, final && last, produced);
+        if (used == std::string::npos)
+            return used;
+        out.append(piece, produced);
+        i += used;
+        if (used < take && last) // a sequence cut off by the end of the chunk
+            break;
+    }
+    return i;
 }
 
 void decodeUtf16Chunk(const unsigned char* in, std::size_t n, bool bigEndian, std::u16string& out)
@@ -169,22 +206,47 @@ void decodeWithIconv(const std::string& bytes, const char* codePage, std::u16str
 
 // Calls line(start, size) for each line: breaks at CR LF, a lone CR or a lone LF; a break at
 // the very end starts no further line.
-template <class Line> void forEachLine(std::u16string_view text, Line line)
+template <class Char, class Line> void forEachLine(std::basic_string_view<Char> text, Line line)
 {
-    const char16_t* const data = text.data();
+    const Char* const data = text.data();
     const std::size_t n = text.size();
     std::size_t start = 0;
+    if constexpr (sizeof(Char) == 1) {
+        // bytes without any CR: the library's search for LF
+        if (std::memchr(data, '\r', n) == nullptr) {
+            for (const void* lf; start < n && (lf = std::memchr(data + start, '\n', n - start)) != nullptr;) {
+                const auto i = static_cast<std::size_t>(static_cast<const Char*>(lf) - data);
+                line(start, i - start);
+                start = i + 1;
+            }
+            if (start < n)
+                line(start, n - start);
+            return;
+        }
+    }
     for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = data[i];
-        if (c > u'\r' || (c != u'\r' && c != u'\n'))
+        const Char c = data[i];
+        if (c > Char('\r') || (c != Char('\r') && c != Char('\n')))
             continue;
         line(start, i - start);
-        if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n')
+        if (c == Char('\r') && i + 1 < n && data[i + 1] == Char('\n'))
             ++i;
         start = i + 1;
     }
     if (start < n)
         line(start, n - start);
+}
+
+template <class Char> std::vector<LineSpan> splitLineSpans(std::basic_string_view<Char> text)
+{
+    if (text.size() > UINT32_MAX)
+        throw std::length_error("a text of more than 4 Gi characters");
+    std::vector<LineSpan> spans;
+    platform::ReserveLarge(spans, text.size() / 32 + 16); // a guess; typical lines are longer
+    forEachLine(text, [&](std::size_t start, std::size_t size) {
+        spans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)});
+    });
+    return spans;
 }
 
 } // namespace
@@ -193,6 +255,7 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out)
 {
     out.clear();
     out.reserve(bytes.size());
+    platform::AdviseLargePages(out.data(), out.capacity() * sizeof(char16_t));
     return decodeUtf8Chunk(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out, true) ==
            bytes.size();
 }
@@ -271,6 +334,58 @@ std::string ReadFileBytes(const std::string& fileName, const InputRules& rules)
     }
 }
 
+bool IsValidUtf8(std::string_view bytes)
+{
+    std::size_t produced = 0;
+    return scanUtf8<false>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, true,
+                           produced) == bytes.size();
+}
+
+namespace {
+
+const char* const NoMapping = ": No mapping for the Unicode character exists in the target multi-byte code page";
+
+} // namespace
+
+std::optional<Utf8Text> ReadUtf8File(const std::string& fileName, std::uint64_t maxBytes)
+{
+    try {
+        InputRules rules;
+        rules.maxBytes = maxBytes;
+        // without streams, anything but a regular file is only looked at, never opened
+        Input in(fileName, rules, false);
+        if (!in.IsOpen())
+            return std::nullopt;
+        // one block of the file's size, and a byte more to notice a file that grew since
+        std::size_t capacity = in.SizeHint() + 1;
+        auto block = std::make_shared_for_overwrite<char[]>(capacity);
+        platform::AdviseLargePages(block.get(), capacity);
+        std::size_t size = in.Read(block.get(), capacity);
+        while (size == capacity) {
+            auto larger = std::make_shared_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), block.get(), size);
+            block = std::move(larger);
+            capacity *= 2;
+            size += in.Read(block.get() + size, capacity - size);
+        }
+        const auto* data = reinterpret_cast<const unsigned char*>(block.get());
+        if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+            const std::string_view bytes(block.get() + 3, size - 3);
+            if (!IsValidUtf8(bytes))
+                throw TextFileError(fileName + NoMapping);
+            return Utf8Text{std::move(block), bytes};
+        }
+        if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))
+            return std::nullopt; // UTF-16
+        const std::string_view bytes(block.get(), size);
+        if (!IsValidUtf8(bytes))
+            return std::nullopt;
+        return Utf8Text{std::move(block), bytes};
+    } catch (const std::bad_alloc&) {
+        throw TextFileError(fileName + ": not enough memory to read it");
+    }
+}
+
 namespace {
 
 DecodedText readTextFile(const std::string& fileName, const char* codePage, Utf8Attempt attempt,
@@ -312,6 +427,7 @@ DecodedText readTextFile(const std::string& fileName, const char* codePage, Utf8
                 continue;
             }
             result.text.reserve(size);
+            platform::AdviseLargePages(result.text.data(), result.text.capacity() * sizeof(char16_t));
         } else if (!marked && attempt == Utf8Attempt::Never) {
             bytes.append(buf.data(), n);
             if (got == 0)
@@ -324,9 +440,7 @@ DecodedText readTextFile(const std::string& fileName, const char* codePage, Utf8
             const std::size_t used = decodeUtf8Chunk(data + start, n - start, result.text, final);
             if (used == std::string::npos) {
                 if (marked || attempt == Utf8Attempt::Only) // e.g. a UTF-8 mark with invalid bytes after it
-                    throw TextFileError(fileName +
-                                        ": No mapping for the Unicode character exists in the target multi-byte "
-                                        "code page");
+                    throw TextFileError(fileName + NoMapping);
                 // Not UTF-8: all of it goes to the code page. What was decoded before this chunk
                 // gives back its bytes exactly (strict UTF-8 has one form per character), so
                 // nothing is read twice.
@@ -380,14 +494,12 @@ std::vector<std::u16string_view> SplitLines(std::u16string_view text)
 
 std::vector<LineSpan> SplitLineSpans(std::u16string_view text)
 {
-    if (text.size() > UINT32_MAX)
-        throw std::length_error("a text of more than 4 Gi characters");
-    std::vector<LineSpan> spans;
-    spans.reserve(text.size() / 32 + 16);
-    forEachLine(text, [&](std::size_t start, std::size_t size) {
-        spans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)});
-    });
-    return spans;
+    return splitLineSpans(text);
+}
+
+std::vector<LineSpan> SplitLineSpans(std::string_view bytes)
+{
+    return splitLineSpans(bytes);
 }
 
 } // namespace core

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +27,9 @@ struct DecodedText {
 // Strict UTF-8 to UTF-16: false on any invalid byte sequence (overlong forms, surrogates,
 // code points above U+10FFFF, a sequence cut off at the end).
 bool DecodeUtf8(std::string_view bytes, std::u16string& out);
+
+// Whether bytes are strict UTF-8 as DecodeUtf8 takes it.
+bool IsValidUtf8(std::string_view bytes);
 
 // Appends the UTF-8 form of text to out.
 void EncodeUtf8(std::u16string_view text, std::string& out);
@@ -62,6 +67,20 @@ DecodedText ReadTextFileAuto(const std::string& fileName, const char* codePage =
 // The file decoded with encoding (Utf8, or Ansi in codePage) unless a byte-order mark decides.
 DecodedText ReadTextFile(const std::string& fileName, TextEncoding encoding, const char* codePage);
 
+// A file's bytes as they are, when they are valid UTF-8: read whole into one block of the
+// file's size (no zero-fill, no growing); bytes lies in block, without a byte-order mark.
+// Copies share the block.
+struct Utf8Text {
+    std::shared_ptr<const char[]> block;
+    std::string_view bytes;
+};
+
+// A regular file read as UTF-8 text without decoding it: nothing when it is not a regular file
+// (which is not opened: a FIFO's writer is not met), has a UTF-16 byte-order mark or is not
+// valid UTF-8. Then ReadTextFileAuto decodes it as always. Throws TextFileError as
+// ReadTextFileAuto does: the file's errors, and a UTF-8 mark followed by invalid bytes.
+std::optional<Utf8Text> ReadUtf8File(const std::string& fileName, std::uint64_t maxBytes = MaxTextFileBytes);
+
 // Splits at CR LF, a lone CR or a lone LF; a break at the very end starts no further line.
 std::vector<std::u16string_view> SplitLines(std::u16string_view text);
 
@@ -72,5 +91,7 @@ struct LineSpan {
 
 // The lines of SplitLines as spans; throws std::length_error for a text too long for them.
 std::vector<LineSpan> SplitLineSpans(std::u16string_view text);
+// The same for UTF-8 bytes (CR and LF are single bytes there, never part of another character).
+std::vector<LineSpan> SplitLineSpans(std::string_view bytes);
 
 } // namespace core

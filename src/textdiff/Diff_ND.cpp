@@ -1,5 +1,7 @@
 #include "Diff_ND.h"
 
+#include "platform/LargePages.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -32,7 +34,7 @@ void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N, std::int32_t L1, s
     const std::size_t size = 2 * static_cast<std::size_t>(larger) + 3;
     // room for every record the run can make (at most one per element of either input), so
     // that the list never grows by copying
-    FCompareList.reserve(static_cast<std::size_t>(L1) + static_cast<std::size_t>(L2));
+    platform::ReserveLarge(FCompareList, static_cast<std::size_t>(L1) + static_cast<std::size_t>(L2));
     FDiagBuffer.Allocate(size);
     bDiagBuffer.Allocate(size);
 }

@@ -1,5 +1,7 @@
 #include "Diff_NP.h"
 
+#include "platform/LargePages.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -223,7 +225,7 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
     const std::int32_t M = acc.size1;
     const std::int32_t N = acc.size2;
     Clear();
-    FCompareList.reserve(static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
+    platform::ReserveLarge(FCompareList, static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
     {
         TDiagBuffersRelease release{DiagBufferF, DiagBufferB, FCommonValues};
         FDiffList.clear();

@@ -2,6 +2,10 @@
 
 #include "HashUnit.h"
 
+#include "platform/LargePages.h"
+
+#include <libdeflate.h>
+
 #include <bit>
 #include <cstdint>
 #include <stdexcept>
@@ -23,7 +27,7 @@ TLineClasses::TLineClasses(bool ignoreCase, bool ignoreWhitespace)
 
 void TLineClasses::Reserve(std::size_t lines)
 {
-    FReps.reserve(lines);
+    platform::ReserveLarge(FReps, lines);
     // A table for as many lines as there are (it grows once more only when more than half of
     // them are distinct) instead of doubling from a small one: no rehashing, and fewer fresh
     // pages. Its pages are zeroed by the system when first touched, so a text with few
@@ -31,6 +35,7 @@ void TLineClasses::Reserve(std::size_t lines)
     if (lines > FSlotCount / 2 && FReps.empty()) {
         const std::size_t count = std::bit_ceil(lines);
         FSlots.reset(AllocateSlots(count));
+        platform::AdviseLargePages(FSlots.get(), count * sizeof(Slot));
         FSlotCount = count;
     }
 }
@@ -38,7 +43,7 @@ void TLineClasses::Reserve(std::size_t lines)
 std::u16string_view TLineClasses::RepText(const Rep& rep) const
 {
     if (rep.text)
-        return {rep.text, rep.size};
+        return {static_cast<const char16_t*>(rep.text), rep.size};
     return std::u16string_view(FArena).substr(rep.arenaOffset, rep.size);
 }
 
@@ -65,29 +70,61 @@ std::uint32_t TLineClasses::HashOf(std::u16string_view line) const
     return LineHash(line, FIgnoreCase, FIgnoreWhitespace);
 }
 
-std::uint32_t TLineClasses::AddHashed(std::u16string_view line, std::uint32_t hash)
+template <class Same> std::uint32_t TLineClasses::Find(std::uint32_t hash, Same same, std::size_t& slot) const
 {
-    const std::u16string_view text = NormalizeLine(line, FIgnoreCase, FIgnoreWhitespace, FScratch);
     const std::size_t mask = FSlotCount - 1;
     std::size_t i = mix(hash) & mask;
     for (; FSlots[i].classPlusOne; i = (i + 1) & mask) {
         const Slot& s = FSlots[i];
-        if (s.hash == hash && RepText(FReps[s.classPlusOne - 1]) == text)
+        if (s.hash == hash && same(FReps[s.classPlusOne - 1]))
             return s.classPlusOne - 1;
     }
+    slot = i;
+    return NoClass;
+}
+
+std::uint32_t TLineClasses::AddClass(std::size_t slot, std::uint32_t hash, const Rep& rep)
+{
     const auto cls = static_cast<std::uint32_t>(FReps.size());
-    if (text.size() > UINT32_MAX || FArena.size() + text.size() > UINT32_MAX)
-        throw std::length_error("a text too large to compare");
-    if (text.data() == line.data()) {
-        FReps.push_back({line.data(), static_cast<std::uint32_t>(line.size()), 0});
-    } else {
-        FReps.push_back({nullptr, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(FArena.size())});
-        FArena.append(text);
-    }
-    FSlots[i] = Slot{hash, cls + 1};
+    FReps.push_back(rep);
+    FSlots[slot] = Slot{hash, cls + 1};
     if (FReps.size() * 2 > FSlotCount)
         Grow();
     return cls;
+}
+
+std::uint32_t TLineClasses::AddHashed(std::u16string_view line, std::uint32_t hash)
+{
+    const std::u16string_view text = NormalizeLine(line, FIgnoreCase, FIgnoreWhitespace, FScratch);
+    std::size_t slot = 0;
+    if (const std::uint32_t cls = Find(
+            hash, [&](const Rep& r) { return RepText(r) == text; }, slot);
+        cls != NoClass)
+        return cls;
+    if (text.size() > UINT32_MAX || FArena.size() + text.size() > UINT32_MAX)
+        throw std::length_error("a text too large to compare");
+    if (text.data() == line.data())
+        return AddClass(slot, hash, {line.data(), static_cast<std::uint32_t>(line.size()), 0});
+    const Rep rep{nullptr, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(FArena.size())};
+    FArena.append(text);
+    return AddClass(slot, hash, rep);
+}
+
+std::uint32_t TLineClasses::HashOf(std::string_view utf8Line)
+{
+    return libdeflate_crc32(0, utf8Line.data(), utf8Line.size());
+}
+
+std::uint32_t TLineClasses::AddHashed(std::string_view utf8Line, std::uint32_t hash)
+{
+    std::size_t slot = 0;
+    if (const std::uint32_t cls = Find(
+            hash, [&](const Rep& r) { return RepBytes(r) == utf8Line; }, slot);
+        cls != NoClass)
+        return cls;
+    if (utf8Line.size() > UINT32_MAX)
+        throw std::length_error("a text too large to compare");
+    return AddClass(slot, hash, {utf8Line.data(), static_cast<std::uint32_t>(utf8Line.size()), 0});
 }
 
 } // namespace textdiff

@@ -24,6 +24,11 @@ public:
     // The same in two steps, so that a caller can hash ahead and Prefetch the table slot.
     std::uint32_t HashOf(std::u16string_view line) const;
     std::uint32_t AddHashed(std::u16string_view line, std::uint32_t hash);
+    // Lines as UTF-8 bytes, without ignore options (valid UTF-8 is equal exactly when its
+    // characters are): the same class numbers as their UTF-16 forms get. One table takes lines
+    // of one kind only. The class keeps a view of the line, which must outlive this object.
+    static std::uint32_t HashOf(std::string_view utf8Line);
+    std::uint32_t AddHashed(std::string_view utf8Line, std::uint32_t hash);
     void Prefetch(std::uint32_t hash) const { platform::Prefetch(&FSlots[mix(hash) & (FSlotCount - 1)]); }
 
     // Turns the hashes (HashOf) of lines 0..n-1 into their class numbers, in place; lineAt(i)
@@ -47,8 +52,8 @@ private:
         std::uint32_t hash;
         std::uint32_t classPlusOne; // 0: empty
     };
-    struct Rep {              // 16 bytes: there is one for every distinct line
-        const char16_t* text; // null: the text lies in the arena
+    struct Rep {          // 16 bytes: there is one for every distinct line
+        const void* text; // null: the text lies in the arena; UTF-8 bytes for the byte lines
         std::uint32_t size;
         std::uint32_t arenaOffset;
     };
@@ -56,6 +61,12 @@ private:
     // spreads CRC bits over the table index
     static std::size_t mix(std::uint32_t h) { return static_cast<std::size_t>(h * 0x9E3779B1u); }
     std::u16string_view RepText(const Rep& rep) const;
+    static std::string_view RepBytes(const Rep& rep) { return {static_cast<const char*>(rep.text), rep.size}; }
+    // The class of a line met before that same(rep) accepts, or NoClass and the empty slot
+    // where a new class goes (AddClass).
+    static constexpr std::uint32_t NoClass = UINT32_MAX;
+    template <class Same> std::uint32_t Find(std::uint32_t hash, Same same, std::size_t& slot) const;
+    std::uint32_t AddClass(std::size_t slot, std::uint32_t hash, const Rep& rep);
     void Grow();
 
     bool FIgnoreCase;
