@@ -155,13 +155,20 @@ protected:
     template <class Access>
     bool SolveAsDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
     {
+        return SolveAsDisjoint(FCommonValues, acc, o1, o2, M, N);
+    }
+    // the same with the check of another thread
+    template <class Access>
+    bool SolveAsDisjoint(TCommonValues& common, const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M,
+                         std::int32_t N) const
+    {
         // below this size the band search is as quick as the check
         constexpr std::int32_t AutoFrom = 16;
         if (FDisjointRanges == TDisjointRanges::Never || (FDisjointRanges == TDisjointRanges::Auto && M + N < AutoFrom))
             return false;
-        if (!FCommonValues.Ready())
-            FCommonValues.Prepare(acc);
-        return !FCommonValues.Share(o1, o2, M, N);
+        if (!common.Ready())
+            common.Prepare(acc);
+        return !common.Share(o1, o2, M, N);
     }
     TCommonValues FCommonValues; // released at the end of every run
 

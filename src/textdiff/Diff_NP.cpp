@@ -4,23 +4,39 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <system_error>
+#include <thread>
 
 namespace textdiff {
 
-void TNPDiff::InitDiagonals(std::int32_t M, std::int32_t N)
+void TNPDiff::TBand::Init(std::int32_t M, std::int32_t N)
 {
     // diagonals -(M+1) .. N+1 laid over the start of the buffers. Only the diagonals that the
     // first sweep reads are set to "not reached" here; every further sweep sets the two it adds
-    // on either side (WidenDiagonals), so a range costs nothing for the length of the buffers.
-    DiagF = DiagBufferF.data() + (M + 1);
-    DiagB = DiagBufferB.data() + (M + 1);
+    // on either side, so a range costs nothing for the length of the buffers.
+    F = bufferF.data() + (M + 1);
+    B = bufferB.data() + (M + 1);
     const std::int32_t delta = N - M;
     for (std::int32_t k = std::min(0, delta) - 1; k <= std::max(0, delta) + 1; ++k) {
-        DiagF[k] = NotReachedForward;
-        DiagB[k] = NotReachedBackward;
+        F[k] = NotReachedForward;
+        B[k] = NotReachedBackward;
     }
-    DiagF[1] = -1;        // start point: nothing consumed
-    DiagB[N - M + 1] = N; // end point: nothing consumed from the end
+    F[1] = -1;        // start point: nothing consumed
+    B[N - M + 1] = N; // end point: nothing consumed from the end
+}
+
+void TNPDiff::PushRange(std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n)
+{
+    if (!FSearchingAhead) {
+        FDiffList.push_back({{o1, o2, m, n}});
+        return;
+    }
+    {
+        const std::lock_guard lock(FListLock);
+        FDiffList.push_back({{o1, o2, m, n}});
+    }
+    FListChanged.notify_all();
 }
 
 namespace {
@@ -73,11 +89,11 @@ void TNPDiff::SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2,
     }
 }
 
-template <class Access>
-void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+template <class Access> void TNPDiff::Trim(const Access& acc, TPendingRange& r)
 {
     // a range never reaches beyond its input
     constexpr std::int32_t first = Access::First;
+    std::int32_t &o1 = r.offset1, &o2 = r.offset2, &M = r.len1, &N = r.len2;
     if (o1 + M > first + acc.size1)
         M = first + acc.size1 - o1;
     if (o2 + N > first + acc.size2)
@@ -93,6 +109,13 @@ void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std
         --M;
         --N;
     }
+}
+
+template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPending& pending)
+{
+    TPendingRange r = pending.range;
+    Trim(acc, r);
+    const std::int32_t o1 = r.offset1, o2 = r.offset2, M = r.len1, N = r.len2;
     if (M <= 0) {
         AppendChange(acc, o1, N, ckAdd);
         return;
@@ -106,16 +129,33 @@ void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std
         AppendChange(acc, o1, 1, ckAdd);
         return;
     }
-    if (SolveAsDisjoint(acc, o1, o2, M, N)) {
-        SolveDisjoint(acc, o1, o2, M, N);
-        return;
+    TCut cut = pending.cut;
+    if (pending.state != TPending::Cut) { // not found ahead
+        if (SolveAsDisjoint(acc, o1, o2, M, N)) {
+            SolveDisjoint(acc, o1, o2, M, N);
+            return;
+        }
+        const auto stop = [this] {
+            ProcessMessages();
+            return FCancelled;
+        };
+        if (!FindCut(acc, FBand, r, cut, stop))
+            return;
     }
+    // the left part ends with the meeting point, the right part starts after it
+    PushRange(o1 + cut.x + 1, o2 + cut.y + 1, M - cut.x - 1, N - cut.y - 1);
+    PushRange(o1, o2, cut.x + 1, cut.y + 1);
+}
 
+template <class Access, class Stop>
+bool TNPDiff::FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& found, Stop stop)
+{
+    const std::int32_t o1 = r.offset1, o2 = r.offset2, M = r.len1, N = r.len2;
+    const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); }; // a copy, kept in registers
     const std::int32_t delta = N - M;
-    InitDiagonals(M, N);
-    std::int32_t* const F = DiagF;
-    std::int32_t* const B = DiagB;
-
+    band.Init(M, N);
+    std::int32_t* const F = band.F;
+    std::int32_t* const B = band.B;
     // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: y - x = k.
     // A step on diagonal k starts from the better neighbour: forward, F[k+1] when it is ahead,
     // else F[k-1] + 1 (ties step from k-1): max(F[k+1], F[k-1] + 1). Backward, the mirror:
@@ -142,9 +182,7 @@ void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std
     // where the paths meet on diagonal k at y: the left part ends with the point, the right
     // part starts after it
     auto cut = [&](std::int32_t k, std::int32_t y) {
-        const std::int32_t x = y - k;
-        PushRange(o1 + x + 1, o2 + y + 1, M - x - 1, N - y - 1);
-        PushRange(o1, o2, x + 1, y + 1);
+        found = {y - k, y};
         return true;
     };
     auto forwardUp = [&](std::int32_t lo, std::int32_t hi) {
@@ -183,11 +221,8 @@ void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std
     // sweep p reads the diagonals min(0, delta) - p - 1 .. max(0, delta) + p + 1
     const std::int32_t lowest = -(M + 1), highest = N + 1;
     for (std::int32_t p = 0, lo = std::min(0, delta) - 1, hi = std::max(0, delta) + 1;; ++p) {
-        if (p % 1024 == 1023) {
-            ProcessMessages();
-            if (FCancelled)
-                return;
-        }
+        if (p % 1024 == 1023 && stop())
+            return false;
         if (p > 0) {
             if (lo > lowest) {
                 --lo;
@@ -203,14 +238,71 @@ void TNPDiff::DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std
         if (delta >= 0) {
             if (forwardUp(-p, delta - 1) || forwardDown(delta + p, delta + 1) || backwardDown(delta + p, 1) ||
                 backwardUp(-p, -1))
-                return;
+                return true;
         } else {
             if (forwardDown(p, delta + 1) || forwardUp(delta - p, delta - 1) || backwardUp(delta - p, -1) ||
                 backwardDown(p, 1))
-                return;
+                return true;
         }
         if (forwardUp(delta, delta) || backwardUp(0, 0))
-            return;
+            return true;
+    }
+}
+
+template <class Access> void TNPDiff::SearchAhead(const Access& acc)
+{
+    std::size_t claimed = 0;
+    bool holding = false; // a range is claimed and its result not handed back yet
+    const std::int32_t minimum = std::min(FSearchAheadFrom, 1024);
+    try {
+        TBand band;
+        const std::size_t size = static_cast<std::size_t>(acc.size1) + static_cast<std::size_t>(acc.size2) + 3;
+        band.bufferF.Allocate(size);
+        band.bufferB.Allocate(size);
+        TCommonValues common;
+        for (;;) {
+            TPendingRange r{};
+            {
+                // the open range that the work list reaches last: the lowest one
+                std::unique_lock lock(FListLock);
+                FListChanged.wait(lock, [&] {
+                    if (Stopped())
+                        return true;
+                    for (claimed = 0; claimed < FDiffList.size(); ++claimed) {
+                        const TPending& p = FDiffList[claimed];
+                        if (p.state == TPending::Open && p.range.len1 + p.range.len2 >= minimum)
+                            return true;
+                    }
+                    return false;
+                });
+                if (Stopped())
+                    break;
+                FDiffList[claimed].state = TPending::Claimed;
+                r = FDiffList[claimed].range;
+                holding = true;
+            }
+            Trim(acc, r);
+            TCut cut{};
+            const bool found = r.len1 > 0 && r.len2 > 0 && !(r.len1 == 1 && r.len2 == 1) &&
+                               !SolveAsDisjoint(common, acc, r.offset1, r.offset2, r.len1, r.len2) &&
+                               FindCut(acc, band, r, cut, [this] { return Stopped(); });
+            {
+                const std::lock_guard lock(FListLock);
+                FDiffList[claimed].state = found ? TPending::Cut : TPending::NoCut;
+                FDiffList[claimed].cut = cut;
+                holding = false;
+            }
+            FListChanged.notify_all();
+        }
+    } catch (...) {
+        // out of memory here only ends the help: the work list does the rest itself
+    }
+    if (holding) {
+        {
+            const std::lock_guard lock(FListLock);
+            FDiffList[claimed].state = TPending::NoCut;
+        }
+        FListChanged.notify_all();
     }
 }
 
@@ -227,18 +319,74 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
     Clear();
     platform::ReserveLarge(FCompareList, static_cast<std::size_t>(M) + static_cast<std::size_t>(N));
     {
-        TDiagBuffersRelease release{DiagBufferF, DiagBufferB, FCommonValues};
+        TDiagBuffersRelease release{FBand.bufferF, FBand.bufferB, FCommonValues};
         FDiffList.clear();
         FDiffList.reserve(1024);
         const std::size_t size = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
-        DiagBufferF.Allocate(size);
-        DiagBufferB.Allocate(size);
+        FBand.bufferF.Allocate(size);
+        FBand.bufferB.Allocate(size);
         PushRange(Access::First, Access::First, M, N);
-        while (!FDiffList.empty()) {
+
+        // the second thread, on long lists; stopped and joined on every way out
+        std::thread ahead;
+        struct Join {
+            TNPDiff& d;
+            std::thread& t;
+            ~Join()
+            {
+                if (t.joinable()) {
+                    {
+                        const std::lock_guard lock(d.FListLock);
+                        d.FStop = true;
+                    }
+                    d.FListChanged.notify_all();
+                    t.join();
+                }
+                d.FSearchingAhead = false;
+            }
+        } join{*this, ahead};
+        if (!Access::CharacterMode && FSearchAheadFrom >= 0 &&
+            static_cast<std::int64_t>(M) + N >= static_cast<std::int64_t>(FSearchAheadFrom)) {
+            FStop = false;
+            FSearchingAhead = true;
+            try {
+                ahead = std::thread([this, &acc] { SearchAhead(acc); });
+            } catch (const std::system_error&) {
+                FSearchingAhead = false; // no thread to be had: alone
+            }
+        }
+
+        while (!FCancelled) {
             // the ranges a solve pushes stay behind the popped one: right part first, left part on top
-            const TPendingRange r = FDiffList.back();
-            FDiffList.pop_back();
-            DiffRange(acc, r.offset1, r.offset2, r.len1, r.len2);
+            TPending p;
+            if (FSearchingAhead) {
+                std::unique_lock lock(FListLock);
+                if (FDiffList.empty())
+                    break;
+                // a range the second thread is still searching: wait for its cut, and keep the
+                // caller's window alive meanwhile (at once, then every 50 ms)
+                for (bool waited = false; FDiffList.back().state == TPending::Claimed;) {
+                    if (!waited ||
+                        FListChanged.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::timeout) {
+                        waited = true;
+                        lock.unlock();
+                        ProcessMessages();
+                        lock.lock();
+                        if (FCancelled)
+                            break;
+                    }
+                }
+                if (FCancelled)
+                    break;
+                p = FDiffList.back();
+                FDiffList.pop_back();
+            } else {
+                if (FDiffList.empty())
+                    break;
+                p = FDiffList.back();
+                FDiffList.pop_back();
+            }
+            DiffRange(acc, p);
         }
     }
     if (FCancelled) {

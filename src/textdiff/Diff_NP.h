@@ -2,38 +2,74 @@
 
 #include "DiffEngine.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace textdiff {
 
 // The sequence comparison engine: O(NP) band sweeps from both ends at once; where the
 // two paths meet, the range is cut in two and both parts go onto a work list.
 // Fast, but not always the alignment with the most matches.
+//
+// On long lists a second thread searches ahead: it takes the pending range that the work list
+// will reach last and finds its cut, which then waits in the list. A range's cut depends on
+// nothing but the range, so the records are the same with and without it.
 class TNPDiff : public TDiffEngine {
 public:
     bool Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2) override;
     bool Execute(std::u16string_view s1, std::u16string_view s2, bool bIgnoreCase) override;
 
+    // The second thread helps on list inputs of at least this many elements together (0: on
+    // every list input, so that tests can compare; a negative value: never).
+    void SetSearchAheadFrom(std::int32_t elements) { FSearchAheadFrom = elements; }
+
 private:
     struct TPendingRange {
         std::int32_t offset1, offset2, len1, len2;
     };
+    // where the paths met, relative to the range's start
+    struct TCut {
+        std::int32_t x, y;
+    };
+    // a range waiting in the work list, and what the second thread found out about it
+    struct TPending {
+        TPendingRange range;
+        enum State : std::uint8_t { Open, Claimed, NoCut, Cut } state = Open;
+        TCut cut{};
+    };
+    // the diagonal arrays of one thread's band search
+    struct TBand {
+        TDiagBuffer bufferF, bufferB;
+        std::int32_t* F = nullptr; // indexed by diagonal
+        std::int32_t* B = nullptr;
+        void Init(std::int32_t M, std::int32_t N);
+    };
 
     // both modes: the published Execute overloads only choose how the inputs are read
     template <class Access> bool Run(const Access& acc);
-    template <class Access>
-    void DiffRange(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
-    void PushRange(std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n)
-    {
-        FDiffList.push_back({o1, o2, m, n});
-    }
-    void InitDiagonals(std::int32_t M, std::int32_t N);
+    template <class Access> void DiffRange(const Access& acc, const TPending& pending);
+    // Leaves out the common ends of a range (and what lies beyond the inputs).
+    template <class Access> static void Trim(const Access& acc, TPendingRange& r);
+    // The band search on a trimmed range of M, N >= 1 (not both 1); false when stop() said so
+    // (called every 1024 sweeps).
+    template <class Access, class Stop>
+    static bool FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& cut, Stop stop);
+    void PushRange(std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n);
     template <class Access>
     void SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
+    // the second thread's loop
+    template <class Access> void SearchAhead(const Access& acc);
+    bool Stopped() const { return FStop.load(std::memory_order_relaxed); }
 
-    std::vector<TPendingRange> FDiffList;
+    std::vector<TPending> FDiffList;          // guarded by FListLock while the second thread runs
     std::vector<TPendingRange> FDisjointList; // the parts of a range that shares no value
-    TDiagBuffer DiagBufferF, DiagBufferB;
-    std::int32_t* DiagF = nullptr; // indexed by diagonal
-    std::int32_t* DiagB = nullptr;
+    TBand FBand;
+    std::int32_t FSearchAheadFrom = 20000;
+    bool FSearchingAhead = false; // the second thread runs
+    std::mutex FListLock;
+    std::condition_variable FListChanged; // a range was pushed, a cut found, or the run ends
+    std::atomic<bool> FStop{false};       // the second thread leaves
 };
 
 } // namespace textdiff

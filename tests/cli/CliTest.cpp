@@ -236,3 +236,42 @@ TEST_F(Cli, NothingInTheListingActsOnTheTerminal)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "     1 x?31m ?evil ?i? ?end            |      1 y? ???? ?[31m\n");
 }
+
+TEST_F(Cli, EveryEncodingGivesTheListingOfItsText)
+{
+    // the same text in UTF-8 (compared as bytes), with a UTF-8 mark, in UTF-16 and in
+    // Windows-1252 (both decoded): the same records and listing against any other of them
+    const std::string utf8 = "caf\xC3\xA9\r\nsame\nna\xC3\xAFve\rold";
+    const std::string other = "Caf\xC3\xA9\nsame\nna\xC3\xAFve\nnew\n";
+    auto utf16 = [](const std::u16string& text) {
+        std::string out("\xFF\xFE", 2);
+        for (const char16_t c : text) {
+            out.push_back(static_cast<char>(c & 0xFF));
+            out.push_back(static_cast<char>(c >> 8));
+        }
+        return out;
+    };
+    const std::string files[] = {
+        File("utf8", utf8),
+        File("marked", "\xEF\xBB\xBF" + utf8),
+        File("utf16", utf16(u"caf\u00E9\r\nsame\nna\u00EFve\rold")),
+        File("cp1252", "caf\xE9\r\nsame\nna\xEFve\rold"),
+    };
+    const std::string b = File("other", other);
+    for (const std::string args : {"--records", "--width=60 --color=always", "-w --records", "-i --stats"}) {
+        SCOPED_TRACE(args);
+        const Result first = Run(args + " " + files[2] + " " + b), firstReversed = Run(args + " " + b + " " + files[2]);
+        for (const std::string& f : files) {
+            SCOPED_TRACE(f);
+            const Result r = Run(args + " " + f + " " + b);
+            EXPECT_EQ(r.status, first.status);
+            EXPECT_EQ(r.out, first.out);
+            EXPECT_EQ(Run(args + " " + b + " " + f).out, firstReversed.out);
+        }
+    }
+    const Result listing = Run("--width=60 --color=always " + files[0] + " " + b);
+    EXPECT_EQ(listing.status, 1);
+    EXPECT_NE(listing.out.find("\x1b[32m     1 \x1b[7mc\x1b[27maf\xC3\xA9"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("     3 na\xC3\xAFve"), std::string::npos) << listing.out;
+    EXPECT_EQ(Run("--stats -i " + files[0] + " " + b).out, "matches=3 modifies=1 adds=0 deletes=0\n");
+}

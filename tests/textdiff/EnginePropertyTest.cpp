@@ -168,3 +168,99 @@ TEST(EngineProperties, DirectlySolvedRangesInContextGiveTheRecordsOfTheBandSearc
             << "ND characters, round " << round;
     }
 }
+
+namespace {
+
+// Lines of a long text with changes scattered over it: runs of own values on each side between
+// long shared stretches, and now and then a value repeated on the other side.
+std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> ScatteredChanges(std::mt19937& rng, int length,
+                                                                                   int changePercent)
+{
+    std::vector<std::uint32_t> a, b;
+    std::uint32_t next = 0;
+    while (static_cast<int>(a.size()) < length) {
+        const std::uint32_t v = next++;
+        if (static_cast<int>(rng() % 100) >= changePercent) {
+            a.push_back(v);
+            b.push_back(v);
+            continue;
+        }
+        switch (rng() % 4) {
+        case 0: // replaced
+            a.push_back(v);
+            b.push_back(1000000 + v);
+            break;
+        case 1: // deleted
+            a.push_back(v);
+            break;
+        case 2: // inserted
+            b.push_back(2000000 + v);
+            break;
+        default: // a copy of an earlier value
+            a.push_back(v);
+            b.push_back(v / 2);
+        }
+    }
+    return {a, b};
+}
+
+} // namespace
+
+TEST(EngineProperties, SearchingAheadOnASecondThreadGivesTheSameRecords)
+{
+    // the second thread finds the cuts of ranges that the work list reaches later; every cut
+    // depends on nothing but its range, so the records are those of one thread
+    std::mt19937 rng(20261216);
+#ifdef NDEBUG
+    constexpr int Rounds = 400;
+#else
+    constexpr int Rounds = 60;
+#endif
+    for (int round = 0; round < Rounds; ++round) {
+        const int length = 50 + static_cast<int>(rng() % 3000);
+        auto [a, b] = ScatteredChanges(rng, length, 1 + round % 30);
+        if (round % 3 == 0) // and small alphabets, where ranges share values everywhere
+            for (auto* side : {&a, &b})
+                for (std::uint32_t& v : *side)
+                    v %= 3 + static_cast<std::uint32_t>(round % 5);
+        TNPDiff alone, helped;
+        alone.SetSearchAheadFrom(-1);
+        helped.SetSearchAheadFrom(0);
+        ASSERT_TRUE(alone.Execute(a, b));
+        ASSERT_TRUE(helped.Execute(a, b));
+        ASSERT_EQ(enginechecks::RecordsDifference(alone, helped), "") << "round " << round;
+    }
+    // and with the default threshold, on lists long enough for it
+    auto [a, b] = ScatteredChanges(rng, 60000, 3);
+    TNPDiff alone, helped;
+    alone.SetSearchAheadFrom(-1);
+    ASSERT_TRUE(alone.Execute(a, b));
+    ASSERT_TRUE(helped.Execute(a, b));
+    EXPECT_EQ(enginechecks::RecordsDifference(alone, helped), "");
+}
+
+TEST(EngineProperties, CancelWhileSearchingAheadLeavesAnEmptyEngine)
+{
+    // two lists that share a few values only: long band searches, with checks on the way
+    std::vector<std::uint32_t> a, b;
+    for (std::uint32_t i = 0; i < 4000; ++i) {
+        a.push_back(2 * i);
+        b.push_back(i % 1000 == 500 ? 2 * i : 2 * i + 1);
+    }
+    TNPDiff undisturbed;
+    undisturbed.SetSearchAheadFrom(-1);
+    ASSERT_TRUE(undisturbed.Execute(a, b));
+    // the first call comes from the band search or from waiting for the second thread
+    for (int round = 0; round < 3; ++round) {
+        TNPDiff diff;
+        diff.SetSearchAheadFrom(0);
+        diff.SetProcessMessages([&] { diff.Cancel(); });
+        EXPECT_FALSE(diff.Execute(a, b));
+        EXPECT_TRUE(diff.Cancelled());
+        EXPECT_EQ(diff.Count(), 0);
+        // the next run is complete again
+        diff.SetProcessMessages({});
+        ASSERT_TRUE(diff.Execute(a, b));
+        EXPECT_EQ(enginechecks::RecordsDifference(diff, undisturbed), "");
+    }
+}
