@@ -1,14 +1,41 @@
 #include "Diff_NP.h"
 
+#include "platform/CpuRelax.h"
 #include "platform/LargePages.h"
 
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <climits>
 #include <system_error>
 #include <thread>
 
 namespace textdiff {
+
+namespace {
+
+// Waits until value reaches target: a short spin first (the other thread is usually a sweep
+// away), then asleep.
+void AwaitAtLeast(const std::atomic<int>& value, int target)
+{
+    for (int spins = 0;; ++spins) {
+        const int now = value.load(std::memory_order_acquire);
+        if (now >= target)
+            return;
+        if (spins < 2000)
+            platform::CpuRelax();
+        else
+            value.wait(now, std::memory_order_acquire);
+    }
+}
+
+void Publish(std::atomic<int>& value, int v)
+{
+    value.store(v, std::memory_order_release);
+    value.notify_all();
+}
+
+} // namespace
 
 void TNPDiff::TBand::Init(std::int32_t M, std::int32_t N)
 {
@@ -139,8 +166,12 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
             ProcessMessages();
             return FCancelled;
         };
-        if (!FindCut(acc, FBand, r, cut, stop))
+        if (M + N >= std::min(FSearchAheadFrom, 4096) && ShareSearch(r)) {
+            if (!FindCutTogether(acc, r, cut, stop))
+                return;
+        } else if (!FindCut(acc, FBand, r, cut, stop)) {
             return;
+        }
     }
     // the left part ends with the meeting point, the right part starts after it
     PushRange(o1 + cut.x + 1, o2 + cut.y + 1, M - cut.x - 1, N - cut.y - 1);
@@ -249,6 +280,190 @@ bool TNPDiff::FindCut(const Access& acc, TBand& band, const TPendingRange& r, TC
     }
 }
 
+bool TNPDiff::ShareSearch(const TPendingRange& r)
+{
+    if (!FSearchingAhead)
+        return false;
+    {
+        const std::lock_guard lock(FListLock);
+        if (!FHelperIdle)
+            return false;
+        FShared.range = r;
+        FShared.offered = true;
+        FShared.taken = false;
+        FShared.published.store(0);
+        FShared.checked.store(0);
+        FShared.finish.store(false);
+        FShared.left.store(false);
+        FHelperIdle = false;
+    }
+    FListChanged.notify_all();
+    return true;
+}
+
+template <class Access, class Stop>
+bool TNPDiff::FindCutTogether(const Access& acc, const TPendingRange& r, TCut& found, Stop stop)
+{
+    // FindCut's sweeps with the backward steps taken out: their values come from the second
+    // thread's snapshots; every check that the paths meet is made here, in FindCut's order
+    const std::int32_t o1 = r.offset1, o2 = r.offset2, M = r.len1, N = r.len2;
+    const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); };
+    const std::int32_t delta = N - M;
+    FBand.Init(M, N);
+    std::int32_t* const F = FBand.F;
+    auto snapshot = [&](int t) -> const std::int32_t* {
+        AwaitAtLeast(FShared.published, t + 1);
+        return FShared.snapshot[t % 3].data() + (M + 1);
+    };
+    auto forwardFrom = [&](std::int32_t k, std::int32_t y) -> std::int32_t {
+        for (const std::int32_t end = std::min(N, M + k) - 1; y < end && eq(o1 + 1 + (y - k), o2 + 1 + y);)
+            ++y;
+        F[k] = y;
+        return y;
+    };
+    auto cut = [&](std::int32_t k, std::int32_t y) {
+        found = {y - k, y};
+        return true;
+    };
+    auto forwardUp = [&](std::int32_t lo, std::int32_t hi, const std::int32_t* B) {
+        for (std::int32_t k = lo, prev = F[lo - 1]; k <= hi; ++k) {
+            prev = forwardFrom(k, std::max(F[k + 1], prev + 1));
+            if (prev >= B[k]) [[unlikely]]
+                return cut(k, prev);
+        }
+        return false;
+    };
+    auto forwardDown = [&](std::int32_t hi, std::int32_t lo, const std::int32_t* B) {
+        for (std::int32_t k = hi, prev = F[hi + 1]; k >= lo; --k) {
+            prev = forwardFrom(k, std::max(prev, F[k - 1] + 1));
+            if (prev >= B[k]) [[unlikely]]
+                return cut(k, prev);
+        }
+        return false;
+    };
+    // the checks of backwardUp and backwardDown, on the values of the backward sweep
+    auto checkUp = [&](std::int32_t lo, std::int32_t hi, const std::int32_t* B) {
+        for (std::int32_t k = lo; k <= hi; ++k)
+            if (B[k] <= F[k]) [[unlikely]]
+                return cut(k, B[k]);
+        return false;
+    };
+    auto checkDown = [&](std::int32_t hi, std::int32_t lo, const std::int32_t* B) {
+        for (std::int32_t k = hi; k >= lo; --k)
+            if (B[k] <= F[k]) [[unlikely]]
+                return cut(k, B[k]);
+        return false;
+    };
+
+    bool met = false;
+    const std::int32_t lowest = -(M + 1), highest = N + 1;
+    for (std::int32_t p = 0, lo = std::min(0, delta) - 1, hi = std::max(0, delta) + 1;; ++p) {
+        if (p % 1024 == 1023 && stop())
+            break;
+        if (p > 0) {
+            if (lo > lowest)
+                F[--lo] = NotReachedForward;
+            if (hi < highest)
+                F[++hi] = NotReachedForward;
+        }
+        // B as the forward steps of sweep p meet it: after sweep p - 1
+        const std::int32_t* const before = snapshot(p);
+        if (delta >= 0 ? forwardUp(-p, delta - 1, before) || forwardDown(delta + p, delta + 1, before)
+                       : forwardDown(p, delta + 1, before) || forwardUp(delta - p, delta - 1, before)) {
+            met = true;
+            break;
+        }
+        // the backward steps of sweep p; F[delta] is still that of sweep p - 1 here, as in FindCut
+        const std::int32_t* const after = snapshot(p + 1);
+        if (delta >= 0 ? checkDown(delta + p, 1, after) || checkUp(-p, -1, after)
+                       : checkUp(delta - p, -1, after) || checkDown(p, 1, after)) {
+            met = true;
+            break;
+        }
+        // the forward step on delta meets B[delta] of this sweep, or on diagonal 0 that of the
+        // last one (the backward step on 0 comes after it)
+        if (forwardUp(delta, delta, delta == 0 ? before : after)) {
+            met = true;
+            break;
+        }
+        if (after[0] <= F[0]) {
+            met = cut(0, after[0]);
+            break;
+        }
+        Publish(FShared.checked, p + 1);
+    }
+    // the second thread leaves the range before its buffers are used again
+    FShared.finish.store(true, std::memory_order_release);
+    Publish(FShared.checked, INT_MAX);
+    {
+        std::unique_lock lock(FListLock);
+        FListChanged.wait(lock, [this] { return FShared.left.load(); });
+        FShared.offered = false;
+    }
+    return met;
+}
+
+template <class Access> void TNPDiff::BackwardSweeps(const Access& acc, TBand& band)
+{
+    // FindCut's backward steps, in its order, without the checks
+    const TPendingRange r = FShared.range;
+    const std::int32_t o1 = r.offset1, o2 = r.offset2, M = r.len1, N = r.len2;
+    const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); };
+    const std::int32_t delta = N - M;
+    band.Init(M, N);
+    std::int32_t* const B = band.B;
+    auto backwardFrom = [&](std::int32_t k, std::int32_t y) -> std::int32_t {
+        for (const std::int32_t end = std::max(0, k); y >= end && eq(o1 + (y - k), o2 + y);)
+            --y;
+        B[k] = y;
+        return y;
+    };
+    auto backwardUp = [&](std::int32_t lo, std::int32_t hi) {
+        for (std::int32_t k = lo, prev = B[lo - 1]; k <= hi; ++k)
+            prev = backwardFrom(k, std::min(prev, B[k + 1] - 1));
+    };
+    auto backwardDown = [&](std::int32_t hi, std::int32_t lo) {
+        for (std::int32_t k = hi, prev = B[hi + 1]; k >= lo; --k)
+            prev = backwardFrom(k, std::min(B[k - 1], prev - 1));
+    };
+    const std::int32_t lowest = -(M + 1), highest = N + 1;
+    std::int32_t lo = std::min(0, delta) - 1, hi = std::max(0, delta) + 1;
+    // snapshot t: B after sweep t - 1, with the diagonals that sweep t adds
+    auto publish = [&](int t) {
+        // its slot held snapshot t - 3, which the work list reads until its sweep t - 3 ends
+        AwaitAtLeast(FShared.checked, t - 2);
+        if (FShared.finish.load(std::memory_order_acquire))
+            return false;
+        std::int32_t* const S = FShared.snapshot[t % 3].data() + (M + 1);
+        std::copy(B + lo, B + hi + 1, S + lo);
+        Publish(FShared.published, t + 1);
+        return true;
+    };
+    if (!publish(0))
+        return;
+    // The paths meet by sweep min(M, N) at the latest (the band then spans the whole range), so
+    // the work list never needs more; sweeps beyond the meeting point are made only up to there,
+    // where they still lie inside the arrays.
+    const std::int32_t lastSweep = std::min(M, N);
+    for (std::int32_t p = 0; p <= lastSweep; ++p) {
+        if (delta >= 0) {
+            backwardDown(delta + p, 1);
+            backwardUp(-p, -1);
+        } else {
+            backwardUp(delta - p, -1);
+            backwardDown(p, 1);
+        }
+        backwardUp(0, 0);
+        if (lo > lowest)
+            B[--lo] = NotReachedBackward;
+        if (hi < highest)
+            B[++hi] = NotReachedBackward;
+        if (!publish(p + 1))
+            return;
+    }
+    AwaitAtLeast(FShared.checked, INT_MAX);
+}
+
 template <class Access> void TNPDiff::SearchAhead(const Access& acc)
 {
     std::size_t claimed = 0;
@@ -265,8 +480,9 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
             {
                 // the open range that the work list reaches last: the lowest one
                 std::unique_lock lock(FListLock);
+                FHelperIdle = true;
                 FListChanged.wait(lock, [&] {
-                    if (Stopped())
+                    if (Stopped() || (FShared.offered && !FShared.taken))
                         return true;
                     for (claimed = 0; claimed < FDiffList.size(); ++claimed) {
                         const TPending& p = FDiffList[claimed];
@@ -275,8 +491,20 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
                     }
                     return false;
                 });
+                FHelperIdle = false;
                 if (Stopped())
                     break;
+                if (FShared.offered && !FShared.taken) {
+                    // the backward sweeps of the range the work list searches now come first
+                    FShared.taken = true;
+                    lock.unlock();
+                    BackwardSweeps(acc, band);
+                    lock.lock();
+                    FShared.left.store(true);
+                    lock.unlock();
+                    FListChanged.notify_all();
+                    continue;
+                }
                 FDiffList[claimed].state = TPending::Claimed;
                 r = FDiffList[claimed].range;
                 holding = true;
@@ -296,6 +524,8 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
         }
     } catch (...) {
         // out of memory here only ends the help: the work list does the rest itself
+        const std::lock_guard lock(FListLock);
+        FHelperIdle = false;
     }
     if (holding) {
         {
@@ -343,11 +573,17 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
                     t.join();
                 }
                 d.FSearchingAhead = false;
+                for (TDiagBuffer& b : d.FShared.snapshot)
+                    b.Release();
             }
         } join{*this, ahead};
         if (!Access::CharacterMode && FSearchAheadFrom >= 0 &&
             static_cast<std::int64_t>(M) + N >= static_cast<std::int64_t>(FSearchAheadFrom)) {
             FStop = false;
+            for (TDiagBuffer& b : FShared.snapshot)
+                b.Allocate(size);
+            FHelperIdle = false;
+            FShared.offered = false;
             FSearchingAhead = true;
             try {
                 ahead = std::thread([this, &acc] { SearchAhead(acc); });

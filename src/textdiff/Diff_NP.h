@@ -12,9 +12,12 @@ namespace textdiff {
 // two paths meet, the range is cut in two and both parts go onto a work list.
 // Fast, but not always the alignment with the most matches.
 //
-// On long lists a second thread searches ahead: it takes the pending range that the work list
-// will reach last and finds its cut, which then waits in the list. A range's cut depends on
-// nothing but the range, so the records are the same with and without it.
+// On long lists a second thread helps in two ways. While the work list searches a long range,
+// it makes that range's backward sweeps (the forward and backward paths depend only on
+// themselves; only where they meet needs both, and the work list checks that in the order of
+// one thread). Otherwise it searches ahead: it takes the pending range that the work list will
+// reach last and finds its cut, which then waits in the list. Either way the cuts are those of
+// one thread, so the records are the same with and without it.
 class TNPDiff : public TDiffEngine {
 public:
     bool Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2) override;
@@ -60,7 +63,31 @@ private:
     void SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
     // the second thread's loop
     template <class Access> void SearchAhead(const Access& acc);
+    // The band search of the work list with the backward sweeps on the second thread (FShared);
+    // the same cut as FindCut.
+    template <class Access, class Stop>
+    bool FindCutTogether(const Access& acc, const TPendingRange& r, TCut& found, Stop stop);
+    // the second thread's part: the backward sweeps of FShared's range, published sweep by sweep
+    template <class Access> void BackwardSweeps(const Access& acc, TBand& band);
+    // Offers the second thread the backward sweeps of a range: true when it is free to take them.
+    bool ShareSearch(const TPendingRange& r);
     bool Stopped() const { return FStop.load(std::memory_order_relaxed); }
+
+    // the band search shared by the two threads: after each backward sweep p, the second
+    // thread copies the backward array into snapshot (p + 1) % 3 (snapshot 0: before the first
+    // sweep); the work list reads snapshots p and p + 1 during its sweep p
+    struct TShared {
+        TPendingRange range{};      // trimmed
+        bool offered = false;       // guarded by FListLock
+        bool taken = false;         // guarded by FListLock
+        std::atomic<int> published; // snapshots ready
+        std::atomic<int> checked;   // sweeps the work list has finished
+        std::atomic<bool> finish;   // the cut is found (or the run ends): leave
+        std::atomic<bool> left;     // the second thread has left the range
+        TDiagBuffer snapshot[3];
+    };
+    TShared FShared;
+    bool FHelperIdle = false; // the second thread waits for work; guarded by FListLock
 
     std::vector<TPending> FDiffList;          // guarded by FListLock while the second thread runs
     std::vector<TPendingRange> FDisjointList; // the parts of a range that shares no value
