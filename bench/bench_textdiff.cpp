@@ -106,6 +106,26 @@ BENCHMARK_CAPTURE(BM_Engine, ND, algND)
     ->Args({1000000, 10})
     ->Unit(benchmark::kMillisecond);
 
+// The sequence comparison alone (helped: 0) and with its second thread (1), in wall-clock time.
+void BM_NPSecondThread(benchmark::State& state)
+{
+    const auto [a, b] = MakeInputs(static_cast<std::size_t>(state.range(0)), static_cast<unsigned>(state.range(1)));
+    TNPDiff diff;
+    diff.SetSearchAheadFrom(state.range(2) ? 20000 : -1);
+    for (auto _ : state) {
+        diff.Execute(a, b);
+        benchmark::DoNotOptimize(diff.Count());
+    }
+}
+BENCHMARK(BM_NPSecondThread)
+    ->ArgNames({"lines", "permille", "helped"})
+    ->Args({100000, 100, 0})
+    ->Args({100000, 100, 1})
+    ->Args({1000000, 10, 0})
+    ->Args({1000000, 10, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

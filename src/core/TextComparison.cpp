@@ -71,7 +71,8 @@ void TextComparison::NumberLines()
         const LinedText& text = FTexts[side];
         std::vector<std::uint32_t>& ids = FClasses[side];
         ids.clear();
-        platform::ReserveLarge(ids, text.Count());
+        ids.reserve(text.Count());
+        platform::PrepareBlock(ids.data(), ids.capacity() * sizeof(std::uint32_t));
         ids.resize(text.Count());
         if (bytes)
             for (std::size_t i = 0; i < ids.size(); ++i)

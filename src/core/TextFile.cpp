@@ -359,7 +359,7 @@ std::optional<Utf8Text> ReadUtf8File(const std::string& fileName, std::uint64_t 
         // one block of the file's size, and a byte more to notice a file that grew since
         std::size_t capacity = in.SizeHint() + 1;
         auto block = std::make_shared_for_overwrite<char[]>(capacity);
-        platform::AdviseLargePages(block.get(), capacity);
+        platform::PrepareBlock(block.get(), capacity);
         std::size_t size = in.Read(block.get(), capacity);
         while (size == capacity) {
             auto larger = std::make_shared_for_overwrite<char[]>(capacity * 2);

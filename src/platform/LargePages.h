@@ -11,6 +11,10 @@ namespace platform {
 // before the block is first written.
 void AdviseLargePages(void* p, std::size_t bytes);
 
+// The same for a block that is about to be written whole: its pages are also made ready in one
+// call instead of one page fault each. Small blocks too.
+void PrepareBlock(void* p, std::size_t bytes);
+
 // reserve(n) on a vector whose elements are then written in order, with the advice above
 template <class T> void ReserveLarge(std::vector<T>& v, std::size_t n)
 {

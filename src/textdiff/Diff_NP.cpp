@@ -179,12 +179,14 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
 }
 
 template <class Access, class Stop>
-bool TNPDiff::FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& found, Stop stop)
+bool TNPDiff::FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& found, Stop stop,
+                      const TResume* resume)
 {
     const std::int32_t o1 = r.offset1, o2 = r.offset2, M = r.len1, N = r.len2;
     const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); }; // a copy, kept in registers
     const std::int32_t delta = N - M;
-    band.Init(M, N);
+    if (!resume)
+        band.Init(M, N);
     std::int32_t* const F = band.F;
     std::int32_t* const B = band.B;
     // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: y - x = k.
@@ -251,7 +253,13 @@ bool TNPDiff::FindCut(const Access& acc, TBand& band, const TPendingRange& r, TC
 
     // sweep p reads the diagonals min(0, delta) - p - 1 .. max(0, delta) + p + 1
     const std::int32_t lowest = -(M + 1), highest = N + 1;
-    for (std::int32_t p = 0, lo = std::min(0, delta) - 1, hi = std::max(0, delta) + 1;; ++p) {
+    std::int32_t p = 0, lo = std::min(0, delta) - 1, hi = std::max(0, delta) + 1;
+    if (resume) {
+        p = resume->sweep;
+        lo = resume->lo;
+        hi = resume->hi;
+    }
+    for (;; ++p) {
         if (p % 1024 == 1023 && stop())
             return false;
         if (p > 0) {
@@ -304,95 +312,75 @@ bool TNPDiff::ShareSearch(const TPendingRange& r)
 template <class Access, class Stop>
 bool TNPDiff::FindCutTogether(const Access& acc, const TPendingRange& r, TCut& found, Stop stop)
 {
-    // FindCut's sweeps with the backward steps taken out: their values come from the second
-    // thread's snapshots; every check that the paths meet is made here, in FindCut's order
+    // The forward sweeps here, the backward ones on the second thread, both without the checks
+    // where the paths meet. Across sweeps a forward value never falls and a backward one never
+    // rises (more sweeps reach further), so when F[k] < B[k] on every diagonal after sweep q,
+    // no check of any sweep up to q has met. That is checked every Checkpoint sweeps; once it
+    // fails, FindCut goes on from the last checkpoint that passed, with the checks in its
+    // order: the same cut as FindCut alone.
     const std::int32_t o1 = r.offset1, o2 = r.offset2, M = r.len1, N = r.len2;
     const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); };
     const std::int32_t delta = N - M;
     FBand.Init(M, N);
     std::int32_t* const F = FBand.F;
-    auto snapshot = [&](int t) -> const std::int32_t* {
-        AwaitAtLeast(FShared.published, t + 1);
-        return FShared.snapshot[t % 3].data() + (M + 1);
-    };
     auto forwardFrom = [&](std::int32_t k, std::int32_t y) -> std::int32_t {
         for (const std::int32_t end = std::min(N, M + k) - 1; y < end && eq(o1 + 1 + (y - k), o2 + 1 + y);)
             ++y;
         F[k] = y;
         return y;
     };
-    auto cut = [&](std::int32_t k, std::int32_t y) {
-        found = {y - k, y};
-        return true;
-    };
-    auto forwardUp = [&](std::int32_t lo, std::int32_t hi, const std::int32_t* B) {
-        for (std::int32_t k = lo, prev = F[lo - 1]; k <= hi; ++k) {
+    auto forwardUp = [&](std::int32_t lo, std::int32_t hi) {
+        for (std::int32_t k = lo, prev = F[lo - 1]; k <= hi; ++k)
             prev = forwardFrom(k, std::max(F[k + 1], prev + 1));
-            if (prev >= B[k]) [[unlikely]]
-                return cut(k, prev);
-        }
-        return false;
     };
-    auto forwardDown = [&](std::int32_t hi, std::int32_t lo, const std::int32_t* B) {
-        for (std::int32_t k = hi, prev = F[hi + 1]; k >= lo; --k) {
+    auto forwardDown = [&](std::int32_t hi, std::int32_t lo) {
+        for (std::int32_t k = hi, prev = F[hi + 1]; k >= lo; --k)
             prev = forwardFrom(k, std::max(prev, F[k - 1] + 1));
-            if (prev >= B[k]) [[unlikely]]
-                return cut(k, prev);
-        }
-        return false;
     };
-    // the checks of backwardUp and backwardDown, on the values of the backward sweep
-    auto checkUp = [&](std::int32_t lo, std::int32_t hi, const std::int32_t* B) {
-        for (std::int32_t k = lo; k <= hi; ++k)
-            if (B[k] <= F[k]) [[unlikely]]
-                return cut(k, B[k]);
-        return false;
-    };
-    auto checkDown = [&](std::int32_t hi, std::int32_t lo, const std::int32_t* B) {
-        for (std::int32_t k = hi; k >= lo; --k)
-            if (B[k] <= F[k]) [[unlikely]]
-                return cut(k, B[k]);
-        return false;
-    };
+    auto sharedAt = [&](TDiagBuffer& b) { return b.data() + (M + 1); };
 
-    bool met = false;
     const std::int32_t lowest = -(M + 1), highest = N + 1;
-    for (std::int32_t p = 0, lo = std::min(0, delta) - 1, hi = std::max(0, delta) + 1;; ++p) {
-        if (p % 1024 == 1023 && stop())
+    const std::int32_t lastSweep = std::min(M, N);                   // the second thread's last
+    TResume from{0, std::min(0, delta) - 1, std::max(0, delta) + 1}; // where FindCut goes on
+    bool fromCheckpoint = false;
+    bool cancelled = false;
+    for (std::int32_t p = 0, lo = from.lo, hi = from.hi; p <= lastSweep; ++p) {
+        if (p % 1024 == 1023 && stop()) {
+            cancelled = true;
             break;
+        }
         if (p > 0) {
             if (lo > lowest)
                 F[--lo] = NotReachedForward;
             if (hi < highest)
                 F[++hi] = NotReachedForward;
         }
-        // B as the forward steps of sweep p meet it: after sweep p - 1
-        const std::int32_t* const before = snapshot(p);
-        if (delta >= 0 ? forwardUp(-p, delta - 1, before) || forwardDown(delta + p, delta + 1, before)
-                       : forwardDown(p, delta + 1, before) || forwardUp(delta - p, delta - 1, before)) {
-            met = true;
-            break;
+        if (delta >= 0) {
+            forwardUp(-p, delta - 1);
+            forwardDown(delta + p, delta + 1);
+        } else {
+            forwardDown(p, delta + 1);
+            forwardUp(delta - p, delta - 1);
         }
-        // the backward steps of sweep p; F[delta] is still that of sweep p - 1 here, as in FindCut
-        const std::int32_t* const after = snapshot(p + 1);
-        if (delta >= 0 ? checkDown(delta + p, 1, after) || checkUp(-p, -1, after)
-                       : checkUp(delta - p, -1, after) || checkDown(p, 1, after)) {
-            met = true;
+        forwardUp(delta, delta);
+        if ((p + 1) % Checkpoint != 0)
+            continue;
+        // checkpoint c: the two arrays after sweep p
+        const int c = (p + 1) / Checkpoint - 1;
+        std::int32_t* const keptF = sharedAt(FShared.keptF[c % 2]);
+        std::copy(F + lo, F + hi + 1, keptF + lo);
+        AwaitAtLeast(FShared.published, c + 1);
+        const std::int32_t* const B = sharedAt(FShared.keptB[c % 2]);
+        bool apart = true;
+        for (std::int32_t k = lo; k <= hi; ++k)
+            apart &= F[k] < B[k];
+        if (!apart)
             break;
-        }
-        // the forward step on delta meets B[delta] of this sweep, or on diagonal 0 that of the
-        // last one (the backward step on 0 comes after it)
-        if (forwardUp(delta, delta, delta == 0 ? before : after)) {
-            met = true;
-            break;
-        }
-        if (after[0] <= F[0]) {
-            met = cut(0, after[0]);
-            break;
-        }
-        Publish(FShared.checked, p + 1);
+        from = {p + 1, lo, hi};
+        fromCheckpoint = true;
+        Publish(FShared.checked, c + 1);
     }
-    // the second thread leaves the range before its buffers are used again
+    // the second thread leaves the range
     FShared.finish.store(true, std::memory_order_release);
     Publish(FShared.checked, INT_MAX);
     {
@@ -400,12 +388,22 @@ bool TNPDiff::FindCutTogether(const Access& acc, const TPendingRange& r, TCut& f
         FListChanged.wait(lock, [this] { return FShared.left.load(); });
         FShared.offered = false;
     }
-    return met;
+    if (cancelled)
+        return false;
+    if (!fromCheckpoint)
+        return FindCut(acc, FBand, r, found, stop);
+    // both arrays as they were at the last checkpoint that passed
+    const int c = from.sweep / Checkpoint - 1;
+    const std::int32_t* const keptF = sharedAt(FShared.keptF[c % 2]);
+    const std::int32_t* const keptB = sharedAt(FShared.keptB[c % 2]);
+    std::copy(keptF + from.lo, keptF + from.hi + 1, FBand.F + from.lo);
+    std::copy(keptB + from.lo, keptB + from.hi + 1, FBand.B + from.lo);
+    return FindCut(acc, FBand, r, found, stop, &from);
 }
 
 template <class Access> void TNPDiff::BackwardSweeps(const Access& acc, TBand& band)
 {
-    // FindCut's backward steps, in its order, without the checks
+    // FindCut's backward steps, in its order, without the checks; a copy at every checkpoint
     const TPendingRange r = FShared.range;
     const std::int32_t o1 = r.offset1, o2 = r.offset2, M = r.len1, N = r.len2;
     const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); };
@@ -427,25 +425,16 @@ template <class Access> void TNPDiff::BackwardSweeps(const Access& acc, TBand& b
             prev = backwardFrom(k, std::min(B[k - 1], prev - 1));
     };
     const std::int32_t lowest = -(M + 1), highest = N + 1;
-    std::int32_t lo = std::min(0, delta) - 1, hi = std::max(0, delta) + 1;
-    // snapshot t: B after sweep t - 1, with the diagonals that sweep t adds
-    auto publish = [&](int t) {
-        // its slot held snapshot t - 3, which the work list reads until its sweep t - 3 ends
-        AwaitAtLeast(FShared.checked, t - 2);
-        if (FShared.finish.load(std::memory_order_acquire))
-            return false;
-        std::int32_t* const S = FShared.snapshot[t % 3].data() + (M + 1);
-        std::copy(B + lo, B + hi + 1, S + lo);
-        Publish(FShared.published, t + 1);
-        return true;
-    };
-    if (!publish(0))
-        return;
     // The paths meet by sweep min(M, N) at the latest (the band then spans the whole range), so
-    // the work list never needs more; sweeps beyond the meeting point are made only up to there,
-    // where they still lie inside the arrays.
+    // the work list never needs more; up to there the sweeps stay inside the arrays.
     const std::int32_t lastSweep = std::min(M, N);
-    for (std::int32_t p = 0; p <= lastSweep; ++p) {
+    for (std::int32_t p = 0, lo = std::min(0, delta) - 1, hi = std::max(0, delta) + 1; p <= lastSweep; ++p) {
+        if (p > 0) {
+            if (lo > lowest)
+                B[--lo] = NotReachedBackward;
+            if (hi < highest)
+                B[++hi] = NotReachedBackward;
+        }
         if (delta >= 0) {
             backwardDown(delta + p, 1);
             backwardUp(-p, -1);
@@ -454,12 +443,16 @@ template <class Access> void TNPDiff::BackwardSweeps(const Access& acc, TBand& b
             backwardDown(p, 1);
         }
         backwardUp(0, 0);
-        if (lo > lowest)
-            B[--lo] = NotReachedBackward;
-        if (hi < highest)
-            B[++hi] = NotReachedBackward;
-        if (!publish(p + 1))
+        if ((p + 1) % Checkpoint != 0)
+            continue;
+        // checkpoint c goes where c - 2 was: the work list must have passed c - 1 for that
+        const int c = (p + 1) / Checkpoint - 1;
+        AwaitAtLeast(FShared.checked, c);
+        if (FShared.finish.load(std::memory_order_acquire))
             return;
+        std::int32_t* const kept = FShared.keptB[c % 2].data() + (M + 1);
+        std::copy(B + lo, B + hi + 1, kept + lo);
+        Publish(FShared.published, c + 1);
     }
     AwaitAtLeast(FShared.checked, INT_MAX);
 }
@@ -470,10 +463,7 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
     bool holding = false; // a range is claimed and its result not handed back yet
     const std::int32_t minimum = std::min(FSearchAheadFrom, 1024);
     try {
-        TBand band;
-        const std::size_t size = static_cast<std::size_t>(acc.size1) + static_cast<std::size_t>(acc.size2) + 3;
-        band.bufferF.Allocate(size);
-        band.bufferB.Allocate(size);
+        TBand& band = FAheadBand;
         TCommonValues common;
         for (;;) {
             TPendingRange r{};
@@ -573,16 +563,22 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
                     t.join();
                 }
                 d.FSearchingAhead = false;
-                for (TDiagBuffer& b : d.FShared.snapshot)
-                    b.Release();
+                for (TDiagBuffer* b :
+                     {&d.FShared.keptF[0], &d.FShared.keptF[1], &d.FShared.keptB[0], &d.FShared.keptB[1]})
+                    b->Release();
+                d.FAheadBand.bufferF.Release();
+                d.FAheadBand.bufferB.Release();
             }
         } join{*this, ahead};
         if (!Access::CharacterMode && FSearchAheadFrom >= 0 &&
             static_cast<std::int64_t>(M) + N >= static_cast<std::int64_t>(FSearchAheadFrom)) {
             FStop = false;
-            for (TDiagBuffer& b : FShared.snapshot)
-                b.Allocate(size);
-            FHelperIdle = false;
+            for (TDiagBuffer* b : {&FShared.keptF[0], &FShared.keptF[1], &FShared.keptB[0], &FShared.keptB[1]})
+                b->Allocate(size);
+            FAheadBand.bufferF.Allocate(size);
+            FAheadBand.bufferB.Allocate(size);
+            // idle from the start: it takes the backward sweeps of the first range at once
+            FHelperIdle = true;
             FShared.offered = false;
             FSearchingAhead = true;
             try {

@@ -54,10 +54,15 @@ private:
     template <class Access> void DiffRange(const Access& acc, const TPending& pending);
     // Leaves out the common ends of a range (and what lies beyond the inputs).
     template <class Access> static void Trim(const Access& acc, TPendingRange& r);
+    // where a band search goes on: the sweep, and the band of the sweep before it
+    struct TResume {
+        std::int32_t sweep, lo, hi;
+    };
     // The band search on a trimmed range of M, N >= 1 (not both 1); false when stop() said so
-    // (called every 1024 sweeps).
+    // (called every 1024 sweeps). With resume, from there on the arrays as band holds them.
     template <class Access, class Stop>
-    static bool FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& cut, Stop stop);
+    static bool FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& cut, Stop stop,
+                        const TResume* resume = nullptr);
     void PushRange(std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n);
     template <class Access>
     void SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
@@ -73,20 +78,21 @@ private:
     bool ShareSearch(const TPendingRange& r);
     bool Stopped() const { return FStop.load(std::memory_order_relaxed); }
 
-    // the band search shared by the two threads: after each backward sweep p, the second
-    // thread copies the backward array into snapshot (p + 1) % 3 (snapshot 0: before the first
-    // sweep); the work list reads snapshots p and p + 1 during its sweep p
+    // the band search shared by the two threads: at every checkpoint (after sweep
+    // Checkpoint * (c + 1) - 1) each thread keeps a copy of its array in slot c % 2
+    static constexpr int Checkpoint = 16;
     struct TShared {
         TPendingRange range{};      // trimmed
         bool offered = false;       // guarded by FListLock
         bool taken = false;         // guarded by FListLock
-        std::atomic<int> published; // snapshots ready
-        std::atomic<int> checked;   // sweeps the work list has finished
-        std::atomic<bool> finish;   // the cut is found (or the run ends): leave
+        std::atomic<int> published; // backward checkpoints kept
+        std::atomic<int> checked;   // checkpoints the work list found apart
+        std::atomic<bool> finish;   // the paths have met (or the run ends): leave
         std::atomic<bool> left;     // the second thread has left the range
-        TDiagBuffer snapshot[3];
+        TDiagBuffer keptF[2], keptB[2];
     };
     TShared FShared;
+    TBand FAheadBand;         // the second thread's
     bool FHelperIdle = false; // the second thread waits for work; guarded by FListLock
 
     std::vector<TPending> FDiffList;          // guarded by FListLock while the second thread runs
