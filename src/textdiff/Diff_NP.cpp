@@ -22,7 +22,7 @@ void AwaitAtLeast(const std::atomic<int>& value, int target)
         const int now = value.load(std::memory_order_acquire);
         if (now >= target)
             return;
-        if (spins < 2000)
+        if (spins < 500)
             platform::CpuRelax();
         else
             value.wait(now, std::memory_order_acquire);
@@ -344,7 +344,34 @@ bool TNPDiff::FindCutTogether(const Access& acc, const TPendingRange& r, TCut& f
     TResume from{0, std::min(0, delta) - 1, std::max(0, delta) + 1}; // where FindCut goes on
     bool fromCheckpoint = false;
     bool cancelled = false;
-    for (std::int32_t p = 0, lo = from.lo, hi = from.hi; p <= lastSweep; ++p) {
+    bool met = false; // a checkpoint found the paths not apart
+    // Checkpoints kept and not checked yet: the forward sweeps go on meanwhile, up to
+    // KeptCheckpoints - 2 checkpoints ahead (the slot of the last one that passed stays).
+    struct TKept {
+        std::int32_t lo, hi;
+    } kept[KeptCheckpoints];
+    int made = 0, passed = 0; // checkpoints made here, and found apart
+    // Checks the next checkpoint if the second thread has made its half (or waits for it):
+    // false when the paths are not apart there.
+    auto checkNext = [&](bool wait) {
+        const int c = passed;
+        if (!wait && FShared.published.load(std::memory_order_acquire) < c + 1)
+            return true;
+        AwaitAtLeast(FShared.published, c + 1);
+        const std::int32_t* const keptF = sharedAt(FShared.keptF[c % KeptCheckpoints]);
+        const std::int32_t* const keptB = sharedAt(FShared.keptB[c % KeptCheckpoints]);
+        bool apart = true;
+        for (std::int32_t k = kept[c % KeptCheckpoints].lo; k <= kept[c % KeptCheckpoints].hi; ++k)
+            apart &= keptF[k] < keptB[k];
+        if (!apart)
+            return false;
+        from = {Checkpoint * (c + 1), kept[c % KeptCheckpoints].lo, kept[c % KeptCheckpoints].hi};
+        fromCheckpoint = true;
+        ++passed;
+        Publish(FShared.checked, passed);
+        return true;
+    };
+    for (std::int32_t p = 0, lo = from.lo, hi = from.hi; p <= lastSweep && !met; ++p) {
         if (p % 1024 == 1023 && stop()) {
             cancelled = true;
             break;
@@ -365,21 +392,21 @@ bool TNPDiff::FindCutTogether(const Access& acc, const TPendingRange& r, TCut& f
         forwardUp(delta, delta);
         if ((p + 1) % Checkpoint != 0)
             continue;
-        // checkpoint c: the two arrays after sweep p
-        const int c = (p + 1) / Checkpoint - 1;
-        std::int32_t* const keptF = sharedAt(FShared.keptF[c % 2]);
-        std::copy(F + lo, F + hi + 1, keptF + lo);
-        AwaitAtLeast(FShared.published, c + 1);
-        const std::int32_t* const B = sharedAt(FShared.keptB[c % 2]);
-        bool apart = true;
-        for (std::int32_t k = lo; k <= hi; ++k)
-            apart &= F[k] < B[k];
-        if (!apart)
+        // checkpoint made: F after sweep p, in the slot of a checkpoint that is no longer needed
+        while (!met && made - passed > KeptCheckpoints - 2)
+            met = !checkNext(true);
+        if (met)
             break;
-        from = {p + 1, lo, hi};
-        fromCheckpoint = true;
-        Publish(FShared.checked, c + 1);
+        const int c = made++;
+        std::int32_t* const keptF = sharedAt(FShared.keptF[c % KeptCheckpoints]);
+        std::copy(F + lo, F + hi + 1, keptF + lo);
+        kept[c % KeptCheckpoints] = {lo, hi};
+        while (!met && passed < made && FShared.published.load(std::memory_order_acquire) > passed)
+            met = !checkNext(false);
     }
+    // the checkpoints still to check, up to the first where the paths are not apart
+    while (!cancelled && !met && passed < made)
+        met = !checkNext(true);
     // the second thread leaves the range
     FShared.finish.store(true, std::memory_order_release);
     Publish(FShared.checked, INT_MAX);
@@ -393,9 +420,9 @@ bool TNPDiff::FindCutTogether(const Access& acc, const TPendingRange& r, TCut& f
     if (!fromCheckpoint)
         return FindCut(acc, FBand, r, found, stop);
     // both arrays as they were at the last checkpoint that passed
-    const int c = from.sweep / Checkpoint - 1;
-    const std::int32_t* const keptF = sharedAt(FShared.keptF[c % 2]);
-    const std::int32_t* const keptB = sharedAt(FShared.keptB[c % 2]);
+    const int c = passed - 1;
+    const std::int32_t* const keptF = sharedAt(FShared.keptF[c % KeptCheckpoints]);
+    const std::int32_t* const keptB = sharedAt(FShared.keptB[c % KeptCheckpoints]);
     std::copy(keptF + from.lo, keptF + from.hi + 1, FBand.F + from.lo);
     std::copy(keptB + from.lo, keptB + from.hi + 1, FBand.B + from.lo);
     return FindCut(acc, FBand, r, found, stop, &from);
@@ -445,12 +472,13 @@ template <class Access> void TNPDiff::BackwardSweeps(const Access& acc, TBand& b
         backwardUp(0, 0);
         if ((p + 1) % Checkpoint != 0)
             continue;
-        // checkpoint c goes where c - 2 was: the work list must have passed c - 1 for that
+        // checkpoint c goes where c - KeptCheckpoints was: the work list must have passed the
+        // checkpoints up to c - KeptCheckpoints + 1 for that
         const int c = (p + 1) / Checkpoint - 1;
-        AwaitAtLeast(FShared.checked, c);
+        AwaitAtLeast(FShared.checked, c - KeptCheckpoints + 2);
         if (FShared.finish.load(std::memory_order_acquire))
             return;
-        std::int32_t* const kept = FShared.keptB[c % 2].data() + (M + 1);
+        std::int32_t* const kept = FShared.keptB[c % KeptCheckpoints].data() + (M + 1);
         std::copy(B + lo, B + hi + 1, kept + lo);
         Publish(FShared.published, c + 1);
     }
@@ -563,9 +591,10 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
                     t.join();
                 }
                 d.FSearchingAhead = false;
-                for (TDiagBuffer* b :
-                     {&d.FShared.keptF[0], &d.FShared.keptF[1], &d.FShared.keptB[0], &d.FShared.keptB[1]})
-                    b->Release();
+                for (int i = 0; i < KeptCheckpoints; ++i) {
+                    d.FShared.keptF[i].Release();
+                    d.FShared.keptB[i].Release();
+                }
                 d.FAheadBand.bufferF.Release();
                 d.FAheadBand.bufferB.Release();
             }
@@ -573,8 +602,10 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
         if (!Access::CharacterMode && FSearchAheadFrom >= 0 &&
             static_cast<std::int64_t>(M) + N >= static_cast<std::int64_t>(FSearchAheadFrom)) {
             FStop = false;
-            for (TDiagBuffer* b : {&FShared.keptF[0], &FShared.keptF[1], &FShared.keptB[0], &FShared.keptB[1]})
-                b->Allocate(size);
+            for (int i = 0; i < KeptCheckpoints; ++i) {
+                FShared.keptF[i].Allocate(size);
+                FShared.keptB[i].Allocate(size);
+            }
             FAheadBand.bufferF.Allocate(size);
             FAheadBand.bufferB.Allocate(size);
             // idle from the start: it takes the backward sweeps of the first range at once

@@ -13,11 +13,12 @@ namespace textdiff {
 // Fast, but not always the alignment with the most matches.
 //
 // On long lists a second thread helps in two ways. While the work list searches a long range,
-// it makes that range's backward sweeps (the forward and backward paths depend only on
-// themselves; only where they meet needs both, and the work list checks that in the order of
-// one thread). Otherwise it searches ahead: it takes the pending range that the work list will
-// reach last and finds its cut, which then waits in the list. Either way the cuts are those of
-// one thread, so the records are the same with and without it.
+// it makes that range's backward sweeps: the forward and the backward values each depend only
+// on themselves, and every 16 sweeps the two are compared to see whether the paths have met;
+// from the last such checkpoint where they had not, the band search goes on alone, with its
+// checks in their order. Otherwise it searches ahead: it takes the pending range that the work
+// list will reach last and finds its cut, which then waits in the list. Either way the cuts are
+// those of one thread, so the records are the same with and without it.
 class TNPDiff : public TDiffEngine {
 public:
     bool Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2) override;
@@ -78,9 +79,10 @@ private:
     bool ShareSearch(const TPendingRange& r);
     bool Stopped() const { return FStop.load(std::memory_order_relaxed); }
 
-    // the band search shared by the two threads: at every checkpoint (after sweep
-    // Checkpoint * (c + 1) - 1) each thread keeps a copy of its array in slot c % 2
+    // the band search shared by the two threads: at every checkpoint c (after sweep
+    // Checkpoint * (c + 1) - 1) each thread keeps a copy of its array in slot c % KeptCheckpoints
     static constexpr int Checkpoint = 16;
+    static constexpr int KeptCheckpoints = 4;
     struct TShared {
         TPendingRange range{};      // trimmed
         bool offered = false;       // guarded by FListLock
@@ -89,7 +91,7 @@ private:
         std::atomic<int> checked;   // checkpoints the work list found apart
         std::atomic<bool> finish;   // the paths have met (or the run ends): leave
         std::atomic<bool> left;     // the second thread has left the range
-        TDiagBuffer keptF[2], keptB[2];
+        TDiagBuffer keptF[KeptCheckpoints], keptB[KeptCheckpoints];
     };
     TShared FShared;
     TBand FAheadBand;         // the second thread's
