@@ -30,7 +30,8 @@ public:
     // all records of the selected engine, without copying
     const std::vector<TCompareRec>& CompareList() const { return Selected().CompareList(); }
 
-    // Called every 1024 sweeps (sequence comparison) or 200 edit steps (difference).
+    // Called every 1024 sweeps (sequence comparison; also while it waits for its second thread to
+    // finish a range) or 200 edit steps (difference).
     void SetProcessMessages(const ProcessMessagesHook& hook);
 
 private:
