@@ -12,10 +12,28 @@ LinedText::LinedText(std::u16string text) : FText(std::move(text)), FSpans(Split
 {
 }
 
-LinedText::LinedText(Utf8Text utf8) : FUtf8(std::move(utf8)), FSpans(SplitLineSpans(FUtf8.bytes))
+LinedText::LinedText(Utf8Text utf8) : FUtf8(std::move(utf8))
 {
     if (!FUtf8.block) // an empty text still counts as UTF-8
         FUtf8.block = std::make_shared<char[]>(1);
+    const std::string_view bytes = FUtf8.bytes;
+    if (bytes.size() > UINT32_MAX)
+        throw std::length_error("a text of more than 4 Gi bytes");
+    // the lines' hashes while they are at hand (the numbering needs them: see TakeLineHashes)
+    const std::size_t guess = bytes.size() / 32 + 16; // typical lines are longer
+    platform::ReserveLarge(FSpans, guess);
+    platform::ReserveLarge(FLineHashes, guess);
+    ForEachLine(bytes, [&](std::size_t start, std::size_t size) {
+        FSpans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)});
+        FLineHashes.push_back(textdiff::TLineClasses::HashOf(bytes.substr(start, size)));
+    });
+}
+
+std::vector<std::uint32_t> LinedText::TakeLineHashes()
+{
+    std::vector<std::uint32_t> hashes;
+    hashes.swap(FLineHashes);
+    return hashes;
 }
 
 std::u16string LinedText::LineText(std::size_t i) const
@@ -35,6 +53,7 @@ void LinedText::ToUtf16()
     DecodeUtf8(FUtf8.bytes, text);
     FUtf8 = {};
     std::vector<LineSpan>().swap(FSpans);
+    std::vector<std::uint32_t>().swap(FLineHashes);
     *this = LinedText(std::move(text));
 }
 
@@ -68,8 +87,10 @@ void TextComparison::NumberLines()
     // hash every line first: the two texts on two threads when they are large enough to pay
     // for it (the hash reads nothing but the line)
     auto hash = [&classes, bytes, this](std::size_t side) {
-        const LinedText& text = FTexts[side];
+        LinedText& text = FTexts[side];
         std::vector<std::uint32_t>& ids = FClasses[side];
+        if (bytes && (ids = text.TakeLineHashes()).size() == text.Count())
+            return; // hashed as it was read
         ids.clear();
         ids.reserve(text.Count());
         platform::PrepareBlock(ids.data(), ids.capacity() * sizeof(std::uint32_t));
@@ -81,7 +102,8 @@ void TextComparison::NumberLines()
             for (std::size_t i = 0; i < ids.size(); ++i)
                 ids[i] = classes.HashOf(text.Line(i));
     };
-    if (FTexts[0].Count() + FTexts[1].Count() >= 20000) {
+    const bool hashed = bytes && FTexts[0].HasLineHashes() && FTexts[1].HasLineHashes();
+    if (!hashed && FTexts[0].Count() + FTexts[1].Count() >= 20000) {
         std::thread second(hash, 1);
         hash(0);
         second.join();

@@ -51,11 +51,16 @@ public:
     const std::u16string& Text() const { return FText; }
     // A UTF-8 text becomes UTF-16 (the same lines); a UTF-16 text stays as it is.
     void ToUtf16();
+    // A UTF-8 text comes with the hash of every line's bytes (TLineClasses::HashOf), made while
+    // it was split; the first numbering takes them over, later ones hash again.
+    bool HasLineHashes() const { return !FLineHashes.empty() && FLineHashes.size() == FSpans.size(); }
+    std::vector<std::uint32_t> TakeLineHashes();
 
 private:
     std::u16string FText;
     Utf8Text FUtf8;
     std::vector<LineSpan> FSpans;
+    std::vector<std::uint32_t> FLineHashes;
 };
 
 // Two texts compared line by line. Every line is hashed with the options and given a class

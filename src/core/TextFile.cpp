@@ -204,46 +204,13 @@ void decodeWithIconv(const std::string& bytes, const char* codePage, std::u16str
         throw TextFileError(fileName + ": the code page " + codePage + " is not available");
 }
 
-// Calls line(start, size) for each line: breaks at CR LF, a lone CR or a lone LF; a break at
-// the very end starts no further line.
-template <class Char, class Line> void forEachLine(std::basic_string_view<Char> text, Line line)
-{
-    const Char* const data = text.data();
-    const std::size_t n = text.size();
-    std::size_t start = 0;
-    if constexpr (sizeof(Char) == 1) {
-        // bytes without any CR: the library's search for LF
-        if (std::memchr(data, '\r', n) == nullptr) {
-            for (const void* lf; start < n && (lf = std::memchr(data + start, '\n', n - start)) != nullptr;) {
-                const auto i = static_cast<std::size_t>(static_cast<const Char*>(lf) - data);
-                line(start, i - start);
-                start = i + 1;
-            }
-            if (start < n)
-                line(start, n - start);
-            return;
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const Char c = data[i];
-        if (c > Char('\r') || (c != Char('\r') && c != Char('\n')))
-            continue;
-        line(start, i - start);
-        if (c == Char('\r') && i + 1 < n && data[i + 1] == Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        line(start, n - start);
-}
-
 template <class Char> std::vector<LineSpan> splitLineSpans(std::basic_string_view<Char> text)
 {
     if (text.size() > UINT32_MAX)
         throw std::length_error("a text of more than 4 Gi characters");
     std::vector<LineSpan> spans;
     platform::ReserveLarge(spans, text.size() / 32 + 16); // a guess; typical lines are longer
-    forEachLine(text, [&](std::size_t start, std::size_t size) {
+    ForEachLine(text, [&](std::size_t start, std::size_t size) {
         spans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)});
     });
     return spans;
@@ -488,7 +455,7 @@ std::vector<std::u16string_view> SplitLines(std::u16string_view text)
 {
     std::vector<std::u16string_view> lines;
     lines.reserve(text.size() / 32 + 16); // a guess; typical lines are longer
-    forEachLine(text, [&](std::size_t start, std::size_t size) { lines.push_back(text.substr(start, size)); });
+    ForEachLine(text, [&](std::size_t start, std::size_t size) { lines.push_back(text.substr(start, size)); });
     return lines;
 }
 

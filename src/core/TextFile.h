@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -80,6 +81,39 @@ struct Utf8Text {
 // valid UTF-8. Then ReadTextFileAuto decodes it as always. Throws TextFileError as
 // ReadTextFileAuto does: the file's errors, and a UTF-8 mark followed by invalid bytes.
 std::optional<Utf8Text> ReadUtf8File(const std::string& fileName, std::uint64_t maxBytes = MaxTextFileBytes);
+
+// Calls line(start, size) for each line: breaks at CR LF, a lone CR or a lone LF; a break at
+// the very end starts no further line. (SplitLines and SplitLineSpans are made with it.)
+template <class Char, class Line> void ForEachLine(std::basic_string_view<Char> text, Line line)
+{
+    const Char* const data = text.data();
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    if constexpr (sizeof(Char) == 1) {
+        // bytes without any CR: the library's search for LF
+        if (std::memchr(data, '\r', n) == nullptr) {
+            for (const void* lf; start < n && (lf = std::memchr(data + start, '\n', n - start)) != nullptr;) {
+                const auto i = static_cast<std::size_t>(static_cast<const Char*>(lf) - data);
+                line(start, i - start);
+                start = i + 1;
+            }
+            if (start < n)
+                line(start, n - start);
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Char c = data[i];
+        if (c > Char('\r') || (c != Char('\r') && c != Char('\n')))
+            continue;
+        line(start, i - start);
+        if (c == Char('\r') && i + 1 < n && data[i + 1] == Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        line(start, n - start);
+}
 
 // Splits at CR LF, a lone CR or a lone LF; a break at the very end starts no further line.
 std::vector<std::u16string_view> SplitLines(std::u16string_view text);
