@@ -217,6 +217,18 @@ TEST(Utf8Lines, OptionsSwitchedOnAndOffGiveTheRecordsOfUtf16)
     ASSERT_TRUE(bytes.Text(0).IsUtf8());
     utf16.SetText(0, LinedText(ReadTextFileAuto(p1).text));
     utf16.SetText(1, LinedText(ReadTextFileAuto(p2).text));
+    // numbered again after a new text on one side: the other side's line hashes, taken over by
+    // the first numbering, are made again
+    ASSERT_TRUE(bytes.Run());
+    ASSERT_TRUE(utf16.Run());
+    EXPECT_EQ(Outcome(bytes), Outcome(utf16));
+    bytes.SetText(0, Read(p2));
+    utf16.SetText(0, LinedText(ReadTextFileAuto(p2).text));
+    ASSERT_TRUE(bytes.Run());
+    ASSERT_TRUE(utf16.Run());
+    EXPECT_EQ(Outcome(bytes), Outcome(utf16));
+    bytes.SetText(0, Read(p1));
+    utf16.SetText(0, LinedText(ReadTextFileAuto(p1).text));
     for (const CompareOptions& options : {CompareOptions{false, false, algNP}, CompareOptions{true, false, algNP},
                                           CompareOptions{false, false, algNP}}) {
         bytes.SetOptions(options);
