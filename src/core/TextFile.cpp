@@ -98,6 +98,16 @@ std::size_t scanUtf8(const unsigned char* in, std::size_t n, char16_t* const sta
         return consumed;
     };
     while (i < n) {
+        if constexpr (!Write) {
+            // checking only: plain ASCII 32 bytes at a time
+            while (i + 32 <= n) {
+                std::uint64_t w[4];
+                std::memcpy(w, in + i, 32);
+                if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull)
+                    break;
+                i += 32;
+            }
+        }
         // plain ASCII, eight bytes at a time
         while (i + 8 <= n) {
             std::uint64_t w;
