@@ -64,7 +64,7 @@ void BM_CompareUntilShown(benchmark::State& state)
 {
     TAppForm* form = Form();
     const long before = ResidentKiB();
-    const qint64 textBytes = (MemoLeft->document()->characterCount() + MemoRight->document()->characterCount()) * 2;
+    const qint64 textBytes = static_cast<qint64>(MemoLeft->CharacterCount() + MemoRight->CharacterCount()) * 2;
     for (auto _ : state) {
         form->ButtonCompare->click();
         QApplication::processEvents();
