@@ -7,8 +7,10 @@
 #include "ui/result/textcompareform.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -120,6 +122,39 @@ void BM_LoadFileIntoPane(benchmark::State& state)
     form->Sifirla();
 }
 BENCHMARK(BM_LoadFileIntoPane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One key typed into a pane, handled and painted: range 0 in the middle of 1,000,000 lines,
+// range 1 in the middle of one 4 MB line.
+void BM_KeystrokeInPane(benchmark::State& state)
+{
+    static QTemporaryDir formDir;
+    static TAppForm* form = [] {
+        auto* f = new TAppForm(QApplication::applicationFilePath(), formDir.path());
+        f->show();
+        return f;
+    }();
+    if (state.range(0))
+        MemoLeft->setPlainText(QString(4 * 1024 * 1024, QChar(u'x')));
+    else
+        MemoLeft->setPlainText(Lines(1000000, 9, 0, 0));
+    MemoLeft->setFocus();
+    MemoLeft->SetCaretPosition(MemoLeft->CharacterCount() / 2);
+    QApplication::processEvents();
+    auto type = [] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(MemoLeft, &press);
+        MemoLeft->viewport()->repaint();
+    };
+    // the first key after a load makes room in the text once
+    QElapsedTimer first;
+    first.start();
+    type();
+    state.counters["first_key_ms"] = static_cast<double>(first.nsecsElapsed()) / 1e6;
+    for (auto _ : state)
+        type();
+    form->Sifirla();
+}
+BENCHMARK(BM_KeystrokeInPane)->ArgName("long_line")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // Start-up reading a settings file of 50,000 and 100,000 keys.
 void BM_OpenSettingsFile(benchmark::State& state)

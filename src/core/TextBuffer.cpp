@@ -7,19 +7,21 @@ namespace core {
 
 TextBuffer::TextBuffer()
 {
-    FLineStarts.push_back(0);
+    Assign({});
 }
 
 void TextBuffer::Assign(std::u16string text)
 {
-    FBuffer = std::move(text);
-    FGapStart = FGapEnd = FBuffer.size();
+    FAssigned = std::move(text);
+    FGrown.reset();
+    FData = FAssigned.data();
+    FCapacity = FGapStart = FGapEnd = FAssigned.size();
     FLineStarts.clear();
     FLineStarts.push_back(0);
     FLongest = 0;
     std::size_t longestLength = 0;
-    const char16_t* const data = FBuffer.data();
-    const std::size_t size = FBuffer.size();
+    const char16_t* const data = FData;
+    const std::size_t size = FCapacity;
     for (std::size_t start = 0;;) {
         const char16_t* hit = std::char_traits<char16_t>::find(data + start, size - start, u'\n');
         const std::size_t end = hit ? static_cast<std::size_t>(hit - data) : size;
@@ -59,24 +61,24 @@ void TextBuffer::Copy(std::size_t pos, std::size_t count, char16_t* out) const
     const std::size_t end = pos + count;
     if (pos < FGapStart) {
         const std::size_t n = std::min(end, FGapStart) - pos;
-        std::memcpy(out, FBuffer.data() + pos, n * sizeof(char16_t));
+        std::memcpy(out, FData + pos, n * sizeof(char16_t));
         out += n;
     }
     if (end > FGapStart) {
         const std::size_t from = std::max(pos, FGapStart);
-        std::memcpy(out, FBuffer.data() + from + GapSize(), (end - from) * sizeof(char16_t));
+        std::memcpy(out, FData + from + GapSize(), (end - from) * sizeof(char16_t));
     }
 }
 
 std::u16string_view TextBuffer::View()
 {
     MoveGap(Size());
-    return std::u16string_view(FBuffer.data(), FGapStart);
+    return std::u16string_view(FData, FGapStart);
 }
 
 void TextBuffer::MoveGap(std::size_t pos)
 {
-    char16_t* data = FBuffer.data();
+    char16_t* data = FData;
     if (pos < FGapStart)
         std::memmove(data + pos + GapSize(), data + pos, (FGapStart - pos) * sizeof(char16_t));
     else if (pos > FGapStart)
@@ -91,13 +93,16 @@ void TextBuffer::Reserve(std::size_t extra)
         return;
     // the gap grows with the text, so that typing reallocates rarely
     const std::size_t gap = std::max<std::size_t>(extra, std::max<std::size_t>(Size() / 8, 4096));
-    const std::size_t after = FBuffer.size() - FGapEnd;
-    std::u16string grown;
-    grown.resize(Size() + gap);
-    std::memcpy(grown.data(), FBuffer.data(), FGapStart * sizeof(char16_t));
-    std::memcpy(grown.data() + grown.size() - after, FBuffer.data() + FGapEnd, after * sizeof(char16_t));
-    FBuffer = std::move(grown);
-    FGapEnd = FBuffer.size() - after;
+    const std::size_t after = FCapacity - FGapEnd;
+    const std::size_t capacity = Size() + gap;
+    platform::LargeArray<char16_t> grown = platform::AllocateLargeArray<char16_t>(capacity);
+    std::memcpy(grown.get(), FData, FGapStart * sizeof(char16_t));
+    std::memcpy(grown.get() + capacity - after, FData + FGapEnd, after * sizeof(char16_t));
+    FGrown = std::move(grown);
+    FAssigned = std::u16string();
+    FData = FGrown.get();
+    FCapacity = capacity;
+    FGapEnd = capacity - after;
 }
 
 void TextBuffer::Insert(std::size_t pos, std::u16string_view text)
@@ -106,7 +111,7 @@ void TextBuffer::Insert(std::size_t pos, std::u16string_view text)
         return;
     Reserve(text.size());
     MoveGap(pos);
-    std::memcpy(FBuffer.data() + FGapStart, text.data(), text.size() * sizeof(char16_t));
+    std::memcpy(FData + FGapStart, text.data(), text.size() * sizeof(char16_t));
     FGapStart += text.size();
 
     const std::size_t line = LineOf(pos);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LargeMemory.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,9 +20,9 @@ public:
     void Assign(std::u16string text);
     void Clear() { Assign({}); }
 
-    std::size_t Size() const { return FBuffer.size() - GapSize(); }
+    std::size_t Size() const { return FCapacity - GapSize(); }
     bool Empty() const { return Size() == 0; }
-    char16_t At(std::size_t pos) const { return pos < FGapStart ? FBuffer[pos] : FBuffer[pos + GapSize()]; }
+    char16_t At(std::size_t pos) const { return pos < FGapStart ? FData[pos] : FData[pos + GapSize()]; }
 
     // At least one line: an empty text is one empty line, and a final LF starts a last, empty one.
     std::size_t LineCount() const { return FLineStarts.size(); }
@@ -47,7 +49,12 @@ private:
     void MoveGap(std::size_t pos);
     void Reserve(std::size_t extra);
 
-    std::u16string FBuffer; // text before the gap, the gap, text after it
+    // text before the gap, the gap, text after it: in the string handed in until the first
+    // edit needs a gap, then in memory of our own (large pages, not cleared: written before it is read)
+    std::u16string FAssigned;
+    platform::LargeArray<char16_t> FGrown;
+    char16_t* FData = nullptr;
+    std::size_t FCapacity = 0;
     std::size_t FGapStart = 0, FGapEnd = 0;
     std::vector<std::size_t> FLineStarts;
     std::size_t FLongest = 0;

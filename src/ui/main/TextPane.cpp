@@ -138,6 +138,8 @@ void TTextPane::Replace(std::size_t pos, std::size_t count, std::u16string_view 
     std::u16string removed = FText.Text(pos, count);
     const std::size_t firstLine = FText.LineOf(pos), lines = FText.LineCount();
     const bool breaks = text.find(u'\n') != text.npos || removed.find(u'\n') != removed.npos;
+    if (!breaks && IsLong(firstLine))
+        LongLineEdited(firstLine, pos - FText.LineStart(firstLine), removed, text);
     FText.Erase(pos, count);
     FText.Insert(pos, text);
     FHistory.Record({pos, std::move(removed), std::u16string(text), kind});
@@ -159,7 +161,8 @@ void TTextPane::AfterEdit(std::size_t firstLine, bool linesMoved)
         ExtendWidth(LineWidth(widest));
     } else {
         FLayouts.erase(firstLine);
-        FLongLines.erase(firstLine);
+        if (!IsLong(firstLine))
+            FLongLines.erase(firstLine); // a long line keeps what it measured before the edit
         ExtendWidth(LineWidth(firstLine));
     }
     UpdateScrollBars();
@@ -675,32 +678,67 @@ bool TTextPane::IsLong(std::size_t line) const
     return FText.LineLength(line) > LongLineUnits;
 }
 
-const TTextPane::LongLine& TTextPane::LongLineWidths(std::size_t line) const
+TTextPane::LongLine& TTextPane::LongLineUpTo(std::size_t line, std::size_t chunk) const
 {
-    auto [it, added] = FLongLines.try_emplace(line);
-    if (added) {
-        const std::size_t start = FText.LineStart(line), length = FText.LineLength(line);
-        LongLine& widths = it->second;
-        widths.chunkX.reserve(length / Chunk + 1);
-        std::vector<char16_t> chunk(Chunk);
-        qreal x = 0;
-        for (std::size_t i = 0; i < length; i += Chunk) {
-            widths.chunkX.push_back(x);
-            const std::size_t n = std::min(Chunk, length - i);
-            FText.Copy(start + i, n, chunk.data());
-            for (std::size_t k = 0; k < n; ++k)
-                x = chunk[k] == u'\t' ? (std::floor(x / TabStop) + 1) * TabStop : x + Advance(chunk[k]);
+    LongLine& widths = FLongLines[line];
+    const std::size_t start = FText.LineStart(line), length = FText.LineLength(line);
+    char16_t units[Chunk];
+    while (!widths.complete && widths.chunkX.size() <= chunk) {
+        if (widths.chunkX.empty()) {
+            widths.chunkX.push_back(0);
+            continue;
         }
-        widths.width = x;
+        const std::size_t from = (widths.chunkX.size() - 1) * Chunk, n = std::min(Chunk, length - from);
+        FText.Copy(start + from, n, units);
+        qreal x = widths.chunkX.back();
+        for (std::size_t k = 0; k < n; ++k)
+            x = units[k] == u'\t' ? (std::floor(x / TabStop) + 1) * TabStop : x + Advance(units[k]);
+        if (from + n >= length) {
+            widths.width = x;
+            widths.complete = true;
+        } else {
+            widths.chunkX.push_back(x);
+        }
     }
-    return it->second;
+    return widths;
+}
+
+TTextPane::LongLine& TTextPane::LongLineUpToX(std::size_t line, qreal x) const
+{
+    LongLine& widths = LongLineUpTo(line, 0);
+    while (!widths.complete && widths.chunkX.back() <= x)
+        LongLineUpTo(line, widths.chunkX.size());
+    return widths;
+}
+
+qreal TTextPane::Width(std::u16string_view text) const
+{
+    qreal x = 0;
+    for (const char16_t c : text)
+        x += c == u'\t' ? TabStop / 2 : Advance(c);
+    return x;
+}
+
+void TTextPane::LongLineEdited(std::size_t line, std::size_t column, std::u16string_view removed,
+                               std::u16string_view inserted)
+{
+    const auto found = FLongLines.find(line);
+    if (found == FLongLines.end())
+        return;
+    // x at the start of a chunk depends only on what lies before it
+    LongLine& widths = found->second;
+    widths.chunkX.resize(std::min(widths.chunkX.size(), column / Chunk + 1));
+    widths.width += Width(inserted) - Width(removed);
+    widths.complete = false;
 }
 
 qreal TTextPane::LongLineX(std::size_t line, std::size_t column) const
 {
-    const LongLine& widths = LongLineWidths(line);
-    if (column >= FText.LineLength(line))
+    if (column >= FText.LineLength(line)) {
+        const LongLine& widths = LongLineUpTo(line, FText.LineLength(line) / Chunk);
         return widths.width;
+    }
+    const LongLine& widths = LongLineUpTo(line, column / Chunk);
     const std::size_t start = FText.LineStart(line);
     qreal x = widths.chunkX[column / Chunk];
     for (std::size_t i = column / Chunk * Chunk; i < column; ++i) {
@@ -712,11 +750,11 @@ qreal TTextPane::LongLineX(std::size_t line, std::size_t column) const
 
 std::size_t TTextPane::LongLineColumnAt(std::size_t line, qreal x) const
 {
-    const LongLine& widths = LongLineWidths(line);
-    const std::size_t start = FText.LineStart(line), length = FText.LineLength(line);
     if (x <= 0)
         return 0;
-    if (x >= widths.width)
+    const LongLine& widths = LongLineUpToX(line, x);
+    const std::size_t start = FText.LineStart(line), length = FText.LineLength(line);
+    if (widths.complete && x >= widths.width)
         return length;
     const auto chunk = std::upper_bound(widths.chunkX.begin(), widths.chunkX.end(), x) - widths.chunkX.begin() - 1;
     std::size_t i = static_cast<std::size_t>(chunk) * Chunk;
@@ -779,7 +817,7 @@ TTextPane::LineLayout& TTextPane::Layout(std::size_t line, qreal left, qreal rig
 qreal TTextPane::LineWidth(std::size_t line) const
 {
     if (IsLong(line))
-        return LongLineWidths(line).width;
+        return FLongLines.count(line) ? FLongLines[line].width : LongLineUpTo(line, FText.LineLength(line) / Chunk).width;
     return Layout(line, 0, 0).layout->lineAt(0).naturalTextWidth();
 }
 

@@ -94,13 +94,17 @@ private:
         qreal x = 0;
         std::unique_ptr<QTextLayout> layout;
     };
-    // Prefix widths of a very long line, every Chunk code units.
+    // Widths of a very long line: x at the start of every chunk, measured as far as needed
+    // (an edit keeps what lies before it); the whole width once measured to the end, else an
+    // estimate.
     struct LongLine {
         std::vector<qreal> chunkX;
         qreal width = 0;
+        bool complete = false;
     };
 
     void Replace(std::size_t pos, std::size_t count, std::u16string_view text, core::EditHistory::Kind kind);
+    qreal Width(std::u16string_view text) const;
     void TypeText(const QString& text);
     void AfterEdit(std::size_t firstLine, bool linesMoved);
     void AfterTextReplaced();
@@ -110,7 +114,10 @@ private:
     qreal LineHeight() const { return FLineHeight; }
     qreal Advance(char16_t c) const;
     bool IsLong(std::size_t line) const;
-    const LongLine& LongLineWidths(std::size_t line) const;
+    // measured at least up to the chunk (or the x) given
+    LongLine& LongLineUpTo(std::size_t line, std::size_t chunk) const;
+    LongLine& LongLineUpToX(std::size_t line, qreal x) const;
+    void LongLineEdited(std::size_t line, std::size_t column, std::u16string_view removed, std::u16string_view inserted);
     qreal LongLineX(std::size_t line, std::size_t column) const;
     std::size_t LongLineColumnAt(std::size_t line, qreal x) const;
     LineLayout& Layout(std::size_t line, qreal left, qreal right) const;
