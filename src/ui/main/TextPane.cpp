@@ -734,10 +734,8 @@ void TTextPane::LongLineEdited(std::size_t line, std::size_t column, std::u16str
 
 qreal TTextPane::LongLineX(std::size_t line, std::size_t column) const
 {
-    if (column >= FText.LineLength(line)) {
-        const LongLine& widths = LongLineUpTo(line, FText.LineLength(line) / Chunk);
-        return widths.width;
-    }
+    if (column >= FText.LineLength(line))
+        return LongLineUpTo(line, std::size_t(-1)).width; // measured to the end
     const LongLine& widths = LongLineUpTo(line, column / Chunk);
     const std::size_t start = FText.LineStart(line);
     qreal x = widths.chunkX[column / Chunk];
@@ -817,7 +815,7 @@ TTextPane::LineLayout& TTextPane::Layout(std::size_t line, qreal left, qreal rig
 qreal TTextPane::LineWidth(std::size_t line) const
 {
     if (IsLong(line))
-        return FLongLines.count(line) ? FLongLines[line].width : LongLineUpTo(line, FText.LineLength(line) / Chunk).width;
+        return FLongLines.count(line) ? FLongLines[line].width : LongLineUpTo(line, std::size_t(-1)).width;
     return Layout(line, 0, 0).layout->lineAt(0).naturalTextWidth();
 }
 
