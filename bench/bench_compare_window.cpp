@@ -1,5 +1,6 @@
-// COMPARE of two 200,000-line panes with 10% of the lines changed, until the result window
-// is shown; and scrolling through its grid. Runs on the offscreen platform.
+// COMPARE of two 200,000-line panes with 10% of the lines changed and of two 1,000,000-line
+// panes with 1% changed, until the result window is shown; scrolling through its grid; the
+// panes loading a file and handling a key. Runs on the offscreen platform.
 
 #include "core/IniFile.h"
 #include "ui/application.h"
@@ -40,16 +41,21 @@ QString Lines(int count, unsigned seed, int changePerMille, unsigned changeSeed)
     return text;
 }
 
-TAppForm* Form()
+// the main window, its panes holding lines, the second with changePerMille of them changed
+TAppForm* Form(int lines = 200000, int changePerMille = 100)
 {
     static QTemporaryDir dir;
     static TAppForm* form = [] {
         auto* f = new TAppForm(QApplication::applicationFilePath(), dir.path());
         f->show();
-        MemoLeft->setPlainText(Lines(200000, 1, 0, 2));
-        MemoRight->setPlainText(Lines(200000, 1, 100, 3));
         return f;
     }();
+    static std::pair<int, int> filled;
+    if (filled != std::pair(lines, changePerMille)) {
+        MemoLeft->setPlainText(Lines(lines, 1, 0, 2));
+        MemoRight->setPlainText(Lines(lines, 1, changePerMille, 3));
+        filled = {lines, changePerMille};
+    }
     return form;
 }
 
@@ -64,7 +70,7 @@ long ResidentKiB()
 
 void BM_CompareUntilShown(benchmark::State& state)
 {
-    TAppForm* form = Form();
+    TAppForm* form = Form(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const long before = ResidentKiB();
     const qint64 textBytes = static_cast<qint64>(MemoLeft->CharacterCount() + MemoRight->CharacterCount()) * 2;
     for (auto _ : state) {
@@ -79,7 +85,33 @@ void BM_CompareUntilShown(benchmark::State& state)
     state.counters["window_vs_text"] =
         static_cast<double>(ResidentKiB() - before) * 1024 / static_cast<double>(state.iterations()) / textBytes;
 }
-BENCHMARK(BM_CompareUntilShown)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CompareUntilShown)
+    ->ArgNames({"lines", "changed_per_mille"})
+    ->Args({200000, 100})
+    ->Args({1000000, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// 1,000,000 lines of "x" against 1,000,000 lines of "y": no line in common (range 1: the
+// difference algorithm).
+void BM_CompareUnrelated(benchmark::State& state)
+{
+    TAppForm* form = Form();
+    MemoLeft->setPlainText(QStringLiteral("x\n").repeated(1000000));
+    MemoRight->setPlainText(QStringLiteral("y\n").repeated(1000000));
+    (state.range(0) ? form->DifferenceAlgorithm1 : form->SequenceComparisonAlgorithm1)->trigger();
+    for (auto _ : state) {
+        form->ButtonCompare->click();
+        QApplication::processEvents();
+        state.PauseTiming();
+        benchmark::DoNotOptimize(form->FormTextCompare()->Comparison().Records().size());
+        form->FormTextCompare()->close();
+        state.ResumeTiming();
+    }
+    form->SequenceComparisonAlgorithm1->trigger();
+    Form(0, 0); // the next user fills the panes again
+}
+BENCHMARK(BM_CompareUnrelated)->ArgName("nd")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollGridPage(benchmark::State& state)
 {
