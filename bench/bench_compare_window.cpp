@@ -68,6 +68,25 @@ long ResidentKiB()
     return fields.size() > 1 ? fields[1].toLong() * 4 : 0;
 }
 
+// the peak resident memory since the last ResetPeak
+long PeakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void ResetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 void BM_CompareUntilShown(benchmark::State& state)
 {
     TAppForm* form = Form(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -146,9 +165,24 @@ void BM_LoadFileIntoPane(benchmark::State& state)
         f.open(QIODevice::WriteOnly);
         f.write(state.range(0) ? text.toLatin1() : text.toUtf8());
     }
+    MemoLeft->clear();
+    QApplication::processEvents();
+    const double fileKiB = static_cast<double>(QFileInfo(name).size()) / 1024;
+    bool first = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        const long before = ResidentKiB();
+        ResetPeak();
+        state.ResumeTiming();
         LoadFileIntoPane(*MemoLeft, name);
         QApplication::processEvents();
+        state.PauseTiming();
+        // memory the load adds at its peak: into the empty pane, then replacing the same text
+        // (the old text stays until the new one has been read)
+        state.counters[first ? "first_peak_vs_file" : "replacing_peak_vs_file"] =
+            static_cast<double>(PeakKiB() - before) / fileKiB;
+        first = false;
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(name).size());
     form->Sifirla();
