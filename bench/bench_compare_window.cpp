@@ -87,11 +87,9 @@ void ResetPeak()
         clear.write("5");
 }
 
-void BM_CompareUntilShown(benchmark::State& state)
+// COMPARE until the result window shows, each iteration; the window is then put away
+void CompareEachIteration(benchmark::State& state, TAppForm* form)
 {
-    TAppForm* form = Form(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const long before = ResidentKiB();
-    const qint64 textBytes = static_cast<qint64>(MemoLeft->CharacterCount() + MemoRight->CharacterCount()) * 2;
     for (auto _ : state) {
         form->ButtonCompare->click();
         QApplication::processEvents();
@@ -100,6 +98,14 @@ void BM_CompareUntilShown(benchmark::State& state)
         form->FormTextCompare()->hide();
         state.ResumeTiming();
     }
+}
+
+void BM_CompareUntilShown(benchmark::State& state)
+{
+    TAppForm* form = Form(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const long before = ResidentKiB();
+    const qint64 textBytes = static_cast<qint64>(MemoLeft->CharacterCount() + MemoRight->CharacterCount()) * 2;
+    CompareEachIteration(state, form);
     // what each kept result window (and whatever the allocator holds on to) costs
     state.counters["window_vs_text"] =
         static_cast<double>(ResidentKiB() - before) * 1024 / static_cast<double>(state.iterations()) / textBytes;
@@ -119,14 +125,7 @@ void BM_CompareUnrelated(benchmark::State& state)
     MemoLeft->setPlainText(QStringLiteral("x\n").repeated(1000000));
     MemoRight->setPlainText(QStringLiteral("y\n").repeated(1000000));
     (state.range(0) ? form->DifferenceAlgorithm1 : form->SequenceComparisonAlgorithm1)->trigger();
-    for (auto _ : state) {
-        form->ButtonCompare->click();
-        QApplication::processEvents();
-        state.PauseTiming();
-        benchmark::DoNotOptimize(form->FormTextCompare()->Comparison().Records().size());
-        form->FormTextCompare()->close();
-        state.ResumeTiming();
-    }
+    CompareEachIteration(state, form);
     form->SequenceComparisonAlgorithm1->trigger();
     Form(0, 0); // the next user fills the panes again
 }

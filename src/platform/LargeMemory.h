@@ -17,11 +17,9 @@ struct LargeMemoryDeleter {
 };
 
 // count elements of a trivial type T, uninitialised
-template <class T>
-using LargeArray = std::unique_ptr<T[], LargeMemoryDeleter>;
+template <class T> using LargeArray = std::unique_ptr<T[], LargeMemoryDeleter>;
 
-template <class T>
-LargeArray<T> AllocateLargeArray(std::size_t count)
+template <class T> LargeArray<T> AllocateLargeArray(std::size_t count)
 {
     const std::size_t bytes = count * sizeof(T);
     return LargeArray<T>(static_cast<T*>(AllocateLarge(bytes)), LargeMemoryDeleter{bytes});

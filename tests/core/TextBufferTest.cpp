@@ -56,7 +56,9 @@ TEST(TextBufferTest, EditsKeepTextAndLineIndex)
         {"join two lines", u"ab\ncd", {{false, 2, u"x"}}, u"abcd"},
         {"erase across lines", u"a\nb\nc\nd", {{false, 1, u"xxxx"}}, u"a\nd"},
         {"insert many lines at the start", u"x", {{true, 0, u"1\n2\n3\n"}}, u"1\n2\n3\nx"},
-        {"edit before and after the gap", u"0123456789", {{true, 8, u"\n"}, {true, 2, u"\n"}, {false, 0, u"x"}},
+        {"edit before and after the gap",
+         u"0123456789",
+         {{true, 8, u"\n"}, {true, 2, u"\n"}, {false, 0, u"x"}},
          u"1\n234567\n89"},
         {"erase everything", u"a\nb\n", {{false, 0, u"xxxx"}}, u""},
         {"erase beyond the end is clipped", u"abc", {{false, 1, u"xxxxxxxx"}}, u"a"},
@@ -185,8 +187,8 @@ TEST(EditHistoryTest, SealedOrOtherEditsStartNewSteps)
 TEST(TextBufferTest, LineBreaksBecomeLf)
 {
     const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"", u""},          {u"a\r\nb", u"a\nb"}, {u"a\rb", u"a\nb"},      {u"a\r\r\nb", u"a\n\nb"},
-        {u"\r", u"\n"},      {u"\n\r", u"\n\n"},   {u"a\r\n", u"a\n"},      {u"x\ny", u"x\ny"},
+        {u"", u""},     {u"a\r\nb", u"a\nb"}, {u"a\rb", u"a\nb"}, {u"a\r\r\nb", u"a\n\nb"},
+        {u"\r", u"\n"}, {u"\n\r", u"\n\n"},   {u"a\r\n", u"a\n"}, {u"x\ny", u"x\ny"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(core::WithLfBreaks(in), out);

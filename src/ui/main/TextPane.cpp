@@ -227,20 +227,20 @@ void TTextPane::selectAll()
 
 void TTextPane::undo()
 {
-    if (!FHistory.CanUndo())
-        return;
-    FCaret = FAnchor = FHistory.Undo(FText);
-    ClearLayouts();
-    AfterEdit(FText.LineOf(FCaret), true);
+    if (FHistory.CanUndo())
+        AfterHistoryStep(FHistory.Undo(FText));
 }
 
 void TTextPane::redo()
 {
-    if (!FHistory.CanRedo())
-        return;
-    FCaret = FAnchor = FHistory.Redo(FText);
-    ClearLayouts();
-    AfterEdit(FText.LineOf(FCaret), true);
+    if (FHistory.CanRedo())
+        AfterHistoryStep(FHistory.Redo(FText));
+}
+
+void TTextPane::AfterHistoryStep(std::size_t caret)
+{
+    FCaret = FAnchor = caret;
+    AfterEdit(FText.LineOf(FCaret), true); // any lines may have moved
 }
 
 // ---- caret and selection

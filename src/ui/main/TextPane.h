@@ -108,6 +108,7 @@ private:
     void TypeText(const QString& text);
     void AfterEdit(std::size_t firstLine, bool linesMoved);
     void AfterTextReplaced();
+    void AfterHistoryStep(std::size_t caret);
     void MoveCaret(std::size_t pos, bool select, bool keepColumn = false);
     bool HandleKey(QKeyEvent* event);
 
@@ -117,7 +118,8 @@ private:
     // measured at least up to the chunk (or the x) given
     LongLine& LongLineUpTo(std::size_t line, std::size_t chunk) const;
     LongLine& LongLineUpToX(std::size_t line, qreal x) const;
-    void LongLineEdited(std::size_t line, std::size_t column, std::u16string_view removed, std::u16string_view inserted);
+    void LongLineEdited(std::size_t line, std::size_t column, std::u16string_view removed,
+                        std::u16string_view inserted);
     qreal LongLineX(std::size_t line, std::size_t column) const;
     std::size_t LongLineColumnAt(std::size_t line, qreal x) const;
     LineLayout& Layout(std::size_t line, qreal left, qreal right) const;

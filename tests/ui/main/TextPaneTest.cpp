@@ -119,8 +119,12 @@ TEST_F(TextPaneTest, PastedAndSetLineBreaksBecomeLf)
 TEST_F(TextPaneTest, LineCountsOfThePane)
 {
     const std::pair<QString, int> cases[] = {
-        {QString(), 0}, {QStringLiteral("a"), 1},    {QStringLiteral("a\n"), 1},
-        {QStringLiteral("\n"), 1}, {QStringLiteral("a\nb"), 2}, {QStringLiteral("\n\n"), 2},
+        {QString(), 0},
+        {QStringLiteral("a"), 1},
+        {QStringLiteral("a\n"), 1},
+        {QStringLiteral("\n"), 1},
+        {QStringLiteral("a\nb"), 2},
+        {QStringLiteral("\n\n"), 2},
     };
     for (const auto& [text, lines] : cases) {
         pane.setPlainText(text);
