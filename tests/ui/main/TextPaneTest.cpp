@@ -18,6 +18,7 @@ protected:
     {
         pane.resize(300, 200);
         pane.show();
+        pane.activateWindow();
         pane.setFocus();
         QApplication::processEvents();
     }
@@ -145,6 +146,25 @@ TEST_F(TextPaneTest, MouseClicksLandOnTheCharacterUnderThem)
     pane.SetCaretPosition(0);
     QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
     EXPECT_EQ(pane.SelectedText(), QStringLiteral("first line\nsecond "));
+}
+
+TEST_F(TextPaneTest, CaretAndSelectionArePainted)
+{
+    pane.setPlainText(QStringLiteral("\n\nabc abc abc"));
+    pane.SetCaretPosition(1); // on an empty line
+    const QPoint caret = CaretPoint();
+    QImage image = pane.viewport()->grab().toImage();
+    ASSERT_TRUE(pane.hasFocus()); // the caret is drawn only in the focused pane
+    EXPECT_EQ(image.pixelColor(caret), pane.palette().color(QPalette::Text));
+    EXPECT_EQ(image.pixelColor(caret + QPoint(5, 0)), pane.palette().color(QPalette::Base));
+
+    pane.SetSelection(2, 2 + 11); // the third line
+    const QPoint end = CaretPoint();
+    image = pane.viewport()->grab().toImage();
+    int highlighted = 0;
+    for (int x = 0; x < end.x(); ++x)
+        highlighted += image.pixelColor(x, end.y()) == pane.palette().color(QPalette::Highlight);
+    EXPECT_GT(highlighted, end.x() / 2); // most of the row behind the selected text
 }
 
 TEST_F(TextPaneTest, VeryLongLinesEditScrollAndHitTest)
