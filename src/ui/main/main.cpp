@@ -39,6 +39,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <future>
 #include <stdexcept>
 
 QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
@@ -546,12 +547,22 @@ void TAppForm::About1Click()
     box->exec();
 }
 
-void TAppForm::WriteHandOverFile(const QString& name, TTextPane& pane)
+void TAppForm::WriteHandOverFiles()
 {
-    // straight from the pane's own storage, without a copy of the text
-    const std::u16string_view text = pane.TextView();
-    core::SaveTextUtf8(AppDataPath + name, QStringView(text.data(), static_cast<qsizetype>(text.size())), true,
-                       core::WriteTarget::HandOverFile);
+    // straight from the panes' own storage, without a copy of the texts, the two files at once
+    const std::u16string_view texts[2] = {MemoLeft->TextView(), MemoRight->TextView()};
+    auto write = [](const QString& name, std::u16string_view text) {
+        core::SaveTextUtf8(AppDataPath + name, QStringView(text.data(), static_cast<qsizetype>(text.size())), true,
+                           core::WriteTarget::HandOverFile);
+    };
+    auto second = std::async(std::launch::async, write, QStringLiteral("temp2.txt"), texts[1]);
+    try {
+        write(QStringLiteral("temp1.txt"), texts[0]);
+    } catch (...) {
+        second.wait(); // the first file's error is the one reported
+        throw;
+    }
+    second.get();
 }
 
 void TAppForm::ButtonCompareClick()
@@ -564,8 +575,7 @@ void TAppForm::ButtonCompareClick()
         FShowLineChanges = show;
         core::WriteShowLineChanges(*FSettingsIni, show);
     };
-    WriteHandOverFile(QStringLiteral("temp1.txt"), *MemoLeft);
-    WriteHandOverFile(QStringLiteral("temp2.txt"), *MemoRight);
+    WriteHandOverFiles();
     form->OpenFiles(AppDataPath + QStringLiteral("temp1.txt"), AppDataPath + QStringLiteral("temp2.txt"));
     // shown before it compares, so that a long comparison can show its progress and be
     // cancelled or closed

@@ -112,7 +112,7 @@ private:
     QMenu* BuildPaneMenu(TTextPane* pane);
     void LoadPane(TTextPane* pane);
     void SavePane(TTextPane* pane);
-    void WriteHandOverFile(const QString& name, TTextPane& pane);
+    void WriteHandOverFiles();
 
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
