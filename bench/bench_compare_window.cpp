@@ -1,5 +1,6 @@
-// COMPARE of two 200,000-line panes with 10% of the lines changed, until the result window
-// is shown; and scrolling through its grid. Runs on the offscreen platform.
+// COMPARE of two 200,000-line panes with 10% of the lines changed and of two 1,000,000-line
+// panes with 1% changed, until the result window is shown; scrolling through its grid; the
+// panes loading a file and handling a key. Runs on the offscreen platform.
 
 #include "core/IniFile.h"
 #include "ui/application.h"
@@ -7,8 +8,10 @@
 #include "ui/result/textcompareform.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -38,16 +41,21 @@ QString Lines(int count, unsigned seed, int changePerMille, unsigned changeSeed)
     return text;
 }
 
-TAppForm* Form()
+// the main window, its panes holding lines, the second with changePerMille of them changed
+TAppForm* Form(int lines = 200000, int changePerMille = 100)
 {
     static QTemporaryDir dir;
     static TAppForm* form = [] {
         auto* f = new TAppForm(QApplication::applicationFilePath(), dir.path());
         f->show();
-        MemoLeft->setPlainText(Lines(200000, 1, 0, 2));
-        MemoRight->setPlainText(Lines(200000, 1, 100, 3));
         return f;
     }();
+    static std::pair<int, int> filled;
+    if (filled != std::pair(lines, changePerMille)) {
+        MemoLeft->setPlainText(Lines(lines, 1, 0, 2));
+        MemoRight->setPlainText(Lines(lines, 1, changePerMille, 3));
+        filled = {lines, changePerMille};
+    }
     return form;
 }
 
@@ -60,11 +68,28 @@ long ResidentKiB()
     return fields.size() > 1 ? fields[1].toLong() * 4 : 0;
 }
 
-void BM_CompareUntilShown(benchmark::State& state)
+// the peak resident memory since the last ResetPeak
+long PeakKiB()
 {
-    TAppForm* form = Form();
-    const long before = ResidentKiB();
-    const qint64 textBytes = (MemoLeft->document()->characterCount() + MemoRight->document()->characterCount()) * 2;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void ResetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// COMPARE until the result window shows, each iteration; the window is then put away
+void CompareEachIteration(benchmark::State& state, TAppForm* form)
+{
     for (auto _ : state) {
         form->ButtonCompare->click();
         QApplication::processEvents();
@@ -73,11 +98,38 @@ void BM_CompareUntilShown(benchmark::State& state)
         form->FormTextCompare()->hide();
         state.ResumeTiming();
     }
+}
+
+void BM_CompareUntilShown(benchmark::State& state)
+{
+    TAppForm* form = Form(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const long before = ResidentKiB();
+    const qint64 textBytes = static_cast<qint64>(MemoLeft->CharacterCount() + MemoRight->CharacterCount()) * 2;
+    CompareEachIteration(state, form);
     // what each kept result window (and whatever the allocator holds on to) costs
     state.counters["window_vs_text"] =
         static_cast<double>(ResidentKiB() - before) * 1024 / static_cast<double>(state.iterations()) / textBytes;
 }
-BENCHMARK(BM_CompareUntilShown)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CompareUntilShown)
+    ->ArgNames({"lines", "changed_per_mille"})
+    ->Args({200000, 100})
+    ->Args({1000000, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// 1,000,000 lines of "x" against 1,000,000 lines of "y": no line in common (range 1: the
+// difference algorithm).
+void BM_CompareUnrelated(benchmark::State& state)
+{
+    TAppForm* form = Form();
+    MemoLeft->setPlainText(QStringLiteral("x\n").repeated(1000000));
+    MemoRight->setPlainText(QStringLiteral("y\n").repeated(1000000));
+    (state.range(0) ? form->DifferenceAlgorithm1 : form->SequenceComparisonAlgorithm1)->trigger();
+    CompareEachIteration(state, form);
+    form->SequenceComparisonAlgorithm1->trigger();
+    Form(0, 0); // the next user fills the panes again
+}
+BENCHMARK(BM_CompareUnrelated)->ArgName("nd")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollGridPage(benchmark::State& state)
 {
@@ -112,14 +164,62 @@ void BM_LoadFileIntoPane(benchmark::State& state)
         f.open(QIODevice::WriteOnly);
         f.write(state.range(0) ? text.toLatin1() : text.toUtf8());
     }
+    MemoLeft->clear();
+    QApplication::processEvents();
+    const double fileKiB = static_cast<double>(QFileInfo(name).size()) / 1024;
+    bool first = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        const long before = ResidentKiB();
+        ResetPeak();
+        state.ResumeTiming();
         LoadFileIntoPane(*MemoLeft, name);
         QApplication::processEvents();
+        state.PauseTiming();
+        // memory the load adds at its peak: into the empty pane, then replacing the same text
+        // (the old text stays until the new one has been read)
+        state.counters[first ? "first_peak_vs_file" : "replacing_peak_vs_file"] =
+            static_cast<double>(PeakKiB() - before) / fileKiB;
+        first = false;
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(name).size());
     form->Sifirla();
 }
 BENCHMARK(BM_LoadFileIntoPane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One key typed into a pane, handled and painted: range 0 in the middle of 1,000,000 lines,
+// range 1 in the middle of one 4 MB line.
+void BM_KeystrokeInPane(benchmark::State& state)
+{
+    static QTemporaryDir formDir;
+    static TAppForm* form = [] {
+        auto* f = new TAppForm(QApplication::applicationFilePath(), formDir.path());
+        f->show();
+        return f;
+    }();
+    if (state.range(0))
+        MemoLeft->setPlainText(QString(4 * 1024 * 1024, QChar(u'x')));
+    else
+        MemoLeft->setPlainText(Lines(1000000, 9, 0, 0));
+    MemoLeft->setFocus();
+    MemoLeft->SetCaretPosition(MemoLeft->CharacterCount() / 2);
+    QApplication::processEvents();
+    auto type = [] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(MemoLeft, &press);
+        MemoLeft->viewport()->repaint();
+    };
+    // the first key after a load makes room in the text once
+    QElapsedTimer first;
+    first.start();
+    type();
+    state.counters["first_key_ms"] = static_cast<double>(first.nsecsElapsed()) / 1e6;
+    for (auto _ : state)
+        type();
+    form->Sifirla();
+}
+BENCHMARK(BM_KeystrokeInPane)->ArgName("long_line")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // Start-up reading a settings file of 50,000 and 100,000 keys.
 void BM_OpenSettingsFile(benchmark::State& state)

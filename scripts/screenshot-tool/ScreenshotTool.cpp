@@ -44,6 +44,10 @@ int main(int argc, char** argv)
     QTimer::singleShot(30000, [] { QApplication::exit(1); }); // never hang a script
     QTimer::singleShot(300, [&] {
         save(&form, QStringLiteral("main-window"));
+        MemoRight->setFocus(); // a selection over two lines, the caret at its end
+        MemoRight->SetSelection(19, 35);
+        save(&form, QStringLiteral("main-window-editing"));
+        MemoRight->SetCaretPosition(0);
         form.ButtonCompare->click();
         TFormTextCompare* result = form.FormTextCompare();
         result->ResultGrid->selectRow(2);

@@ -1,26 +1,84 @@
 #include "TextSave.h"
 
-#include "TextFile.h"
+#include "platform/LargeMemory.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace core {
 
+namespace {
+
+// UTF-8 of text into out, each LF as CR LF; out holds at least 3 bytes a unit. Returns the
+// bytes written.
+std::size_t EncodeWithCrLf(std::u16string_view text, char* const out)
+{
+    char* o = out;
+    const char16_t* t = text.data();
+    const char16_t* const end = t + text.size();
+    while (t < end) {
+        // a run of plain ASCII, eight units at a time
+        while (end - t >= 8) {
+            char16_t any = 0;
+            for (int k = 0; k < 8; ++k)
+                any |= t[k];
+            if (any >= 0x80)
+                break;
+            bool lf = false;
+            for (int k = 0; k < 8; ++k) {
+                lf |= t[k] == u'\n';
+                o[k] = static_cast<char>(t[k]);
+            }
+            if (lf)
+                break; // written again below, unit by unit
+            t += 8;
+            o += 8;
+        }
+        const char16_t* const stop = std::min(end, t + 8);
+        for (; t < stop; ++t) {
+            std::uint32_t c = *t;
+            if (c < 0x80) {
+                if (c == u'\n')
+                    *o++ = '\r';
+                *o++ = static_cast<char>(c);
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDBFF && t + 1 < end && t[1] >= 0xDC00 && t[1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (t[1] - 0xDC00);
+                ++t;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD; // a lone surrogate has no UTF-8 form
+            }
+            if (c < 0x800) {
+                *o++ = static_cast<char>(0xC0 | (c >> 6));
+            } else if (c < 0x10000) {
+                *o++ = static_cast<char>(0xE0 | (c >> 12));
+                *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            } else {
+                *o++ = static_cast<char>(0xF0 | (c >> 18));
+                *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            }
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+} // namespace
+
 void SaveTextUtf8(const QString& fileName, QStringView text, bool byteOrderMark, WriteTarget target)
 {
-    std::string bytes = byteOrderMark ? "\xEF\xBB\xBF" : "";
-    bytes.reserve(static_cast<std::size_t>(text.size()) * 11 / 10 + 16);
     const std::u16string_view all(reinterpret_cast<const char16_t*>(text.utf16()),
                                   static_cast<std::size_t>(text.size()));
-    for (std::size_t start = 0; start <= all.size();) {
-        const std::size_t end = std::min(all.find(u'\n', start), all.size());
-        EncodeUtf8(all.substr(start, end - start), bytes);
-        if (end == all.size())
-            break;
-        bytes += "\r\n";
-        start = end + 1;
-    }
-    WriteFileSafely(fileName, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), target);
+    // one buffer for the most the text can take (only what is written is ever touched)
+    const platform::LargeArray<char> bytes = platform::AllocateLargeArray<char>(3 * all.size() + 3);
+    std::size_t size = 0;
+    if (byteOrderMark)
+        for (const char c : {'\xEF', '\xBB', '\xBF'})
+            bytes[size++] = c;
+    size += EncodeWithCrLf(all, bytes.get() + size);
+    WriteFileSafely(fileName, QByteArrayView(bytes.get(), static_cast<qsizetype>(size)), target);
 }
 
 } // namespace core

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     start.programFolder = folder.path();
     start.contactService = false;
     start.started = [](TAppForm& form) {
-        for (const auto* pane : {static_cast<QPlainTextEdit*>(MemoLeft), static_cast<QPlainTextEdit*>(MemoRight)})
+        for (const auto* pane : {static_cast<TTextPane*>(MemoLeft), static_cast<TTextPane*>(MemoRight)})
             std::printf("%s (%d lines):\n%s", pane == MemoLeft ? "Text #1" : "Text #2", PaneLineCount(*pane),
                         pane->toPlainText().toLocal8Bit().constData());
         const TFormTextCompare* result = form.FormTextCompare();

@@ -35,11 +35,11 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <future>
 #include <stdexcept>
 
 QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
@@ -63,16 +63,6 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-QStringList LocalFiles(const QMimeData* mime)
-{
-    QStringList files;
-    if (mime && mime->hasUrls())
-        for (const QUrl& url : mime->urls())
-            if (url.isLocalFile())
-                files << url.toLocalFile();
-    return files;
-}
-
 } // namespace
 
 std::function<QString(QWidget*)> TAppForm::AskOpenFileName = [](QWidget* parent) {
@@ -88,72 +78,6 @@ std::function<QString(QWidget*)> TAppForm::AskSaveFileName = [](QWidget* parent)
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                    : QString();
 };
-
-void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName)
-{
-    BusyCursor busy;
-    // the pane keeps lines as blocks, so LF ends them here; CR LF comes back when it is written
-    const std::u16string text = core::FileToText(fileName.toStdString(), u"\n");
-    // the pane copies the text into its document: lend it without another copy
-    pane.setPlainText(
-        QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
-}
-
-TTextPane::TTextPane(QWidget* parent) : QPlainTextEdit(parent)
-{
-    setTabChangesFocus(true);
-}
-
-void TTextPane::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier) {
-        insertPlainText(QStringLiteral("\t"));
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void TTextPane::DropFiles(const QStringList& fileNames)
-{
-    for (const QString& name : fileNames)
-        LoadFileIntoPane(*this, name);
-}
-
-void TTextPane::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (!LocalFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        QPlainTextEdit::dragEnterEvent(event);
-}
-
-void TTextPane::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!LocalFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        QPlainTextEdit::dragMoveEvent(event);
-}
-
-void TTextPane::dropEvent(QDropEvent* event)
-{
-    const QStringList files = LocalFiles(event->mimeData());
-    if (files.isEmpty()) {
-        QPlainTextEdit::dropEvent(event); // dragged text
-        return;
-    }
-    event->acceptProposedAction();
-    RunGuarded([&] { DropFiles(files); });
-}
-
-int PaneLineCount(const QPlainTextEdit& pane)
-{
-    const QTextDocument* doc = pane.document();
-    int count = doc->blockCount();
-    if (doc->lastBlock().text().isEmpty())
-        --count;
-    return count;
-}
 
 TAppForm::TAppForm(const QString& programFile, const QString& programFolder)
 {
@@ -198,10 +122,7 @@ QWidget* TAppForm::BuildColumn(bool left)
     lh->addWidget(new QLabel(left ? QStringLiteral("Text #1") : QStringLiteral("Text #2")));
     v->addWidget(labelRow);
 
-    QPlainTextEdit* memo = left ? static_cast<QPlainTextEdit*>(new TMemoLeft) : new TMemoRight;
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TTextPane* memo = left ? static_cast<TTextPane*>(new TMemoLeft) : new TMemoRight;
     QFont memoFont = font();
     memoFont.setPointSize(10);
     memo->setFont(memoFont);
@@ -232,7 +153,7 @@ QWidget* TAppForm::BuildColumn(bool left)
         MemoLeft = static_cast<TMemoLeft*>(memo);
         Label3 = counter;
         ButtonSave1 = save;
-        connect(memo, &QPlainTextEdit::textChanged, this, Guarded(this, &TAppForm::MyMemo1Change));
+        connect(memo, &TTextPane::textChanged, this, Guarded(this, &TAppForm::MyMemo1Change));
     } else {
         Panel10 = buttonRow;
         ButtonLoad2 = load;
@@ -240,7 +161,7 @@ QWidget* TAppForm::BuildColumn(bool left)
         MemoRight = static_cast<TMemoRight*>(memo);
         Label4 = counter;
         ButtonSave2 = save;
-        connect(memo, &QPlainTextEdit::textChanged, this, Guarded(this, &TAppForm::MyMemo2Change));
+        connect(memo, &TTextPane::textChanged, this, Guarded(this, &TAppForm::MyMemo2Change));
     }
     return column;
 }
@@ -460,24 +381,23 @@ void TAppForm::Clear1Click()
     Sifirla();
 }
 
-QMenu* TAppForm::BuildPaneMenu(QPlainTextEdit* pane)
+QMenu* TAppForm::BuildPaneMenu(TTextPane* pane)
 {
     auto* menu = new QMenu(this);
-    menu->addAction(Icon("clear"), QStringLiteral("Clear"), pane, &QPlainTextEdit::clear);
+    menu->addAction(Icon("clear"), QStringLiteral("Clear"), pane, &TTextPane::clear);
     menu->addSeparator();
-    menu->addAction(Icon("cut"), QStringLiteral("Cut"), pane, &QPlainTextEdit::cut);
-    menu->addAction(Icon("copy"), QStringLiteral("Copy"), pane, &QPlainTextEdit::copy);
-    menu->addAction(Icon("paste"), QStringLiteral("Paste"), pane, &QPlainTextEdit::paste);
-    menu->addAction(Icon("delete"), QStringLiteral("Delete"), pane,
-                    [pane] { pane->textCursor().removeSelectedText(); }); // the clipboard is not touched
+    menu->addAction(Icon("cut"), QStringLiteral("Cut"), pane, &TTextPane::cut);
+    menu->addAction(Icon("copy"), QStringLiteral("Copy"), pane, &TTextPane::copy);
+    menu->addAction(Icon("paste"), QStringLiteral("Paste"), pane, &TTextPane::paste);
+    menu->addAction(Icon("delete"), QStringLiteral("Delete"), pane, &TTextPane::RemoveSelectedText);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Select All"), pane, &QPlainTextEdit::selectAll);
+    menu->addAction(QStringLiteral("Select All"), pane, &TTextPane::selectAll);
     connect(pane, &QWidget::customContextMenuRequested, menu,
             [menu, pane](const QPoint& pos) { menu->popup(pane->viewport()->mapToGlobal(pos)); });
     return menu;
 }
 
-void TAppForm::LoadPane(QPlainTextEdit* pane)
+void TAppForm::LoadPane(TTextPane* pane)
 {
     const QString name = AskOpenFileName(this);
     if (name.isEmpty())
@@ -487,14 +407,15 @@ void TAppForm::LoadPane(QPlainTextEdit* pane)
     LoadFileIntoPane(*pane, name);
 }
 
-void TAppForm::SavePane(QPlainTextEdit* pane)
+void TAppForm::SavePane(TTextPane* pane)
 {
     const QString name = AskSaveFileName(this);
     if (name.isEmpty())
         return;
     BusyCursor busy;
     QApplication::processEvents(); // repaint before the write
-    core::SaveTextUtf8(name, pane->toPlainText(), false);
+    const std::u16string_view text = pane->TextView();
+    core::SaveTextUtf8(name, QStringView(text.data(), static_cast<qsizetype>(text.size())), false);
 }
 
 void TAppForm::ButtonLoad1Click()
@@ -626,9 +547,22 @@ void TAppForm::About1Click()
     box->exec();
 }
 
-void TAppForm::WriteHandOverFile(const QString& name, const QString& text)
+void TAppForm::WriteHandOverFiles()
 {
-    core::SaveTextUtf8(AppDataPath + name, text, true, core::WriteTarget::HandOverFile);
+    // straight from the panes' own storage, without a copy of the texts, the two files at once
+    const std::u16string_view texts[2] = {MemoLeft->TextView(), MemoRight->TextView()};
+    auto write = [](const QString& name, std::u16string_view text) {
+        core::SaveTextUtf8(AppDataPath + name, QStringView(text.data(), static_cast<qsizetype>(text.size())), true,
+                           core::WriteTarget::HandOverFile);
+    };
+    auto second = std::async(std::launch::async, write, QStringLiteral("temp2.txt"), texts[1]);
+    try {
+        write(QStringLiteral("temp1.txt"), texts[0]);
+    } catch (...) {
+        second.wait(); // the first file's error is the one reported
+        throw;
+    }
+    second.get();
 }
 
 void TAppForm::ButtonCompareClick()
@@ -641,8 +575,7 @@ void TAppForm::ButtonCompareClick()
         FShowLineChanges = show;
         core::WriteShowLineChanges(*FSettingsIni, show);
     };
-    WriteHandOverFile(QStringLiteral("temp1.txt"), MemoLeft->toPlainText());
-    WriteHandOverFile(QStringLiteral("temp2.txt"), MemoRight->toPlainText());
+    WriteHandOverFiles();
     form->OpenFiles(AppDataPath + QStringLiteral("temp1.txt"), AppDataPath + QStringLiteral("temp2.txt"));
     // shown before it compares, so that a long comparison can show its progress and be
     // cancelled or closed
@@ -652,7 +585,7 @@ void TAppForm::ButtonCompareClick()
 
 void TAppForm::OpenFiles(const QStringList& fileNames)
 {
-    QPlainTextEdit* const panes[2] = {MemoLeft, MemoRight};
+    TTextPane* const panes[2] = {MemoLeft, MemoRight};
     bool loaded = true;
     for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i) {
         bool ok = false;

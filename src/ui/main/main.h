@@ -3,9 +3,9 @@
 #include "core/AppIdentity.h"
 #include "core/IniFile.h"
 #include "core/TextComparison.h"
+#include "ui/main/TextPane.h"
 
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPointer>
 
 #include <functional>
@@ -21,23 +21,6 @@ class QTimer;
 class TFormTextCompare;
 class TNewVer;
 
-// What both text panes share: files dropped on a pane are loaded into it.
-class TTextPane : public QPlainTextEdit {
-    Q_OBJECT
-public:
-    // Tab moves on to the next control; Ctrl+Tab types a tab character.
-    explicit TTextPane(QWidget* parent = nullptr);
-    // Loads the files one after the other, each replacing the text of the one before; a file
-    // that cannot be read stops the loop (the error goes on to the caller).
-    void DropFiles(const QStringList& fileNames);
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-};
-
 // The two text panes; alike but for the global each fills.
 class TMemoLeft : public TTextPane {
     Q_OBJECT
@@ -49,10 +32,6 @@ class TMemoRight : public TTextPane {
 public:
     using TTextPane::TTextPane;
 };
-
-// Replaces the pane's whole text with the text of a file (line ends as CR LF, the last line
-// ended too), showing the busy cursor meanwhile.
-void LoadFileIntoPane(QPlainTextEdit& pane, const QString& fileName);
 
 // Program identity, set once while the main window is created.
 extern QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
@@ -130,10 +109,10 @@ private:
     void BuildMenus();
     QWidget* BuildColumn(bool left);
     void SetLoadButtonWidths(int column1, int column2);
-    QMenu* BuildPaneMenu(QPlainTextEdit* pane);
-    void LoadPane(QPlainTextEdit* pane);
-    void SavePane(QPlainTextEdit* pane);
-    void WriteHandOverFile(const QString& name, const QString& text);
+    QMenu* BuildPaneMenu(TTextPane* pane);
+    void LoadPane(TTextPane* pane);
+    void SavePane(TTextPane* pane);
+    void WriteHandOverFiles();
 
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
@@ -142,6 +121,3 @@ private:
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
     std::unique_ptr<TNewVer> FNewVer;
 };
-
-// Lines of a pane: its line count less one when the last line is empty.
-int PaneLineCount(const QPlainTextEdit& pane);

@@ -39,7 +39,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // a drop of files as the desktop delivers it
-    void Drop(QPlainTextEdit* pane, const QStringList& files)
+    void Drop(TTextPane* pane, const QStringList& files)
     {
         QMimeData mime;
         QList<QUrl> urls;
@@ -151,9 +151,7 @@ TEST_F(PaneTest, PasteButtonInsertsAtThePanesCaret)
 {
     Form();
     MemoLeft->setPlainText(QStringLiteral("ab\ncd"));
-    QTextCursor cursor = MemoLeft->textCursor();
-    cursor.setPosition(1);
-    MemoLeft->setTextCursor(cursor);
+    MemoLeft->SetCaretPosition(1);
     QApplication::clipboard()->setText(QStringLiteral("X\nY"));
     QTest::mouseClick(Form().Button7, Qt::LeftButton);
     EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("aX\nYb\ncd"));

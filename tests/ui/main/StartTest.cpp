@@ -91,9 +91,9 @@ TEST_F(StartTest, AnUnreadableFileIsShownInTheErrorBoxAndTheOtherPaneKept)
         Form().OpenFiles(missingFirst ? QStringList{missing, good} : QStringList{good, missing});
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown[0].contains(missing)) << shown[0].toStdString();
-        EXPECT_EQ((missingFirst ? MemoRight : static_cast<QPlainTextEdit*>(MemoLeft))->toPlainText(),
+        EXPECT_EQ((missingFirst ? MemoRight : static_cast<TTextPane*>(MemoLeft))->toPlainText(),
                   QStringLiteral("kept\n"));
-        EXPECT_TRUE((missingFirst ? static_cast<QPlainTextEdit*>(MemoLeft) : MemoRight)->toPlainText().isEmpty());
+        EXPECT_TRUE((missingFirst ? static_cast<TTextPane*>(MemoLeft) : MemoRight)->toPlainText().isEmpty());
         EXPECT_EQ(Form().FormTextCompare(), nullptr); // nothing compared
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }

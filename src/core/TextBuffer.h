@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/LargeMemory.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+// An editable text of UTF-16 code units with LF between its lines, kept in a gap buffer beside
+// the start of every line: an edit costs the distance the gap moves plus one pass over the line
+// starts after it, never a copy of the whole text; a text handed in is taken over as it is.
+class TextBuffer {
+public:
+    TextBuffer();
+
+    // Takes the text over; its lines end with LF alone (CR is an ordinary character here).
+    void Assign(std::u16string text);
+    void Clear() { Assign({}); }
+
+    std::size_t Size() const { return FCapacity - GapSize(); }
+    bool Empty() const { return Size() == 0; }
+    char16_t At(std::size_t pos) const { return pos < FGapStart ? FData[pos] : FData[pos + GapSize()]; }
+
+    // At least one line: an empty text is one empty line, and a final LF starts a last, empty one.
+    std::size_t LineCount() const { return FLineStarts.size(); }
+    std::size_t LineStart(std::size_t line) const { return FLineStarts[line]; }
+    // without its LF
+    std::size_t LineLength(std::size_t line) const;
+    std::size_t LineEnd(std::size_t line) const { return LineStart(line) + LineLength(line); }
+    // the line that holds pos (pos == Size() lies in the last line)
+    std::size_t LineOf(std::size_t pos) const;
+    // the line with the most code units, as of the last Assign (edits do not update it)
+    std::size_t LongestLineAtAssign() const { return FLongest; }
+
+    // a copy of [pos, pos + count)
+    std::u16string Text(std::size_t pos, std::size_t count) const;
+    void Copy(std::size_t pos, std::size_t count, char16_t* out) const;
+    // the whole text, without copying it: the gap is moved to the end first
+    std::u16string_view View();
+
+    void Insert(std::size_t pos, std::u16string_view text);
+    void Erase(std::size_t pos, std::size_t count);
+
+private:
+    std::size_t GapSize() const { return FGapEnd - FGapStart; }
+    void MoveGap(std::size_t pos);
+    void Reserve(std::size_t extra);
+
+    // text before the gap, the gap, text after it: in the string handed in until the first
+    // edit needs a gap, then in memory of our own (large pages, not cleared: written before it is read)
+    std::u16string FAssigned;
+    platform::LargeArray<char16_t> FGrown;
+    char16_t* FData = nullptr;
+    std::size_t FCapacity = 0;
+    std::size_t FGapStart = 0, FGapEnd = 0;
+    std::vector<std::size_t> FLineStarts;
+    std::size_t FLongest = 0;
+};
+
+// The undo and redo history of a TextBuffer: each step replaces text at one place. Typing
+// one character after the other, and deleting backwards or forwards in a row, make one step.
+class EditHistory {
+public:
+    enum class Kind { Typing, Deleting, Other };
+    struct Step {
+        std::size_t pos;
+        std::u16string removed, inserted;
+        Kind kind;
+    };
+
+    void Clear();
+    // Records an edit that has been made; joins it to the step before when it continues it.
+    void Record(Step step);
+    // Breaks a run of typing, so that the next edit starts a new step (the caret moved).
+    void Seal() { FSealed = true; }
+
+    bool CanUndo() const { return FDone > 0; }
+    bool CanRedo() const { return FDone < FSteps.size(); }
+    // Undoes the newest step on buffer; returns where the caret goes (after what it put back).
+    std::size_t Undo(TextBuffer& buffer);
+    std::size_t Redo(TextBuffer& buffer);
+
+private:
+    std::vector<Step> FSteps;
+    std::size_t FDone = 0;
+    bool FSealed = true;
+};
+
+// LF for CR LF and for a lone CR, as the panes keep their lines.
+std::u16string WithLfBreaks(std::u16string_view text);
+
+} // namespace core
