@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 
 #include "platform/FileAccess.h"
+#include "platform/LargeMemory.h"
 #include "platform/LargePages.h"
 
 #include <algorithm>
@@ -333,13 +334,19 @@ std::optional<Utf8Text> ReadUtf8File(const std::string& fileName, std::uint64_t 
         Input in(fileName, rules, false);
         if (!in.IsOpen())
             return std::nullopt;
-        // one block of the file's size, and a byte more to notice a file that grew since
+        // one block of the file's size, and a byte more to notice a file that grew since; in
+        // large pages, its pages made ready in one call
+        auto allocate = [](std::size_t bytes) {
+            std::shared_ptr<char[]> block(static_cast<char*>(platform::AllocateLarge(bytes)),
+                                          platform::LargeMemoryDeleter{bytes});
+            platform::PrepareBlock(block.get(), bytes);
+            return block;
+        };
         std::size_t capacity = in.SizeHint() + 1;
-        auto block = std::make_shared_for_overwrite<char[]>(capacity);
-        platform::PrepareBlock(block.get(), capacity);
+        std::shared_ptr<char[]> block = allocate(capacity);
         std::size_t size = in.Read(block.get(), capacity);
         while (size == capacity) {
-            auto larger = std::make_shared_for_overwrite<char[]>(capacity * 2);
+            std::shared_ptr<char[]> larger = allocate(capacity * 2);
             std::memcpy(larger.get(), block.get(), size);
             block = std::move(larger);
             capacity *= 2;
