@@ -91,3 +91,23 @@ TEST(FuzzRegressions, DISABLED_WriteRecordDigests)
         out << line;
     }
 }
+
+TEST(FuzzRegressions, SecondThreadGivesTheRecordsOfOne)
+{
+    // the kept inputs reach most branches of the sequence comparison: with its second thread on
+    // every run (not only on long lists) the records must be those of one thread
+    int compared = 0;
+    for (const auto& file : KeptInputs()) {
+        const std::string bytes = Bytes(file);
+        const fuzzchecks::Inputs in =
+            fuzzchecks::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        textdiff::TNPDiff alone, helped;
+        alone.SetSearchAheadFrom(-1);
+        helped.SetSearchAheadFrom(0);
+        ASSERT_TRUE(alone.Execute(in.a, in.b)) << Key(file);
+        ASSERT_TRUE(helped.Execute(in.a, in.b)) << Key(file);
+        EXPECT_EQ(enginechecks::RecordsDifference(alone, helped), "") << Key(file);
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}
