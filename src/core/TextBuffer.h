@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LargeMemory.h"
+#include "platform/LargePages.h"
 
 #include <cstddef>
 #include <string>

@@ -3,7 +3,6 @@
 #include "platform/CodePage.h"
 
 #include "platform/FileAccess.h"
-#include "platform/LargeMemory.h"
 #include "platform/LargePages.h"
 
 #include <algorithm>

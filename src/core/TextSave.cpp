@@ -1,6 +1,6 @@
 #include "TextSave.h"
 
-#include "platform/LargeMemory.h"
+#include "platform/LargePages.h"
 
 #include <algorithm>
 #include <cstdint>

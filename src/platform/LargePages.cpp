@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 namespace platform {
 
@@ -31,6 +33,52 @@ void PrepareBlock(void* p, std::size_t bytes)
     if (end > start)
         ::madvise(reinterpret_cast<void*>(start), end - start,
                   MADV_POPULATE_WRITE); // fails harmlessly before Linux 5.14
+}
+
+namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+// below this, the ordinary allocator serves
+constexpr std::size_t LargeFrom = std::size_t{4} << 20;
+
+std::size_t MappedSize(std::size_t bytes)
+{
+    return (bytes + HugePage - 1) / HugePage * HugePage;
+}
+
+} // namespace
+
+void* AllocateLarge(std::size_t bytes)
+{
+    if (bytes < LargeFrom) {
+        void* memory = std::malloc(bytes == 0 ? 1 : bytes);
+        if (!memory)
+            throw std::bad_alloc();
+        return memory;
+    }
+    // one huge page more than asked, so that the start can be aligned to a huge page
+    const std::size_t size = MappedSize(bytes);
+    void* mapped = ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+    if (aligned > start)
+        ::munmap(mapped, aligned - start);
+    if (const std::size_t tail = start + size + HugePage - (aligned + size))
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    AdviseLargePages(reinterpret_cast<void*>(aligned), size); // a hint: ordinary pages still work
+    return reinterpret_cast<void*>(aligned);
+}
+
+void FreeLarge(void* memory, std::size_t bytes) noexcept
+{
+    if (!memory)
+        return;
+    if (bytes < LargeFrom)
+        std::free(memory);
+    else
+        ::munmap(memory, MappedSize(bytes));
 }
 
 } // namespace platform
