@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -169,6 +170,7 @@ void TTextPane::AfterEdit(std::size_t firstLine, bool linesMoved)
     EnsureCaretVisible();
     RestartBlink();
     viewport()->update();
+    UpdateInputMethod();
     emit textChanged();
 }
 
@@ -262,6 +264,15 @@ void TTextPane::MoveCaret(std::size_t pos, bool select, bool keepColumn)
     EnsureCaretVisible();
     RestartBlink();
     viewport()->update();
+    UpdateInputMethod();
+}
+
+void TTextPane::UpdateInputMethod()
+{
+    // an input method's window follows the caret
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImAnchorPosition |
+                                               Qt::ImSurroundingText);
 }
 
 void TTextPane::EnsureCaretVisible()
@@ -760,8 +771,11 @@ std::size_t TTextPane::LongLineColumnAt(std::size_t line, qreal x) const
     for (; i < length; ++i) {
         const char16_t c = FText.At(start + i);
         const qreal right = c == u'\t' ? (std::floor(left / TabStop) + 1) * TabStop : left + Advance(c);
-        if (right > x)
-            return x - left < right - x ? i : i + 1;
+        if (right > x) {
+            const std::size_t column = x - left < right - x ? i : i + 1;
+            // never between the halves of a pair (the low half has no width of its own)
+            return column < length && QChar::isLowSurrogate(FText.At(start + column)) ? column + 1 : column;
+        }
         left = right;
     }
     return length;
@@ -786,7 +800,7 @@ TTextPane::LineLayout& TTextPane::Layout(std::size_t line, qreal left, qreal rig
         const qreal margin = std::max(viewport()->width(), 200);
         std::size_t a = LongLineColumnAt(line, left - margin);
         std::size_t b = std::min(FText.LineLength(line), LongLineColumnAt(line, right + margin) + 1);
-        if (a > 0 && QChar::isLowSurrogate(FText.At(lineStart + a)))
+        if (a > 0 && a < FText.LineLength(line) && QChar::isLowSurrogate(FText.At(lineStart + a)))
             --a;
         if (b < FText.LineLength(line) && QChar::isLowSurrogate(FText.At(lineStart + b)))
             ++b;
@@ -802,6 +816,15 @@ TTextPane::LineLayout& TTextPane::Layout(std::size_t line, qreal left, qreal rig
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(TabStop);
+    if (isLong) {
+        // the part starts at l.x within its line: its tab stops are the line's, moved by that
+        QList<QTextOption::Tab> stops;
+        const qreal first = (std::floor(l.x / TabStop) + 1) * TabStop - l.x;
+        const qreal width = LongLineX(line, l.start + l.length) - l.x;
+        for (qreal stop = first; stop <= width + TabStop; stop += TabStop)
+            stops.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+        option.setTabs(stops);
+    }
     l.layout->setTextOption(option);
     l.layout->setCacheEnabled(true);
     l.layout->beginLayout();

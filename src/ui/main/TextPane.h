@@ -136,6 +136,7 @@ private:
     void ExtendWidth(qreal width);
     void ClearLayouts() const;
     void RestartBlink();
+    void UpdateInputMethod();
 
     core::TextBuffer FText;
     core::EditHistory FHistory;

@@ -202,6 +202,34 @@ TEST_F(TextPaneTest, VeryLongLinesEditScrollAndHitTest)
     EXPECT_EQ(pane.toPlainText().size(), 6 + 30000 + 2 - 1 + 4);
 }
 
+TEST_F(TextPaneTest, LongLinesKeepPairsWholeAndTabsInPlace)
+{
+    // a caret moved into a long line of pairs never lands between the halves of one
+    QString text = QStringLiteral("short\n");
+    const QString pairs = QStringLiteral("\U0001F600").repeated(1500);
+    text += pairs;
+    for (int x = 0; x < 60; x += 3) {
+        pane.setPlainText(text);
+        QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, CaretPoint().y()));
+        Key(Qt::Key_Down);
+        EXPECT_EQ((pane.CaretPosition() - 6) % 2, 0u) << x;
+    }
+
+    // a long line with tabs looks the same whichever part of it was laid out before
+    const QString tabs = QStringLiteral("abc\t").repeated(1500);
+    QScrollBar* h = pane.horizontalScrollBar();
+    for (const int at : {5000, 7777, 12345}) {
+        pane.setPlainText(tabs);
+        h->setValue(at + pane.viewport()->width() / 2);
+        pane.viewport()->grab();
+        h->setValue(at);
+        const QImage reused = pane.viewport()->grab().toImage();
+        pane.setPlainText(tabs);
+        h->setValue(at);
+        EXPECT_EQ(pane.viewport()->grab().toImage(), reused) << at;
+    }
+}
+
 TEST_F(TextPaneTest, ScrollsToTheCaretInAMillionLines)
 {
     QString text;
