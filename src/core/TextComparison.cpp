@@ -4,6 +4,7 @@
 #include "textdiff/LineClasses.h"
 
 #include <algorithm>
+#include <future>
 #include <thread>
 
 namespace core {
@@ -104,9 +105,16 @@ void TextComparison::NumberLines()
     };
     const bool hashed = bytes && FTexts[0].HasLineHashes() && FTexts[1].HasLineHashes();
     if (!hashed && FTexts[0].Count() + FTexts[1].Count() >= 20000) {
-        std::thread second(hash, 1);
+        // the future waits on every way out and hands on the other thread's exception
+        std::future<void> second;
+        try {
+            second = std::async(std::launch::async, hash, 1);
+        } catch (const std::system_error&) {
+            hash(1); // no thread to be had
+        }
         hash(0);
-        second.join();
+        if (second.valid())
+            second.get();
     } else {
         hash(0);
         hash(1);

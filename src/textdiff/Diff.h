@@ -42,7 +42,7 @@ private:
     }
     template <class Run> bool Guarded(TDiffAlgorithm algorithm, Run run);
 
-    bool FCancelled = false;
+    std::atomic<bool> FCancelled = false; // Cancel may come from another thread
     bool FExecuting = false;
     TDiffAlgorithm FDiffAlgorithm = algNP;
     TNDDiff FDiff_ND;

@@ -2,6 +2,7 @@
 
 #include "DiffTypes.h"
 
+#include <atomic>
 #include <cassert>
 #include <memory>
 #include <span>
@@ -174,8 +175,8 @@ protected:
 
     std::vector<TCompareRec> FCompareList;
     TDiffStats FDiffStats;
-    TCompareRec R; // FLastCompareRec / LastCompareRec: the running record
-    bool FCancelled = false;
+    TCompareRec R;                        // FLastCompareRec / LastCompareRec: the running record
+    std::atomic<bool> FCancelled = false; // Cancel may come from another thread
     bool FExecuting = false;
     bool FIgnoreCase = false;
     std::span<const std::uint32_t> FList1, FList2;

@@ -162,9 +162,9 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
             SolveDisjoint(acc, o1, o2, M, N);
             return;
         }
-        const auto stop = [this] {
+        const auto stop = [this]() -> bool {
             ProcessMessages();
-            return FCancelled;
+            return FCancelled.load();
         };
         if (M + N >= std::min(FSearchAheadFrom, 4096) && ShareSearch(r)) {
             if (!FindCutTogether(acc, r, cut, stop))
@@ -588,6 +588,9 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
                         d.FStop = true;
                     }
                     d.FListChanged.notify_all();
+                    // a shared search left by an exception (the hook's) releases its backward sweeps
+                    d.FShared.finish.store(true, std::memory_order_release);
+                    Publish(d.FShared.checked, INT_MAX);
                     t.join();
                 }
                 d.FSearchingAhead = false;
@@ -602,20 +605,20 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
         if (!Access::CharacterMode && FSearchAheadFrom >= 0 &&
             static_cast<std::int64_t>(M) + N >= static_cast<std::int64_t>(FSearchAheadFrom)) {
             FStop = false;
-            for (int i = 0; i < KeptCheckpoints; ++i) {
-                FShared.keptF[i].Allocate(size);
-                FShared.keptB[i].Allocate(size);
-            }
-            FAheadBand.bufferF.Allocate(size);
-            FAheadBand.bufferB.Allocate(size);
-            // idle from the start: it takes the backward sweeps of the first range at once
-            FHelperIdle = true;
-            FShared.offered = false;
-            FSearchingAhead = true;
             try {
+                for (int i = 0; i < KeptCheckpoints; ++i) {
+                    FShared.keptF[i].Allocate(size);
+                    FShared.keptB[i].Allocate(size);
+                }
+                FAheadBand.bufferF.Allocate(size);
+                FAheadBand.bufferB.Allocate(size);
+                // idle from the start: it takes the backward sweeps of the first range at once
+                FHelperIdle = true;
+                FShared.offered = false;
+                FSearchingAhead = true;
                 ahead = std::thread([this, &acc] { SearchAhead(acc); });
-            } catch (const std::system_error&) {
-                FSearchingAhead = false; // no thread to be had: alone
+            } catch (const std::exception&) {
+                FSearchingAhead = false; // no memory or no thread for the second: alone
             }
         }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 
 using namespace textdiff;
 
@@ -237,6 +238,27 @@ TEST(EngineProperties, SearchingAheadOnASecondThreadGivesTheSameRecords)
     ASSERT_TRUE(alone.Execute(a, b));
     ASSERT_TRUE(helped.Execute(a, b));
     EXPECT_EQ(enginechecks::RecordsDifference(alone, helped), "");
+}
+
+TEST(EngineProperties, AnExceptionFromTheHookLeavesNoThreadBehind)
+{
+    // a search shared by the two threads, left by an exception from the caller's hook: the run
+    // must end (the second thread is released and joined) and the engine be usable again
+    std::mt19937 rng(11);
+    for (int round = 0; round < 6; ++round) {
+        std::vector<std::uint32_t> a(6000), b(6000);
+        for (auto& v : a)
+            v = rng() % 4;
+        for (auto& v : b)
+            v = rng() % 4;
+        TNPDiff diff;
+        diff.SetSearchAheadFrom(0);
+        diff.SetDisjointRanges(textdiff::TDisjointRanges::Never);
+        diff.SetProcessMessages([] { throw std::runtime_error("stop"); });
+        EXPECT_THROW(diff.Execute(a, b), std::runtime_error);
+        diff.SetProcessMessages({});
+        EXPECT_TRUE(diff.Execute(a, b));
+    }
 }
 
 TEST(EngineProperties, CancelWhileSearchingAheadLeavesAnEmptyEngine)
