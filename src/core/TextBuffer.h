@@ -18,7 +18,6 @@ public:
 
     // Takes the text over; its lines end with LF alone (CR is an ordinary character here).
     void Assign(std::u16string text);
-    void Clear() { Assign({}); }
 
     std::size_t Size() const { return FCapacity - GapSize(); }
     bool Empty() const { return Size() == 0; }

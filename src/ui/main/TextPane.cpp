@@ -81,7 +81,7 @@ TTextPane::TTextPane(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(true);
     viewport()->setAcceptDrops(true);
     setAcceptDrops(true);
-    changeEvent(nullptr); // measures the font
+    MeasureFont();
 }
 
 TTextPane::~TTextPane() = default;
@@ -104,15 +104,7 @@ void TTextPane::SetText(std::u16string text)
     FHistory.Clear();
     FCaret = FAnchor = 0;
     FGoalX = -1;
-    AfterTextReplaced();
-}
-
-void TTextPane::AfterTextReplaced()
-{
-    ClearLayouts();
-    FContentWidth = 0;
-    ExtendWidth(LineWidth(FText.LongestLineAtAssign()));
-    UpdateScrollBars();
+    MeasureWidth();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
@@ -653,20 +645,28 @@ void TTextPane::dropEvent(QDropEvent* event)
 
 void TTextPane::changeEvent(QEvent* event)
 {
-    if (!event || event->type() == QEvent::FontChange) {
-        const QFontMetricsF metrics(font());
-        FLineHeight = std::ceil(metrics.height());
-        FAscent = metrics.ascent();
-        FAdvances.assign(0x10000, -1);
-        ClearLayouts();
-        FContentWidth = 0;
-        if (FText.LongestLineAtAssign() < FText.LineCount())
-            ExtendWidth(LineWidth(FText.LongestLineAtAssign()));
-        UpdateScrollBars();
-        viewport()->update();
-    }
-    if (event)
-        QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        MeasureFont();
+    QAbstractScrollArea::changeEvent(event);
+}
+
+void TTextPane::MeasureFont()
+{
+    FLineHeight = std::ceil(QFontMetricsF(font()).height());
+    FAdvances.assign(0x10000, -1);
+    MeasureWidth();
+    viewport()->update();
+}
+
+void TTextPane::MeasureWidth()
+{
+    // the line that was longest when the text was set (it may be gone after edits), then every
+    // line painted widens the range
+    ClearLayouts();
+    FContentWidth = 0;
+    if (FText.LongestLineAtAssign() < FText.LineCount())
+        ExtendWidth(LineWidth(FText.LongestLineAtAssign()));
+    UpdateScrollBars();
 }
 
 qreal TTextPane::Advance(char16_t c) const
@@ -966,8 +966,7 @@ void TTextPane::paintEvent(QPaintEvent* event)
         if (l.start + l.length == FText.LineLength(line)) {
             ExtendWidth(l.x + width);
             if (selFrom <= lineEnd && selTo > lineEnd) // the selected line break
-                painter.fillRect(QRectF(x + width, y, QFontMetricsF(font()).horizontalAdvance(u' '), LineHeight()),
-                                 pal.brush(QPalette::Highlight));
+                painter.fillRect(QRectF(x + width, y, Advance(u' '), LineHeight()), pal.brush(QPalette::Highlight));
         }
     }
     if (hasFocus() && FCaretShown)

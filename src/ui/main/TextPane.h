@@ -44,7 +44,6 @@ public:
     QString SelectedText() const;
     bool HasSelection() const { return FAnchor != FCaret; }
     bool CanUndo() const { return FHistory.CanUndo(); }
-    bool CanRedo() const { return FHistory.CanRedo(); }
     // Scrolls so that the caret is on screen.
     void EnsureCaretVisible();
 
@@ -107,7 +106,8 @@ private:
     qreal Width(std::u16string_view text) const;
     void TypeText(const QString& text);
     void AfterEdit(std::size_t firstLine, bool linesMoved);
-    void AfterTextReplaced();
+    void MeasureFont();
+    void MeasureWidth();
     void AfterHistoryStep(std::size_t caret);
     void MoveCaret(std::size_t pos, bool select, bool keepColumn = false);
     bool HandleKey(QKeyEvent* event);
@@ -142,7 +142,7 @@ private:
     core::EditHistory FHistory;
     std::size_t FCaret = 0, FAnchor = 0;
     qreal FGoalX = -1; // kept while moving up and down
-    qreal FLineHeight = 0, FAscent = 0;
+    qreal FLineHeight = 0;
     qreal FContentWidth = 0;
     bool FCaretShown = true;
     bool FSelecting = false;
