@@ -273,18 +273,22 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
     for (const textdiff::TCompareRec& r : comparison.Records()) {
         if (color && r.Kind != textdiff::ckNone)
             w.buf += colors[r.Kind];
+        // each side's line, decoded once, when the row shows it
+        const std::u16string line1 = r.Kind != textdiff::ckAdd
+                                         ? comparison.LineText(0, static_cast<std::size_t>(r.oldIndex1))
+                                         : std::u16string();
+        const std::u16string line2 = r.Kind != textdiff::ckDelete
+                                         ? comparison.LineText(1, static_cast<std::size_t>(r.oldIndex2))
+                                         : std::u16string();
         // the changed characters of a modified line, as the result window marks them
         core::LineChanges changes;
         if (color && r.Kind == textdiff::ckModify)
-            changes = core::FindLineChanges(comparison.LineText(0, static_cast<std::size_t>(r.oldIndex1)),
-                                            comparison.LineText(1, static_cast<std::size_t>(r.oldIndex2)),
-                                            comparison.Options());
+            changes = core::FindLineChanges(line1, line2, comparison.Options());
         const bool marks = color && r.Kind == textdiff::ckModify && !changes.skipped;
         if (r.Kind != textdiff::ckAdd) {
             appendNumber(w.buf, r.oldIndex1 + 1);
             w.buf += ' ';
-            appendCell(w.buf, comparison.LineText(0, static_cast<std::size_t>(r.oldIndex1)), cell, true,
-                       marks ? &changes.ranges[0] : nullptr);
+            appendCell(w.buf, line1, cell, true, marks ? &changes.ranges[0] : nullptr);
         } else {
             w.buf.append(static_cast<std::size_t>(cell) + 7, ' ');
         }
@@ -294,8 +298,7 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
         if (r.Kind != textdiff::ckDelete) {
             appendNumber(w.buf, r.oldIndex2 + 1);
             w.buf += ' ';
-            appendCell(w.buf, comparison.LineText(1, static_cast<std::size_t>(r.oldIndex2)), cell, false,
-                       marks ? &changes.ranges[1] : nullptr);
+            appendCell(w.buf, line2, cell, false, marks ? &changes.ranges[1] : nullptr);
         } else {
             while (!w.buf.empty() && w.buf.back() == ' ')
                 w.buf.pop_back();

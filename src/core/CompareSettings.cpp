@@ -8,30 +8,32 @@ const QString On = QStringLiteral("ON");
 const QString Difference = QStringLiteral("DifferenceAlgorithm");
 const QString Off = QStringLiteral("OFF");
 const QString ShowLineChangesKey = QStringLiteral("ShowLineChanges");
+const QString IgnoreCaseKey = QStringLiteral("IgnoreCase");
+const QString IgnoreWhitespaceKey = QStringLiteral("IgnoreWhitespace");
+const QString AlgorithmKey = QStringLiteral("Algorithm");
 } // namespace
 
 CompareOptions ReadCompareOptions(const IniFile& ini)
 {
     CompareOptions options;
-    options.ignoreCase = ini.ReadString(Section, QStringLiteral("IgnoreCase")) == On;
-    options.ignoreWhitespace = ini.ReadString(Section, QStringLiteral("IgnoreWhitespace")) == On;
-    if (ini.ReadString(Section, QStringLiteral("Algorithm")) == Difference)
+    options.ignoreCase = ini.ReadString(Section, IgnoreCaseKey) == On;
+    options.ignoreWhitespace = ini.ReadString(Section, IgnoreWhitespaceKey) == On;
+    if (ini.ReadString(Section, AlgorithmKey) == Difference)
         options.algorithm = textdiff::algND;
     return options;
 }
 
 void WriteCompareSetting(IniFile& ini, CompareSetting which, const CompareOptions& options)
 {
-    const QString off = QStringLiteral("OFF");
     switch (which) {
     case CompareSetting::IgnoreCase:
-        ini.WriteString(Section, QStringLiteral("IgnoreCase"), options.ignoreCase ? On : off);
+        ini.WriteString(Section, IgnoreCaseKey, options.ignoreCase ? On : Off);
         break;
     case CompareSetting::IgnoreWhitespace:
-        ini.WriteString(Section, QStringLiteral("IgnoreWhitespace"), options.ignoreWhitespace ? On : off);
+        ini.WriteString(Section, IgnoreWhitespaceKey, options.ignoreWhitespace ? On : Off);
         break;
     case CompareSetting::Algorithm:
-        ini.WriteString(Section, QStringLiteral("Algorithm"),
+        ini.WriteString(Section, AlgorithmKey,
                         options.algorithm == textdiff::algND ? Difference
                                                              : QStringLiteral("SequenceComparisonAlgorithm"));
         break;

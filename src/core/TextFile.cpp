@@ -6,9 +6,7 @@
 #include "platform/LargePages.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -258,30 +256,40 @@ void EncodeUtf8(std::u16string_view text, std::string& out)
     for (; i < n && t[i] < 0x80; ++i)
         o[i] = static_cast<char>(t[i]);
     out.resize(base + i);
-    for (; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD; // a lone surrogate has no UTF-8 form
-        }
-        if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        }
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    char buf[4];
+    for (const char16_t *u = t + i, *end = t + n; u < end;) {
+        if (*u < 0x80)
+            out.push_back(static_cast<char>(*u++));
+        else
+            out.append(buf, static_cast<std::size_t>(EncodeUtf8Char(u, end, buf) - buf));
     }
+}
+
+char* EncodeUtf8Char(const char16_t*& t, const char16_t* end, char* o)
+{
+    std::uint32_t c = *t++;
+    if (c >= 0xD800 && c <= 0xDBFF && t < end && *t >= 0xDC00 && *t <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (*t - 0xDC00);
+        ++t;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+        c = 0xFFFD; // a lone surrogate has no UTF-8 form
+    }
+    if (c < 0x80) {
+        *o++ = static_cast<char>(c);
+        return o;
+    }
+    if (c < 0x800) {
+        *o++ = static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        *o++ = static_cast<char>(0xE0 | (c >> 12));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        *o++ = static_cast<char>(0xF0 | (c >> 18));
+        *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    return o;
 }
 
 DecodedText ReadTextFile(const std::string& fileName, TextEncoding encoding, const char* codePage)

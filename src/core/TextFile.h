@@ -35,6 +35,11 @@ bool IsValidUtf8(std::string_view bytes);
 // Appends the UTF-8 form of text to out.
 void EncodeUtf8(std::u16string_view text, std::string& out);
 
+// Writes the UTF-8 form of the character at t (up to 4 bytes) to o and moves t past it: a pair
+// of surrogates is one character, a lone surrogate becomes U+FFFD. Returns the end of what it
+// wrote.
+char* EncodeUtf8Char(const char16_t*& t, const char16_t* end, char* o);
+
 // The most bytes a text file may have: its text must fit the 32-bit line spans (LineSpan).
 inline constexpr std::uint64_t MaxTextFileBytes = 0xFFFFFFFFu;
 

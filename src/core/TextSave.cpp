@@ -1,9 +1,9 @@
 #include "TextSave.h"
 
+#include "TextFile.h"
 #include "platform/LargePages.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace core {
 
@@ -35,31 +35,14 @@ std::size_t EncodeWithCrLf(std::u16string_view text, char* const out)
             o += 8;
         }
         const char16_t* const stop = std::min(end, t + 8);
-        for (; t < stop; ++t) {
-            std::uint32_t c = *t;
-            if (c < 0x80) {
-                if (c == u'\n')
-                    *o++ = '\r';
-                *o++ = static_cast<char>(c);
+        while (t < stop) {
+            if (*t >= 0x80) {
+                o = EncodeUtf8Char(t, end, o);
                 continue;
             }
-            if (c >= 0xD800 && c <= 0xDBFF && t + 1 < end && t[1] >= 0xDC00 && t[1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (t[1] - 0xDC00);
-                ++t;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                c = 0xFFFD; // a lone surrogate has no UTF-8 form
-            }
-            if (c < 0x800) {
-                *o++ = static_cast<char>(0xC0 | (c >> 6));
-            } else if (c < 0x10000) {
-                *o++ = static_cast<char>(0xE0 | (c >> 12));
-                *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            } else {
-                *o++ = static_cast<char>(0xF0 | (c >> 18));
-                *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            }
-            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            if (*t == u'\n')
+                *o++ = '\r';
+            *o++ = static_cast<char>(*t++);
         }
     }
     return static_cast<std::size_t>(o - out);

@@ -1,6 +1,7 @@
 #include "Translation.h"
 
 #include "core/TextFile.h"
+#include "core/WebRequest.h"
 #include "platform/CodePage.h"
 #include "platform/UiLanguage.h"
 
@@ -20,25 +21,6 @@ QStringList FLanguageFiles;
 QString FLanguageFilePath;
 QStringList FTranslationLines;
 
-// Without blanks and control characters at either end.
-QString TrimBlanks(const QString& s)
-{
-    qsizetype begin = 0, end = s.size();
-    while (begin < end && s[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && s[end - 1].unicode() <= u' ')
-        --end;
-    return s.mid(begin, end - begin);
-}
-
-QStringList ToLines(std::u16string_view text)
-{
-    QStringList lines;
-    for (const std::u16string_view line : SplitLines(text))
-        lines << QString(reinterpret_cast<const QChar*>(line.data()), static_cast<qsizetype>(line.size()));
-    return lines;
-}
-
 // "LanguageCodes.csv": a byte-order mark decides; otherwise UTF-8 when it is valid UTF-8, else
 // the ANSI code page. A file that cannot be read counts as empty.
 QStringList ReadLanguageCodes(const QString& fileName)
@@ -46,7 +28,7 @@ QStringList ReadLanguageCodes(const QString& fileName)
     try {
         const DecodedText decoded =
             ReadTextFileAuto(QFile::encodeName(fileName).toStdString(), platform::AnsiCodePage().c_str());
-        return ToLines(decoded.text);
+        return SplitTextLines(QStringView(decoded.text.data(), static_cast<qsizetype>(decoded.text.size())));
     } catch (const std::exception&) {
         return {};
     }
@@ -80,7 +62,7 @@ QStringList ReadLanguageFile(const QString& fileName)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     const QString text = QString::fromUtf8(bytes);
-    return ToLines(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
+    return SplitTextLines(text);
 }
 
 } // namespace

@@ -232,7 +232,7 @@ void TChecker::CheckNow()
                 ClearCheckErrors();
             if (outcome.Route == TPostOutcome::prNone)
                 AddCheckError(QStringLiteral("HTTP Response:") + CR + outcome.PlainError);
-            const QStringList lines = SplitResponseLines(outcome.Text);
+            const QStringList lines = SplitTextLines(outcome.Text);
 
             if (outcome.Text.startsWith(QLatin1String("ERROR")))
                 AddCheckError(QStringLiteral("INVALIDSERVERRESPONSE"));
@@ -302,7 +302,7 @@ void WriteShowUpdate(int value)
 {
     if (!CheckStore)
         CheckStore = OpenCheckStore();
-    CheckStore->setValue(Section + QStringLiteral("ShowUpdate"), QString::number(value));
+    WriteInteger(QStringLiteral("ShowUpdate"), value);
     CheckStore->sync();
 }
 } // namespace

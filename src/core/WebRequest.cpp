@@ -161,11 +161,11 @@ QString ExtractTagValue(const QString& line, const QString& name)
     return line.mid(open.size(), line.size() - open.size() - close.size());
 }
 
-QStringList SplitResponseLines(const QString& text)
+QStringList SplitTextLines(QStringView text)
 {
     QStringList lines;
-    for (const std::u16string_view line :
-         SplitLines(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size())))
+    for (const std::u16string_view line : SplitLines(std::u16string_view(
+             reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()))))
         lines << QString(reinterpret_cast<const QChar*>(line.data()), static_cast<qsizetype>(line.size()));
     return lines;
 }

@@ -41,7 +41,7 @@ TPostOutcome PostToService(const QString& serviceUrl, const QStringList& fields,
 QString ExtractTagValue(const QString& line, const QString& name);
 
 // Lines split at CR LF, LF or a lone CR; a break at the very end starts no further line.
-QStringList SplitResponseLines(const QString& text);
+QStringList SplitTextLines(QStringView text);
 
 // Lines joined with each one ended by CR LF, the way a list of lines gives its text.
 QString JoinResponseLines(const QStringList& lines);

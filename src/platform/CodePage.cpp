@@ -1,15 +1,13 @@
 #include "CodePage.h"
 
+#include "Locale.h"
+
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <memory>
-
-#include "Locale.h"
-
-#include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace platform {

@@ -57,10 +57,20 @@ void TCommonValues::AllocateStamps(std::size_t classes)
     FStamp = 0;
 }
 
+namespace {
+
+// values up to largest can index a table directly when they are not much sparser than this
+bool Dense(std::uint32_t largest, std::size_t total)
+{
+    return largest <= 2 * total + 1024;
+}
+
+} // namespace
+
 void TCommonValues::Number(std::vector<std::uint32_t>& keys1, std::vector<std::uint32_t>& keys2, std::uint32_t largest)
 {
     const std::size_t total = keys1.size() + keys2.size();
-    if (largest <= 2 * total + 1024) {
+    if (Dense(largest, total)) {
         AllocateStamps(static_cast<std::size_t>(largest) + 1);
         return;
     }
@@ -93,7 +103,7 @@ template <class Access> void TCommonValues::Prepare(const Access& acc)
             largest = std::max(largest, acc.a[i]);
         for (std::int32_t j = 0; j < acc.size2; ++j)
             largest = std::max(largest, acc.b[j]);
-        if (largest <= 2 * (static_cast<std::size_t>(acc.size1) + static_cast<std::size_t>(acc.size2)) + 1024) {
+        if (Dense(largest, static_cast<std::size_t>(acc.size1) + static_cast<std::size_t>(acc.size2))) {
             // dense already: the values are the class numbers
             FOwn1.clear();
             FOwn2.clear();

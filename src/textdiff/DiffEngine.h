@@ -178,9 +178,6 @@ protected:
     TCompareRec R;                        // FLastCompareRec / LastCompareRec: the running record
     std::atomic<bool> FCancelled = false; // Cancel may come from another thread
     bool FExecuting = false;
-    bool FIgnoreCase = false;
-    std::span<const std::uint32_t> FList1, FList2;
-    std::u16string_view FStr1, FStr2;
 
 private:
     template <class Access> void MatchStep(const Access& acc);

@@ -7,7 +7,6 @@
 #include <cassert>
 #include <chrono>
 #include <climits>
-#include <system_error>
 #include <thread>
 
 namespace textdiff {
@@ -675,20 +674,11 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
 
 bool TNPDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2)
 {
-    if (FExecuting)
-        return false;
-    FList1 = alist1;
-    FList2 = alist2;
     return Run(TListAccess(alist1, alist2));
 }
 
 bool TNPDiff::Execute(std::u16string_view s1, std::u16string_view s2, bool bIgnoreCase)
 {
-    if (FExecuting)
-        return false;
-    FIgnoreCase = bIgnoreCase;
-    FStr1 = s1;
-    FStr2 = s2;
     return Run(TCharAccess(s1, s2, bIgnoreCase));
 }
 

@@ -23,9 +23,3 @@ template <class T> auto Guarded(T* window, void (T::*handler)())
 {
     return [window, handler] { RunGuarded([&] { (window->*handler)(); }); };
 }
-
-// The same for any callable.
-template <class F> auto Guarded(F handler)
-{
-    return [handler = std::move(handler)] { RunGuarded(handler); };
-}

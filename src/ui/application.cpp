@@ -1,21 +1,16 @@
 #include "application.h"
 
-#include <QMessageBox>
+#include "SlotGuard.h"
 
-#include <exception>
+#include <QMessageBox>
 
 std::function<void(const QString&)> TApplication::ExceptionSink;
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
-    } catch (...) {
-        ShowException(QStringLiteral("Unknown error"));
-    }
-    return false;
+    bool handled = false;
+    RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 void TApplication::ShowException(const QString& message)

@@ -23,9 +23,10 @@ class Cli : public ::testing::Test {
 protected:
     std::string File(const std::string& name, const std::string& bytes) { return temp_.Write(name, bytes); }
     // runs the program with stderr folded into the output
-    static Result Run(const std::string& args)
+    static Result Run(const std::string& args) { return Shell(std::string(VELQUIST_DIFF) + " " + args + " 2>&1"); }
+    // runs a shell command, reading its output whole
+    static Result Shell(const std::string& cmd)
     {
-        const std::string cmd = std::string(VELQUIST_DIFF) + " " + args + " 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         Result r{-1, {}};
         std::array<char, 4096> buf{};
@@ -198,16 +199,9 @@ TEST_F(Cli, PipesAndStandardInputAreReadWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command.substr(0, 200));
-        const std::string quoted = "'" + c.command + "'";
-        FILE* p = popen(("bash -c " + quoted + " 2>&1").c_str(), "r");
-        std::string out;
-        std::array<char, 4096> buf{};
-        std::size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        const int st = pclose(p);
-        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, c.status);
-        EXPECT_EQ(out, c.out);
+        const Result r = Shell("bash -c '" + c.command + "' 2>&1");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
     }
 }
 

@@ -180,12 +180,12 @@ TEST(ExtractTagValueTest, ReadsOnlyAWholeLowerCaseTagLine)
 
 TEST(ResponseLinesTest, SplitJoinAndTrim)
 {
-    EXPECT_EQ(core::SplitResponseLines(QStringLiteral("a\r\nb\nc\rd")),
+    EXPECT_EQ(core::SplitTextLines(QStringLiteral("a\r\nb\nc\rd")),
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
-    EXPECT_EQ(core::SplitResponseLines(QStringLiteral("OK\r\n")), QStringList{QStringLiteral("OK")});
-    EXPECT_EQ(core::SplitResponseLines(QStringLiteral("a\n\nb")),
+    EXPECT_EQ(core::SplitTextLines(QStringLiteral("OK\r\n")), QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(core::SplitTextLines(QStringLiteral("a\n\nb")),
               (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}));
-    EXPECT_TRUE(core::SplitResponseLines(QString()).isEmpty());
+    EXPECT_TRUE(core::SplitTextLines(QString()).isEmpty());
     EXPECT_EQ(core::JoinResponseLines({QStringLiteral("OK"), QStringLiteral("x")}), QStringLiteral("OK\r\nx\r\n"));
     EXPECT_EQ(core::TrimBlanks(QStringLiteral("\t\r\n \x01OK\x1f \r\n")), QStringLiteral("OK"));
     EXPECT_EQ(core::TrimBlanks(QStringLiteral(" a b ")), QStringLiteral("a b"));

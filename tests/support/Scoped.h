@@ -1,7 +1,7 @@
 #pragma once
 
-// Fixtures that put things back: a temporary folder, an environment variable, the casing
-// language of the line hash.
+// Fixtures that put things back: a variable, a temporary folder, an environment variable, the
+// casing language of the line hash.
 
 #include "textdiff/HashUnit.h"
 
@@ -11,9 +11,28 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace testsupport {
+
+// Keeps a variable's value (a hook, a limit) and puts it back at the end of the scope, so a
+// later test finds the program's own default.
+template <typename T> class ScopedValue {
+public:
+    explicit ScopedValue(T& variable) : variable_(variable), saved_(variable) {}
+    // sets the variable for the scope
+    ScopedValue(T& variable, std::type_identity_t<T> value) : ScopedValue(variable) { variable_ = std::move(value); }
+    ~ScopedValue() { variable_ = std::move(saved_); }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    T& variable_;
+    T saved_;
+};
 
 // A fresh folder, removed with everything in it at the end of the scope.
 class TempDir {

@@ -16,6 +16,14 @@
 
 // A main window whose program folder is a fresh temporary folder.
 class MainWindowTest : public ::testing::Test {
+public:
+    // a file's bytes; empty when it cannot be read
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     TAppForm& Form()
@@ -27,17 +35,17 @@ protected:
         }
         return *form;
     }
-    void WriteSettings(const QByteArray& bytes)
+    // writes a file into the program folder; returns its path
+    QString WriteFile(const QString& name, const QByteArray& bytes)
     {
-        QFile f(dir.filePath(QStringLiteral("settings.ini")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        EXPECT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+        return path;
     }
-    QByteArray ReadSettings() const
-    {
-        QFile f(dir.filePath(QStringLiteral("settings.ini")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void WriteSettings(const QByteArray& bytes) { WriteFile(QStringLiteral("settings.ini"), bytes); }
+    QByteArray ReadSettings() const { return Bytes(dir.filePath(QStringLiteral("settings.ini"))); }
     // types both texts and presses COMPARE; returns the new result window
     TFormTextCompare* Compare(const QString& left, const QString& right)
     {

@@ -4,13 +4,13 @@
 // must not change: the engines' alignments are part of what the program shows.
 
 #include "FuzzChecks.h"
+#include "support/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 namespace {
@@ -29,8 +29,7 @@ std::vector<std::filesystem::path> KeptInputs()
 
 std::string Bytes(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testsupport::ReadFile(file.string());
 }
 
 std::uint64_t Digest(const std::string& bytes)

@@ -4,6 +4,7 @@
 #include "platform/Shell.h"
 #include "platform/TickCount.h"
 #include "ui/ScreenPlacement.h"
+#include "ui/StandInFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -85,14 +86,6 @@ std::uint32_t LastPopupTick = 0;
 constexpr int ClientWidth = 446;
 constexpr int ClientHeight = 374;
 
-// free stand-ins for the fonts of the original look
-QFont FormFont(int pixelSize)
-{
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 // white text on dark buttons, whatever the desktop's style
 const QString ButtonStyle = QStringLiteral(
     "QPushButton { color: white; background-color: #1b1b1b; border: 1px solid #707070; border-radius: 3px;"
@@ -125,7 +118,7 @@ public:
     TRainPainter(QImage& image, TTouchedCells& touched, const std::u16string& characters)
         : FPainter(&image), FTouched(touched)
     {
-        const QFont font = FormFont(10); // a character cell of 12 pixels
+        const QFont font = StandInFont(10); // a character cell of 12 pixels
         FPainter.setFont(font);
         for (std::size_t i = 0; i < characters.size() && i < FTexts.size(); ++i) {
             FCharacters[i] = characters[i];
@@ -233,7 +226,7 @@ TAboutBox::TAboutBox(const QString& productName, const QString& appVersion, cons
     black.setColor(QPalette::WindowText, Qt::white);
     setPalette(black);
     setAutoFillBackground(true);
-    setFont(FormFont(11));
+    setFont(StandInFont(11));
     BuildPanels();
     FormCreate();
 }
@@ -275,7 +268,7 @@ void TAboutBox::BuildPanels()
 
     Label2 = new QLabel(panel);
     Label2->setGeometry(49, 122, 290, 40);
-    Label2->setFont(FormFont(16));
+    Label2->setFont(StandInFont(16));
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -293,7 +286,7 @@ void TAboutBox::BuildPanels()
     connect(BitBtn2, &QPushButton::clicked, this, &TAboutBox::BitBtn2Click);
 
     Label5 = new QLabel(panel);
-    QFont linkFont = FormFont(11);
+    QFont linkFont = StandInFont(11);
     linkFont.setUnderline(true);
     Label5->setFont(linkFont);
     const int linkHeight = QFontMetrics(linkFont).height() + 1;

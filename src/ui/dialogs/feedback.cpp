@@ -2,7 +2,10 @@
 
 #include "core/Translation.h"
 #include "core/WebRequest.h"
+#include "ui/BusyCursor.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/SlotGuard.h"
+#include "ui/StandInFont.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -23,20 +25,11 @@ constexpr int MemoMaxLength = 10000;
 const QString LikeCaption = QStringLiteral("I like it!");
 const QString DislikeCaption = QStringLiteral("I dislike it!");
 
-QFont TahomaLike(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("DejaVu Sans")); // a free stand-in for Tahoma
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 // the busy cursor and a window that takes no input, restored on every way out
 class BusyWindow {
 public:
     explicit BusyWindow(QWidget* window) : FWindow(window), FFocus(QApplication::focusWidget())
     {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
         FWindow->setEnabled(false);
     }
     ~BusyWindow()
@@ -44,12 +37,12 @@ public:
         FWindow->setEnabled(true);
         if (FFocus)
             FFocus->setFocus();
-        QApplication::restoreOverrideCursor();
     }
     BusyWindow(const BusyWindow&) = delete;
     BusyWindow& operator=(const BusyWindow&) = delete;
 
 private:
+    BusyCursor FBusy;
     QWidget* FWindow;
     QPointer<QWidget> FFocus;
 };
@@ -70,7 +63,7 @@ TChoicePanel::TChoicePanel(const QString& caption, const QString& picture)
     setLineWidth(1);
     setAutoFillBackground(true);
     setCursor(Qt::PointingHandCursor);
-    setFont(TahomaLike(16));
+    setFont(StandInFont(16));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 4, 2);
     auto* image = new QLabel;
@@ -133,7 +126,7 @@ void TFeedbackForm::FormCreate(const QString& productName)
 {
     setAttribute(Qt::WA_DeleteOnClose); // each opening starts empty
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
-    setFont(TahomaLike(11));
+    setFont(StandInFont(11));
     setWindowTitle(productName + u' ' + core::Translate(QStringLiteral("feedback")));
 
     auto* form = new QVBoxLayout(this);
@@ -155,11 +148,11 @@ void TFeedbackForm::FormCreate(const QString& productName)
     middle->setContentsMargins(6, 6, 6, 3);
     middle->setSpacing(6);
     Label1 = new QLabel(core::Translate(QStringLiteral("We would really appreciate your feedback.")));
-    Label1->setFont(TahomaLike(16));
+    Label1->setFont(StandInFont(16));
     Label2 = new QLabel(core::Translate(QStringLiteral("What did you like or dislike?")));
-    Label2->setFont(TahomaLike(13, true));
+    Label2->setFont(StandInFont(13, true));
     Memo1 = new QPlainTextEdit;
-    Memo1->setFont(TahomaLike(13));
+    Memo1->setFont(StandInFont(13));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setTabChangesFocus(true);
     middle->addWidget(Label1);
@@ -172,10 +165,10 @@ void TFeedbackForm::FormCreate(const QString& productName)
     auto* mail = new QHBoxLayout(Panel1);
     mail->setContentsMargins(6, 3, 6, 3);
     Label3 = new QLabel(core::Translate(QStringLiteral("Include my e-mail:")));
-    Label3->setFont(TahomaLike(13));
+    Label3->setFont(StandInFont(13));
     Label3->setAlignment(Qt::AlignCenter);
     Edit1 = new QLineEdit;
-    Edit1->setFont(TahomaLike(13));
+    Edit1->setFont(StandInFont(13));
     Edit1->setMaxLength(100);
     mail->addWidget(Label3);
     mail->addWidget(Edit1, 1);
@@ -186,7 +179,7 @@ void TFeedbackForm::FormCreate(const QString& productName)
     auto* send = new QHBoxLayout(Panel2);
     send->setContentsMargins(3, 3, 6, 3);
     BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/icons/feedback.svg")), core::Translate(QStringLiteral("Send")));
-    BitBtn1->setFont(TahomaLike(16));
+    BitBtn1->setFont(StandInFont(16));
     BitBtn1->setFixedSize(172, 33);
     BitBtn1->setIconSize(QSize(24, 24));
     BitBtn1->setAutoDefault(false); // Enter in the memo starts a new line, in the e-mail field nothing
@@ -213,8 +206,7 @@ void TFeedbackForm::FormCreate(const QString& productName)
     });
 
     setFixedSize(525, 326);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceOnScreen(*this);
 }
 
 void TFeedbackForm::Choose(TChoicePanel* chosen, TChoicePanel* other)
@@ -283,7 +275,7 @@ void TFeedbackForm::BitBtn1Click()
             FSending = false;
         }
         delivered =
-            core::TrimBlanks(core::JoinResponseLines(core::SplitResponseLines(outcome.Text))) == QLatin1String("OK");
+            core::TrimBlanks(core::JoinResponseLines(core::SplitTextLines(outcome.Text))) == QLatin1String("OK");
     } catch (...) {
         FSending = false;
         delivered = false;

@@ -3,6 +3,7 @@
 #include "core/Translation.h"
 #include "platform/Shell.h"
 #include "ui/SlotGuard.h"
+#include "ui/StandInFont.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -18,13 +19,6 @@
 namespace {
 constexpr int AnimationMs = 100;
 
-QFont TahomaLike(int pixels, bool bold = false)
-{
-    QFont font(QStringLiteral("DejaVu Sans")); // a free stand-in for Tahoma
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 } // namespace
 
 QString NoticeLinkAddress(const QString& downloadUrl, const QString& serviceHost)
@@ -65,7 +59,7 @@ void TNewVer::FormCreate(const QString& productName, const QString& newVersion)
 {
     setAttribute(Qt::WA_ShowWithoutActivating); // the main window keeps the keyboard
     setFixedSize(320, 68);
-    setFont(TahomaLike(11));
+    setFont(StandInFont(11));
     setCursor(Qt::ArrowCursor);
 
     auto* form = new QVBoxLayout(this);
@@ -89,12 +83,12 @@ void TNewVer::FormCreate(const QString& productName, const QString& newVersion)
     texts->setContentsMargins(3, 3, 3, 0);
     texts->setSpacing(0);
     Label1 = new QLabel(core::Translate(QStringLiteral("UPDATE AVAILABLE")));
-    Label1->setFont(TahomaLike(13, true));
+    Label1->setFont(StandInFont(13, true));
     Label1->setAlignment(Qt::AlignCenter);
     texts->addWidget(Label1);
     Label2 =
         new TLinkLabel(core::Translate(QStringLiteral("Click to download")) + u' ' + productName + u' ' + newVersion);
-    QFont linkFont = TahomaLike(13);
+    QFont linkFont = StandInFont(13);
     linkFont.setUnderline(true);
     Label2->setFont(linkFont);
     Label2->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "TextPane.h"
 
 #include "core/DocumentImport.h"
+#include "ui/BusyCursor.h"
 #include "ui/SlotGuard.h"
 
 #include <QApplication>
@@ -62,10 +63,7 @@ QStringList LocalFiles(const QMimeData* mime)
 
 void LoadFileIntoPane(TTextPane& pane, const QString& fileName)
 {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    BusyCursor busy;
     // the pane keeps LF between lines; CR LF comes back when it is written
     pane.SetText(core::FileToText(fileName.toStdString(), u"\n"));
 }
@@ -166,23 +164,26 @@ void TTextPane::AfterEdit(std::size_t firstLine, bool linesMoved)
     emit textChanged();
 }
 
-void TTextPane::TypeText(const QString& text)
+void TTextPane::ReplaceSelection(std::u16string_view text, core::EditHistory::Kind kind)
 {
     const std::size_t from = std::min(FCaret, FAnchor);
-    Replace(from, std::max(FCaret, FAnchor) - from, core::WithLfBreaks(View(text)),
-            HasSelection() ? core::EditHistory::Kind::Other : core::EditHistory::Kind::Typing);
+    Replace(from, std::max(FCaret, FAnchor) - from, text, kind);
+}
+
+void TTextPane::TypeText(const QString& text)
+{
+    ReplaceSelection(core::WithLfBreaks(View(text)),
+                     HasSelection() ? core::EditHistory::Kind::Other : core::EditHistory::Kind::Typing);
 }
 
 void TTextPane::insertPlainText(const QString& text)
 {
-    const std::size_t from = std::min(FCaret, FAnchor);
-    Replace(from, std::max(FCaret, FAnchor) - from, core::WithLfBreaks(View(text)), core::EditHistory::Kind::Other);
+    ReplaceSelection(core::WithLfBreaks(View(text)), core::EditHistory::Kind::Other);
 }
 
 void TTextPane::RemoveSelectedText()
 {
-    const std::size_t from = std::min(FCaret, FAnchor);
-    Replace(from, std::max(FCaret, FAnchor) - from, {}, core::EditHistory::Kind::Other);
+    ReplaceSelection({}, core::EditHistory::Kind::Other);
 }
 
 QString TTextPane::SelectedText() const
@@ -619,13 +620,15 @@ void TTextPane::focusOutEvent(QFocusEvent* event)
 
 void TTextPane::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!LocalFiles(event->mimeData()).isEmpty() || event->mimeData()->hasText())
-        event->acceptProposedAction();
+    dragMoveEvent(event);
 }
 
 void TTextPane::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!LocalFiles(event->mimeData()).isEmpty() || event->mimeData()->hasText())
+    // files, or text
+    const QMimeData* mime = event->mimeData();
+    const QList<QUrl> urls = mime->hasUrls() ? mime->urls() : QList<QUrl>();
+    if (mime->hasText() || std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); }))
         event->acceptProposedAction();
 }
 
@@ -684,6 +687,11 @@ qreal TTextPane::Advance(char16_t c) const
     return a;
 }
 
+qreal TTextPane::NextX(qreal x, char16_t c) const
+{
+    return c == u'\t' ? (std::floor(x / TabStop) + 1) * TabStop : x + Advance(c);
+}
+
 bool TTextPane::IsLong(std::size_t line) const
 {
     return FText.LineLength(line) > LongLineUnits;
@@ -703,7 +711,7 @@ TTextPane::LongLine& TTextPane::LongLineUpTo(std::size_t line, std::size_t chunk
         FText.Copy(start + from, n, units);
         qreal x = widths.chunkX.back();
         for (std::size_t k = 0; k < n; ++k)
-            x = units[k] == u'\t' ? (std::floor(x / TabStop) + 1) * TabStop : x + Advance(units[k]);
+            x = NextX(x, units[k]);
         if (from + n >= length) {
             widths.width = x;
             widths.complete = true;
@@ -752,7 +760,7 @@ qreal TTextPane::LongLineX(std::size_t line, std::size_t column) const
     qreal x = widths.chunkX[column / Chunk];
     for (std::size_t i = column / Chunk * Chunk; i < column; ++i) {
         const char16_t c = FText.At(start + i);
-        x = c == u'\t' ? (std::floor(x / TabStop) + 1) * TabStop : x + Advance(c);
+        x = NextX(x, c);
     }
     return x;
 }
@@ -770,7 +778,7 @@ std::size_t TTextPane::LongLineColumnAt(std::size_t line, qreal x) const
     qreal left = widths.chunkX[static_cast<std::size_t>(chunk)];
     for (; i < length; ++i) {
         const char16_t c = FText.At(start + i);
-        const qreal right = c == u'\t' ? (std::floor(left / TabStop) + 1) * TabStop : left + Advance(c);
+        const qreal right = NextX(left, c);
         if (right > x) {
             const std::size_t column = x - left < right - x ? i : i + 1;
             // never between the halves of a pair (the low half has no width of its own)
@@ -819,7 +827,7 @@ TTextPane::LineLayout& TTextPane::Layout(std::size_t line, qreal left, qreal rig
     if (isLong) {
         // the part starts at l.x within its line: its tab stops are the line's, moved by that
         QList<QTextOption::Tab> stops;
-        const qreal first = (std::floor(l.x / TabStop) + 1) * TabStop - l.x;
+        const qreal first = NextX(l.x, u'\t') - l.x;
         const qreal width = LongLineX(line, l.start + l.length) - l.x;
         for (qreal stop = first; stop <= width + TabStop; stop += TabStop)
             stops.append(QTextOption::Tab(stop, QTextOption::LeftTab));

@@ -104,6 +104,7 @@ private:
 
     void Replace(std::size_t pos, std::size_t count, std::u16string_view text, core::EditHistory::Kind kind);
     qreal Width(std::u16string_view text) const;
+    void ReplaceSelection(std::u16string_view text, core::EditHistory::Kind kind);
     void TypeText(const QString& text);
     void AfterEdit(std::size_t firstLine, bool linesMoved);
     void MeasureFont();
@@ -114,6 +115,8 @@ private:
 
     qreal LineHeight() const { return FLineHeight; }
     qreal Advance(char16_t c) const;
+    // x after c, which starts at x (a tab goes on to the next stop)
+    qreal NextX(qreal x, char16_t c) const;
     bool IsLong(std::size_t line) const;
     // measured at least up to the chunk (or the x) given
     LongLine& LongLineUpTo(std::size_t line, std::size_t chunk) const;

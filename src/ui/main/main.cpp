@@ -2,15 +2,16 @@
 
 #include "core/BuildSettings.h"
 #include "core/CompareSettings.h"
-#include "core/DocumentImport.h"
 #include "core/TextSave.h"
 #include "core/Translation.h"
 #include "core/UpdateCheck.h"
 #include "platform/ProgramFile.h"
 #include "platform/ProgramStart.h"
 #include "platform/Shell.h"
+#include "ui/BusyCursor.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/SlotGuard.h"
+#include "ui/StandInFont.h"
 #include "ui/dialogs/CaptionedDialog.h"
 #include "ui/dialogs/about.h"
 #include "ui/dialogs/feedback.h"
@@ -20,9 +21,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -30,17 +28,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <future>
-#include <stdexcept>
 
 QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
 TMemoLeft* MemoLeft = nullptr;
@@ -53,15 +47,6 @@ QIcon Icon(const char* name)
 {
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
 }
-
-// The busy cursor, restored on every way out.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -227,9 +212,7 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
                                           CompanyName, ProductName);
     FSettingsIni = std::make_unique<core::IniFile>(AppDataPath + QStringLiteral("settings.ini"));
 
-    QFont formFont(QStringLiteral("DejaVu Sans")); // a free stand-in for Tahoma
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    setFont(StandInFont(11));
 
     auto* central = new QWidget;
     auto* v = new QVBoxLayout(central);
@@ -254,9 +237,7 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     auto* p3 = new QHBoxLayout(Panel3);
     p3->setContentsMargins(2, 0, 2, 2);
     ButtonCompare = new QPushButton(QStringLiteral("COMPARE"));
-    QFont bigFont = formFont;
-    bigFont.setPixelSize(16);
-    ButtonCompare->setFont(bigFont);
+    ButtonCompare->setFont(StandInFont(16));
     ButtonCompare->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     p3->addWidget(ButtonCompare);
     v->addWidget(Panel3);

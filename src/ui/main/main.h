@@ -84,7 +84,6 @@ public:
     core::IniFile& SettingsIni() { return *FSettingsIni; }
     // "Show changes within lines" as the newest result window set it (settings.ini)
     bool ShowLineChanges() const { return FShowLineChanges; }
-    const core::CompareOptions& Options() const { return FOptions; }
     // the newest result window
     TFormTextCompare* FormTextCompare() const;
     // the update notice, once the check has called for one

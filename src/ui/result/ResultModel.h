@@ -34,7 +34,6 @@ public:
     int RecordCount() const { return FCompared ? static_cast<int>(FComparison->Records().size()) : 0; }
     // whether LineChangesRole answers
     void SetShowLineChanges(bool show);
-    bool ShowLineChanges() const { return FShowLineChanges; }
 
 private:
     qsizetype LineCount(int side) const { return static_cast<qsizetype>(FComparison->Text(side).Count()); }

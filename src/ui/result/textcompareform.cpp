@@ -6,6 +6,7 @@
 #include "platform/CodePage.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/SlotGuard.h"
+#include "ui/StandInFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,10 +21,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
@@ -40,9 +39,7 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
 {
     setWindowTitle(QStringLiteral("Text Compare"));
     resize(736, 418);
-    QFont formFont(QStringLiteral("DejaVu Sans"));
-    formFont.setPixelSize(11);
-    setFont(formFont);
+    setFont(StandInFont(11));
 
     auto* Panel1 = new QWidget(this);
     Panel1->setFixedHeight(41);
@@ -263,27 +260,30 @@ std::optional<core::LinedText> ReadCompared(const QString& filename)
 
 void TFormTextCompare::OpenFile(const QString& filename, int side)
 {
-    std::optional<core::LinedText> text = ReadCompared(filename);
-    if (!text)
-        return;
-    ClearResults();
-    FComparison->SetText(side, std::move(*text));
-    FModel->SetCompared(false);
-    FormResize();
+    std::optional<core::LinedText> texts[2];
+    texts[side] = ReadCompared(filename);
+    if (texts[side])
+        ShowTexts(texts);
 }
 
 void TFormTextCompare::OpenFiles(const QString& filename1, const QString& filename2)
 {
     // the two files are independent: the second is read on a thread of its own
     auto second = std::async(std::launch::async, ReadCompared, filename2);
-    std::optional<core::LinedText> first = ReadCompared(filename1);
-    std::optional<core::LinedText> other = second.get();
+    std::optional<core::LinedText> texts[2];
+    texts[0] = ReadCompared(filename1);
+    texts[1] = second.get();
+    ShowTexts(texts);
+}
+
+void TFormTextCompare::ShowTexts(std::optional<core::LinedText> (&texts)[2])
+{
+    // each text read replaces its side, uncompared
     for (int side = 0; side < 2; ++side) {
-        std::optional<core::LinedText>& text = side == 0 ? first : other;
-        if (!text)
+        if (!texts[side])
             continue;
         ClearResults();
-        FComparison->SetText(side, std::move(*text));
+        FComparison->SetText(side, std::move(*texts[side]));
     }
     FModel->SetCompared(false);
     FormResize();
@@ -414,27 +414,31 @@ void TFormTextCompare::Recompare()
     CompareNow();
 }
 
-void TFormTextCompare::CheckBoxIgnoreCaseClick()
+core::CompareOptions TFormTextCompare::ShownOptions() const
 {
+    // the controls show the comparison's options (SetOptions); a click has changed one of them
     core::CompareOptions options = FComparison->Options();
     options.ignoreCase = CheckBoxIgnoreCase->isChecked();
-    FComparison->SetOptions(options);
+    options.ignoreWhitespace = CheckBoxIgnoreWhiteSpace->isChecked();
+    options.algorithm = ComboBox1->currentIndex() == 1 ? algND : algNP;
+    return options;
+}
+
+void TFormTextCompare::CheckBoxIgnoreCaseClick()
+{
+    FComparison->SetOptions(ShownOptions());
     Recompare();
 }
 
 void TFormTextCompare::CheckBoxIgnoreWhiteSpaceClick()
 {
-    core::CompareOptions options = FComparison->Options();
-    options.ignoreWhitespace = CheckBoxIgnoreWhiteSpace->isChecked();
-    FComparison->SetOptions(options);
+    FComparison->SetOptions(ShownOptions());
     Recompare();
 }
 
 void TFormTextCompare::ComboBox1Change()
 {
-    core::CompareOptions options = FComparison->Options();
-    options.algorithm = ComboBox1->currentIndex() == 1 ? algND : algNP;
-    FComparison->SetOptions(options);
+    FComparison->SetOptions(ShownOptions());
     Recompare();
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -74,6 +75,8 @@ protected:
 
 private:
     void OpenFile(const QString& filename, int side);
+    void ShowTexts(std::optional<core::LinedText> (&texts)[2]);
+    core::CompareOptions ShownOptions() const;
     void ClearResults();
     void Recompare();
     void SelectRow(int row);

@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 
+#include "support/Scoped.h"
 #include "support/UiTestSupport.h"
 
 #include <QAction>
@@ -27,8 +28,6 @@ class AboutBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved = {TAboutBox::OpenUrl, TAboutBox::OpenTextFile, TAboutBox::ShowError, TAboutBox::PopupMenu,
-                 TAboutBox::TickCount};
         TAboutBox::OpenUrl = [this](const QString& url) { urls << url; };
         TAboutBox::OpenTextFile = [this](const QString& fileName) { opened << fileName; };
         TAboutBox::ShowError = [this](QWidget*, const QString& text, const QString& caption) {
@@ -44,12 +43,7 @@ protected:
         box->show();
         QApplication::processEvents();
     }
-    void TearDown() override
-    {
-        delete box.data();
-        std::tie(TAboutBox::OpenUrl, TAboutBox::OpenTextFile, TAboutBox::ShowError, TAboutBox::PopupMenu,
-                 TAboutBox::TickCount) = saved;
-    }
+    void TearDown() override { delete box.data(); }
 
     // a mouse event at a point of the screen, as the window system reports it
     static void SendAt(QWidget* target, QEvent::Type type, Qt::MouseButton button, QPoint global)
@@ -71,9 +65,11 @@ protected:
         Send(target, QEvent::MouseButtonRelease, Qt::LeftButton, p);
     }
 
-    std::tuple<decltype(TAboutBox::OpenUrl), decltype(TAboutBox::OpenTextFile), decltype(TAboutBox::ShowError),
-               decltype(TAboutBox::PopupMenu), decltype(TAboutBox::TickCount)>
-        saved;
+    testsupport::ScopedValue<decltype(TAboutBox::OpenUrl)> keepOpenUrl{TAboutBox::OpenUrl};
+    testsupport::ScopedValue<decltype(TAboutBox::OpenTextFile)> keepOpenTextFile{TAboutBox::OpenTextFile};
+    testsupport::ScopedValue<decltype(TAboutBox::ShowError)> keepShowError{TAboutBox::ShowError};
+    testsupport::ScopedValue<decltype(TAboutBox::PopupMenu)> keepPopupMenu{TAboutBox::PopupMenu};
+    testsupport::ScopedValue<decltype(TAboutBox::TickCount)> keepTickCount{TAboutBox::TickCount};
     QStringList urls, opened, errors;
     std::vector<std::pair<QMenu*, QPoint>> popups;
     std::uint32_t tick = 0;

@@ -3,6 +3,7 @@
 
 #include "ui/dialogs/feedback.h"
 
+#include "support/Scoped.h"
 #include "support/TestService.h"
 
 #include <QApplication>
@@ -40,19 +41,16 @@ protected:
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     }
-    void TearDown() override
-    {
-        delete form.data();
-        TFeedbackForm::ShowMessage = nullptr;
-        TFeedbackForm::Beep = nullptr;
-        TFeedbackForm::TimeoutMs = 3000;
-    }
+    void TearDown() override { delete form.data(); }
     bool Freed()
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return form.isNull();
     }
 
+    testsupport::ScopedValue<decltype(TFeedbackForm::ShowMessage)> keepShowMessage{TFeedbackForm::ShowMessage};
+    testsupport::ScopedValue<decltype(TFeedbackForm::Beep)> keepBeep{TFeedbackForm::Beep};
+    testsupport::ScopedValue<int> keepTimeout{TFeedbackForm::TimeoutMs};
     TTestService service;
     QPointer<TFeedbackForm> form;
     std::vector<TShownMessage> messages;

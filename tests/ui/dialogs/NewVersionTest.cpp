@@ -3,6 +3,8 @@
 
 #include "ui/dialogs/newversion.h"
 
+#include "support/Scoped.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -25,7 +27,6 @@ protected:
         main.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     }
-    void TearDown() override { TNewVer::OpenUrl = nullptr; }
 
     std::unique_ptr<TNewVer> Open(const QString& downloadUrl = QStringLiteral("https://dl.example/velquist-1.4.exe"))
     {
@@ -35,6 +36,7 @@ protected:
         return notice;
     }
 
+    testsupport::ScopedValue<decltype(TNewVer::OpenUrl)> keepOpenUrl{TNewVer::OpenUrl};
     QWidget main;
     QStringList opened;
 };

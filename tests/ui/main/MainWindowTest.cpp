@@ -2,6 +2,7 @@
 // folder's files on a full disk, with planted links, as FIFOs.
 
 #include "support/FileTestSupport.h"
+#include "support/Scoped.h"
 #include "support/UiTestSupport.h"
 #include "ui/ScreenPlacement.h"
 
@@ -291,12 +292,11 @@ TEST(GeneralErrorHandler, ShowsTheMessageAndGoesOn)
         bool event(QEvent*) override { throw std::runtime_error("disk full"); }
     };
     QString shown;
-    TApplication::ExceptionSink = [&](const QString& m) { shown = m; };
+    const testsupport::ScopedValue sink(TApplication::ExceptionSink, [&](const QString& m) { shown = m; });
     Thrower t;
     QEvent e(QEvent::User);
     EXPECT_FALSE(QApplication::sendEvent(&t, &e));
     EXPECT_EQ(shown, QStringLiteral("disk full"));
-    TApplication::ExceptionSink = nullptr;
 }
 
 namespace {
@@ -306,17 +306,10 @@ namespace {
 template <class Action> QString Shown(Action action)
 {
     QString shown;
-    TApplication::ExceptionSink = [&](const QString& m) { shown = m; };
+    const testsupport::ScopedValue sink(TApplication::ExceptionSink, [&](const QString& m) { shown = m; });
     QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
     QApplication::processEvents();
-    TApplication::ExceptionSink = nullptr;
     return shown;
-}
-
-QByteArray Bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -396,9 +389,8 @@ TEST_F(MainWindowTest, AnInstalledProgramKeepsItsDataInAFreshHome)
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
     QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", home.path().toLocal8Bit());
-    qunsetenv("XDG_DATA_HOME");
+    const testsupport::ScopedEnv homeVariable("HOME", home.path().toLocal8Bit().toStdString());
+    const testsupport::ScopedEnv dataVariable("XDG_DATA_HOME", std::nullopt);
     const QString data = home.path() + QStringLiteral("/.local/share/QUILLON/Velquist/");
     Form();
     EXPECT_EQ(AppDataPath, data);
@@ -408,8 +400,6 @@ TEST_F(MainWindowTest, AnInstalledProgramKeepsItsDataInAFreshHome)
     Form().IgnoreCase1->trigger();
     EXPECT_TRUE(Bytes(data + QStringLiteral("settings.ini")).contains("IgnoreCase=ON"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("temp1.txt"))));
-    qputenv("HOME", oldHome);
-    qputenv("XDG_DATA_HOME", oldData);
 }
 
 TEST(SettingsFile, ManySectionsAndKeys)
@@ -435,7 +425,7 @@ TEST(SettingsFile, ManySectionsAndKeys)
     ini.WriteString(QStringLiteral("NEW"), QStringLiteral("a"), QStringLiteral("2"));
     ini.UpdateFile();
     // written back in the order read, the first spelling of each name kept
-    const QByteArray written = Bytes(name);
+    const QByteArray written = MainWindowTest::Bytes(name);
     EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF[Settings]\r\nKey0=0\r\nKey1=1\r\n"));
     EXPECT_TRUE(written.contains("Key7=last\r\n"));
     EXPECT_TRUE(written.endsWith("[Other]\r\nkey7=other\r\n\r\n[new]\r\nA=2\r\n\r\n"));

@@ -2,6 +2,7 @@
 // makes "Update Notifications" usable and opens the notice when one is due.
 
 #include "core/UpdateCheck.h"
+#include "support/Scoped.h"
 #include "support/TestService.h"
 #include "support/UiTestSupport.h"
 #include "ui/dialogs/newversion.h"
@@ -36,7 +37,6 @@ protected:
         core::ResetUpdateCheck();
         core::CheckSetup = core::TCheckSetup();
         core::CheckServiceUrl.clear();
-        TNewVer::OpenUrl = nullptr;
     }
     // waits for the timer to see the check finished
     void WaitForTheCheck()
@@ -53,6 +53,7 @@ protected:
     }
 
     TTestService service;
+    testsupport::ScopedValue<decltype(TNewVer::OpenUrl)> keepOpenUrl{TNewVer::OpenUrl};
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Pane commands: load, drop, save, paste and the pop-up menu.
 
 #include "support/FileTestSupport.h"
+#include "support/Scoped.h"
 #include "support/UiTestSupport.h"
 
 #include "ui/application.h"
@@ -19,25 +20,6 @@ namespace {
 
 class PaneTest : public MainWindowTest {
 protected:
-    void TearDown() override
-    {
-        TAppForm::AskOpenFileName = saveOpen;
-        TAppForm::AskSaveFileName = saveSave;
-        TApplication::ExceptionSink = nullptr;
-    }
-    QString File(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-    QByteArray Bytes(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // a drop of files as the desktop delivers it
     void Drop(TTextPane* pane, const QStringList& files)
     {
@@ -53,8 +35,9 @@ protected:
         QApplication::sendEvent(pane->viewport(), &drop);
     }
 
-    std::function<QString(QWidget*)> saveOpen = TAppForm::AskOpenFileName;
-    std::function<QString(QWidget*)> saveSave = TAppForm::AskSaveFileName;
+    testsupport::ScopedValue<decltype(TAppForm::AskOpenFileName)> keepAskOpen{TAppForm::AskOpenFileName};
+    testsupport::ScopedValue<decltype(TAppForm::AskSaveFileName)> keepAskSave{TAppForm::AskSaveFileName};
+    testsupport::ScopedValue<decltype(TApplication::ExceptionSink)> keepSink{TApplication::ExceptionSink};
 };
 
 } // namespace
@@ -63,8 +46,8 @@ TEST_F(PaneTest, LoadReplacesThePaneText)
 {
     Form();
     MemoLeft->setPlainText(QStringLiteral("old"));
-    const QString file = File(QStringLiteral("menu.txt"), "Cr\xE8me\rbr\xFBl\xE9"
-                                                          "e\r"); // Windows-1252, lone CRs
+    const QString file = WriteFile(QStringLiteral("menu.txt"), "Cr\xE8me\rbr\xFBl\xE9"
+                                                               "e\r"); // Windows-1252, lone CRs
     TAppForm::AskOpenFileName = [&](QWidget*) { return file; };
     Form().ButtonLoad1->click();
     EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("Crème\nbrûlée\n"));
@@ -96,8 +79,8 @@ TEST_F(PaneTest, DropOfSeveralFilesKeepsTheLast)
 {
     Form();
     MemoLeft->setPlainText(QStringLiteral("left"));
-    const QString a = File(QStringLiteral("a.txt"), "one\n"), b = File(QStringLiteral("b.txt"), "two\n"),
-                  c = File(QStringLiteral("c.txt"), "three\nlines\n");
+    const QString a = WriteFile(QStringLiteral("a.txt"), "one\n"), b = WriteFile(QStringLiteral("b.txt"), "two\n"),
+                  c = WriteFile(QStringLiteral("c.txt"), "three\nlines\n");
     Drop(MemoRight, {a, b, c});
     EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("three\nlines\n"));
     EXPECT_EQ(Form().Label4->text(), QStringLiteral("Lines: 2"));
@@ -107,7 +90,7 @@ TEST_F(PaneTest, DropOfSeveralFilesKeepsTheLast)
 TEST_F(PaneTest, ADropThatFailsStopsAndKeepsTheTextBefore)
 {
     Form();
-    const QString a = File(QStringLiteral("a.txt"), "first\n"), c = File(QStringLiteral("c.txt"), "never\n");
+    const QString a = WriteFile(QStringLiteral("a.txt"), "first\n"), c = WriteFile(QStringLiteral("c.txt"), "never\n");
     QString shown;
     TApplication::ExceptionSink = [&](const QString& m) { shown = m; };
     Drop(MemoLeft, {a, dir.path(), c}); // a folder in the middle
@@ -208,7 +191,7 @@ TEST_F(PaneTest, OnlyRegularFilesAreLoaded)
 TEST_F(PaneTest, AFullDiskDuringSaveKeepsTheOldFile)
 {
     Form();
-    const QString target = File(QStringLiteral("saved.txt"), "old\r\n");
+    const QString target = WriteFile(QStringLiteral("saved.txt"), "old\r\n");
     MemoLeft->setPlainText(QString(5000, u'n'));
     TAppForm::AskSaveFileName = [&](QWidget*) { return target; };
     QString shown;

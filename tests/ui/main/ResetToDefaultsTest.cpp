@@ -63,6 +63,8 @@ protected:
 
 TEST_F(ResetToDefaultsTest, TheMainWindowLoadsTheLanguageBesideTheProgram)
 {
+    core::LoadLanguageFrom(QString(), 0); // no language loaded before the window comes up
+    ASSERT_TRUE(core::LanguagesPath().isEmpty());
     Form();
     EXPECT_EQ(core::LanguagesPath(), QApplication::applicationDirPath() + QStringLiteral("/Languages"));
 }

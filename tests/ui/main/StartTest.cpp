@@ -41,19 +41,13 @@ Ran RunProcess(const QString& program, const QStringList& arguments, const QProc
 
 class StartTest : public MainWindowTest {
 protected:
-    void TearDown() override { TApplication::ExceptionSink = nullptr; }
-    QString File(const QString& name, const QByteArray& bytes)
-    {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
-    }
+    testsupport::ScopedValue<decltype(TApplication::ExceptionSink)> keepSink{TApplication::ExceptionSink};
 };
 
 TEST_F(StartTest, NoneOneOrTwoFiles)
 {
-    const QString a = File(QStringLiteral("a.txt"), "one\r\ntwo\r\n"), b = File(QStringLiteral("b.txt"), "one\n2");
+    const QString a = WriteFile(QStringLiteral("a.txt"), "one\r\ntwo\r\n"),
+                  b = WriteFile(QStringLiteral("b.txt"), "one\n2");
     struct Case {
         QStringList files;
         const char *left, *right;
@@ -81,7 +75,7 @@ TEST_F(StartTest, NoneOneOrTwoFiles)
 
 TEST_F(StartTest, AnUnreadableFileIsShownInTheErrorBoxAndTheOtherPaneKept)
 {
-    const QString good = File(QStringLiteral("good.txt"), "kept\n");
+    const QString good = WriteFile(QStringLiteral("good.txt"), "kept\n");
     const QString missing = dir.filePath(QStringLiteral("missing.txt"));
     for (const bool missingFirst : {true, false}) {
         SCOPED_TRACE(missingFirst);

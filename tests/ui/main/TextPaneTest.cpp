@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,12 +28,16 @@ protected:
     }
     void Keys(const QString& text) { QTest::keyClicks(&pane, text); }
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&pane, key, mods); }
-    // the centre of the caret, in the viewport
-    QPoint CaretPoint() const
+    // the caret, as tall as its line, in the viewport
+    QRect CaretRect() const
     {
-        return static_cast<const QWidget&>(pane).inputMethodQuery(Qt::ImCursorRectangle).toRect().center() -
-               pane.viewport()->pos();
+        return static_cast<const QWidget&>(pane)
+            .inputMethodQuery(Qt::ImCursorRectangle)
+            .toRect()
+            .translated(-pane.viewport()->pos());
     }
+    // the centre of the caret, in the viewport
+    QPoint CaretPoint() const { return CaretRect().center(); }
 
     TTextPane pane;
 };
@@ -197,8 +205,16 @@ TEST_F(TextPaneTest, VeryLongLinesEditScrollAndHitTest)
         EXPECT_EQ(pane.CaretPosition(), 6u + column);
     }
     Key(Qt::Key_Backspace); // an edit in the middle keeps the line's measure right behind it
+    // the selection is painted across the long line: a pixel row of it above the height of its
+    // x's is the highlight colour along the visible width
+    const QFontMetrics metrics(pane.font());
+    const int y = CaretRect().top() + std::max(1, (metrics.ascent() - metrics.xHeight()) / 2);
     pane.selectAll();
-    EXPECT_FALSE(pane.grab().isNull()); // paints the selection across the long line
+    const QImage image = pane.viewport()->grab().toImage();
+    int highlighted = 0;
+    for (int x = 0; x < image.width(); ++x)
+        highlighted += image.pixelColor(x, y) == pane.palette().color(QPalette::Highlight);
+    EXPECT_GT(highlighted, image.width() * 3 / 4);
     EXPECT_EQ(pane.toPlainText().size(), 6 + 30000 + 2 - 1 + 4);
 }
 

@@ -1,5 +1,6 @@
 // The result window: grid contents and colours, counters, options, Previous/Next, Copy.
 
+#include "support/Scoped.h"
 #include "support/UiTestSupport.h"
 
 #include <QCheckBox>
@@ -238,17 +239,11 @@ std::pair<QString, QString> BusyTexts()
     return {left, right};
 }
 
-// Sets the progress to show at once for the scope.
-struct ProgressAtOnce {
-    ProgressAtOnce() { TFormTextCompare::ProgressDelayMs = 0; }
-    ~ProgressAtOnce() { TFormTextCompare::ProgressDelayMs = 500; }
-};
-
 } // namespace
 
 TEST_F(ResultWindowTest, EscCancelsAComparisonAndTheTextsStay)
 {
-    const ProgressAtOnce progress;
+    const testsupport::ScopedValue progressAtOnce(TFormTextCompare::ProgressDelayMs, 0);
     const auto [left, right] = BusyTexts();
     bool progressShown = false;
     Form();
