@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace core {
@@ -292,6 +293,32 @@ char* EncodeUtf8Char(const char16_t*& t, const char16_t* end, char* o)
     return o;
 }
 
+namespace {
+
+[[noreturn]] void OutOfMemory(const std::string& fileName)
+{
+    throw TextFileError(fileName + ": not enough memory to read it");
+}
+
+struct ByteOrderMark {
+    TextEncoding encoding;
+    std::size_t length;
+};
+
+// the byte-order mark that starts data, if any
+std::optional<ByteOrderMark> FindByteOrderMark(const unsigned char* data, std::size_t size)
+{
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+        return ByteOrderMark{TextEncoding::Utf8, 3};
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE)
+        return ByteOrderMark{TextEncoding::Utf16LE, 2};
+    if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF)
+        return ByteOrderMark{TextEncoding::Utf16BE, 2};
+    return std::nullopt;
+}
+
+} // namespace
+
 DecodedText ReadTextFile(const std::string& fileName, TextEncoding encoding, const char* codePage)
 {
     return ReadTextFileAuto(fileName, codePage,
@@ -315,7 +342,7 @@ std::string ReadFileBytes(const std::string& fileName, const InputRules& rules)
         bytes.resize(size);
         return bytes;
     } catch (const std::bad_alloc&) {
-        throw TextFileError(fileName + ": not enough memory to read it");
+        OutOfMemory(fileName);
     }
 }
 
@@ -359,21 +386,21 @@ std::optional<Utf8Text> ReadUtf8File(const std::string& fileName, std::uint64_t 
             capacity *= 2;
             size += in.Read(block.get() + size, capacity - size);
         }
-        const auto* data = reinterpret_cast<const unsigned char*>(block.get());
-        if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+        const auto mark = FindByteOrderMark(reinterpret_cast<const unsigned char*>(block.get()), size);
+        if (mark && mark->encoding == TextEncoding::Utf8) {
             const std::string_view bytes(block.get() + 3, size - 3);
             if (!IsValidUtf8(bytes))
                 throw TextFileError(fileName + NoMapping);
             return Utf8Text{std::move(block), bytes};
         }
-        if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))
+        if (mark)
             return std::nullopt; // UTF-16
         const std::string_view bytes(block.get(), size);
         if (!IsValidUtf8(bytes))
             return std::nullopt;
         return Utf8Text{std::move(block), bytes};
     } catch (const std::bad_alloc&) {
-        throw TextFileError(fileName + ": not enough memory to read it");
+        OutOfMemory(fileName);
     }
 }
 
@@ -398,28 +425,19 @@ DecodedText readTextFile(const std::string& fileName, const char* codePage, Utf8
         const auto* data = reinterpret_cast<const unsigned char*>(buf.data());
         if (first) {
             first = false;
-            if (n >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
-                start = 3;
-                marked = true;
-            } else if (n >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-                result.encoding = TextEncoding::Utf16LE;
-                start = 2;
-                marked = true;
-            } else if (n >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
-                result.encoding = TextEncoding::Utf16BE;
-                start = 2;
+            if (const auto mark = FindByteOrderMark(data, n)) {
+                result.encoding = mark->encoding;
+                start = mark->length;
                 marked = true;
             }
             if (!marked && attempt == Utf8Attempt::Never) {
                 bytes.reserve(size);
-                bytes.append(buf.data(), n);
-                if (got == 0)
-                    break;
-                continue;
+            } else {
+                result.text.reserve(size);
+                platform::AdviseLargePages(result.text.data(), result.text.capacity() * sizeof(char16_t));
             }
-            result.text.reserve(size);
-            platform::AdviseLargePages(result.text.data(), result.text.capacity() * sizeof(char16_t));
-        } else if (!marked && attempt == Utf8Attempt::Never) {
+        }
+        if (!marked && attempt == Utf8Attempt::Never) { // everything goes to the code page
             bytes.append(buf.data(), n);
             if (got == 0)
                 break;
@@ -471,7 +489,7 @@ DecodedText ReadTextFileAuto(const std::string& fileName, const char* codePage, 
     try {
         return readTextFile(fileName, codePage, attempt, rules);
     } catch (const std::bad_alloc&) {
-        throw TextFileError(fileName + ": not enough memory to read it");
+        OutOfMemory(fileName);
     }
 }
 

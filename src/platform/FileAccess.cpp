@@ -134,7 +134,8 @@ int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t s
             return errno;
     }
     auto fail = [&](int err) {
-        ::close(out.fd);
+        if (out.fd >= 0)
+            ::close(out.fd);
         out.fd = -1;
         ::unlinkat(dir.fd, temp.c_str(), 0);
         return err;
@@ -154,17 +155,11 @@ int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t s
         return fail(errno);
     const int closed = ::close(out.fd);
     out.fd = -1;
-    if (closed != 0) {
-        const int err = errno;
-        ::unlinkat(dir.fd, temp.c_str(), 0);
-        return err;
-    }
+    if (closed != 0)
+        return fail(errno);
     // the rename replaces a link at name, it does not follow it
-    if (::renameat(dir.fd, temp.c_str(), dir.fd, name.c_str()) != 0) {
-        const int err = errno;
-        ::unlinkat(dir.fd, temp.c_str(), 0);
-        return err;
-    }
+    if (::renameat(dir.fd, temp.c_str(), dir.fd, name.c_str()) != 0)
+        return fail(errno);
     if (durable)
         ::fsync(dir.fd);
     return 0;

@@ -8,38 +8,21 @@
 
 namespace platform {
 
-void AdviseLargePages(void* p, std::size_t bytes)
-{
-    constexpr std::size_t From = std::size_t(4) << 20; // below this, a few faults more do not matter
-    constexpr std::uintptr_t Page = 4096;
-    if (!p || bytes < From)
-        return;
-    // madvise takes whole pages: the ones that lie entirely inside the block
-    const auto start = (reinterpret_cast<std::uintptr_t>(p) + Page - 1) & ~(Page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(Page - 1);
-    if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE); // advice only: errors do not matter
-}
-
-void PrepareBlock(void* p, std::size_t bytes)
-{
-    constexpr std::size_t From = std::size_t(64) << 10;
-    constexpr std::uintptr_t Page = 4096;
-    if (!p || bytes < From)
-        return;
-    AdviseLargePages(p, bytes);
-    const auto start = (reinterpret_cast<std::uintptr_t>(p) + Page - 1) & ~(Page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(Page - 1);
-    if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start,
-                  MADV_POPULATE_WRITE); // fails harmlessly before Linux 5.14
-}
-
 namespace {
 
+constexpr std::uintptr_t Page = 4096;
 constexpr std::size_t HugePage = std::size_t{2} << 20;
-// below this, the ordinary allocator serves
+// below this, a few faults more do not matter, and the ordinary allocator serves
 constexpr std::size_t LargeFrom = std::size_t{4} << 20;
+
+// madvise takes whole pages: calls it on the ones that lie entirely inside the block
+void AdviseWholePages(void* p, std::size_t bytes, int advice)
+{
+    const auto start = (reinterpret_cast<std::uintptr_t>(p) + Page - 1) & ~(Page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(Page - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, advice); // advice only: errors do not matter
+}
 
 std::size_t MappedSize(std::size_t bytes)
 {
@@ -47,6 +30,21 @@ std::size_t MappedSize(std::size_t bytes)
 }
 
 } // namespace
+
+void AdviseLargePages(void* p, std::size_t bytes)
+{
+    if (p && bytes >= LargeFrom)
+        AdviseWholePages(p, bytes, MADV_HUGEPAGE);
+}
+
+void PrepareBlock(void* p, std::size_t bytes)
+{
+    constexpr std::size_t From = std::size_t(64) << 10;
+    if (!p || bytes < From)
+        return;
+    AdviseLargePages(p, bytes);
+    AdviseWholePages(p, bytes, MADV_POPULATE_WRITE); // fails harmlessly before Linux 5.14
+}
 
 void* AllocateLarge(std::size_t bytes)
 {

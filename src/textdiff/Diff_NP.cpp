@@ -100,19 +100,27 @@ void TNPDiff::SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2,
     while (!FDisjointList.empty()) {
         const TPendingRange r = FDisjointList.back();
         FDisjointList.pop_back();
-        if (r.len1 <= 0) {
-            AppendChange(acc, r.offset1, r.len2, ckAdd);
-        } else if (r.len2 <= 0) {
-            AppendChange(acc, r.offset1, r.len1, ckDelete);
-        } else if (r.len1 == 1 && r.len2 == 1) {
-            AppendChange(acc, r.offset1, 1, ckDelete);
-            AppendChange(acc, r.offset1, 1, ckAdd);
-        } else {
+        if (!SolveTrivial(acc, r)) {
             const TSplit s = DisjointSplit(r.len1, r.len2);
             FDisjointList.push_back({r.offset1 + s.x, r.offset2 + s.y, r.len1 - s.x, r.len2 - s.y});
             FDisjointList.push_back({r.offset1, r.offset2, s.x, s.y});
         }
     }
+}
+
+template <class Access> bool TNPDiff::SolveTrivial(const Access& acc, const TPendingRange& r)
+{
+    if (!Trivial(r))
+        return false;
+    if (r.len1 <= 0) {
+        AppendChange(acc, r.offset1, r.len2, ckAdd);
+    } else if (r.len2 <= 0) {
+        AppendChange(acc, r.offset1, r.len1, ckDelete);
+    } else {
+        AppendChange(acc, r.offset1, 1, ckDelete);
+        AppendChange(acc, r.offset1, 1, ckAdd);
+    }
+    return true;
 }
 
 template <class Access> void TNPDiff::Trim(const Access& acc, TPendingRange& r)
@@ -141,20 +149,9 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
 {
     TPendingRange r = pending.range;
     Trim(acc, r);
+    if (SolveTrivial(acc, r))
+        return;
     const std::int32_t o1 = r.offset1, o2 = r.offset2, M = r.len1, N = r.len2;
-    if (M <= 0) {
-        AppendChange(acc, o1, N, ckAdd);
-        return;
-    }
-    if (N <= 0) {
-        AppendChange(acc, o1, M, ckDelete);
-        return;
-    }
-    if (M == 1 && N == 1) {
-        AppendChange(acc, o1, 1, ckDelete);
-        AppendChange(acc, o1, 1, ckAdd);
-        return;
-    }
     TCut cut = pending.cut;
     if (pending.state != TPending::Cut) { // not found ahead
         if (SolveAsDisjoint(acc, o1, o2, M, N)) {
@@ -528,8 +525,7 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
             }
             Trim(acc, r);
             TCut cut{};
-            const bool found = r.len1 > 0 && r.len2 > 0 && !(r.len1 == 1 && r.len2 == 1) &&
-                               !SolveAsDisjoint(common, acc, r.offset1, r.offset2, r.len1, r.len2) &&
+            const bool found = !Trivial(r) && !SolveAsDisjoint(common, acc, r.offset1, r.offset2, r.len1, r.len2) &&
                                FindCut(acc, band, r, cut, [this] { return Stopped(); });
             {
                 const std::lock_guard lock(FListLock);

@@ -54,6 +54,10 @@ private:
     template <class Access> bool Run(const Access& acc);
     template <class Access> void DiffRange(const Access& acc, const TPending& pending);
     // Leaves out the common ends of a range (and what lies beyond the inputs).
+    // One side empty, or one element on each: the records need no search.
+    static bool Trivial(const TPendingRange& r) { return r.len1 <= 0 || r.len2 <= 0 || (r.len1 == 1 && r.len2 == 1); }
+    // Appends the records of a trivial range; false for any other.
+    template <class Access> bool SolveTrivial(const Access& acc, const TPendingRange& r);
     template <class Access> static void Trim(const Access& acc, TPendingRange& r);
     // where a band search goes on: the sweep, and the band of the sweep before it
     struct TResume {
