@@ -33,7 +33,7 @@ bool IsFolderWritable(const QString& folder);
 
 // The data folder, ending in '/': the program's folder when writable (and not writable by
 // everybody), otherwise userHome/CompanyName/ProductName/, created with every missing folder
-// on the way.
+// on the way, each for the user alone (0700).
 QString ChooseAppDataPath(const QString& programFolder, const QString& userHome, const QString& companyName,
                           const QString& productName);
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
+#include <QUrl>
 
 #include <charconv>
 #include <cstdint>
@@ -158,6 +159,17 @@ bool IsNumericVersion(const QString& version)
     return first != last && error == std::errc() && end == last;
 }
 
+bool IsServiceAddress(const QString& url, const QString& serviceHost)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    const QString host = QUrl(QStringLiteral("http://") + serviceHost, QUrl::StrictMode).host();
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || host.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    const QString named = address.host(); // lower case
+    return named == host || named.endsWith(u'.' + host);
+}
+
 TChecker::TChecker()
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater); // frees itself
@@ -243,12 +255,21 @@ void TChecker::CheckNow()
                     AddCheckError(QStringLiteral("INVALIDSERVERRESPONSE"));
             }
             if (!CheckFailed) {
+                // values of unreasonable length are taken as none, and never stored
                 if (lines.size() >= 1) {
                     NewVersion = ExtractTagValue(lines[0], QStringLiteral("version"));
+                    if (NewVersion.size() > MaxVersionLength)
+                        NewVersion.clear();
                     WriteText(QStringLiteral("CurrentVersion"), NewVersion);
                 }
                 if (lines.size() >= 2) {
                     DownloadUrl = ExtractTagValue(lines[1], QStringLiteral("url"));
+                    // anyone on the way can answer a plain request: its address is taken only
+                    // when it leads to the service itself (else the notice opens the home page)
+                    if (DownloadUrl.size() > MaxUrlLength ||
+                        (outcome.Route != TPostOutcome::prSecure &&
+                         !IsServiceAddress(DownloadUrl, CheckServiceUrl.section(u'/', 0, 0))))
+                        DownloadUrl.clear();
                     WriteText(QStringLiteral("CurrentURL"), ScrambleText(DownloadUrl));
                 }
                 if (NewVersion != CheckSetup.AppVersion && IsNumericVersion(NewVersion) && ShowUpdateValue == 1 &&

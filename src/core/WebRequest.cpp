@@ -88,17 +88,28 @@ QString PostForm(const QString& url, const QStringList& fields, int timeoutMs)
 
     std::unique_ptr<QNetworkReply> reply(client.post(request, FormBody(fields)));
     QEventLoop loop;
-    QTimer limit; // the connection's, then the answer's time-out
+    // one deadline for the whole exchange: a service that sends its answer a byte at a time
+    // cannot hold the request open
+    QTimer limit;
     limit.setSingleShot(true);
     const char* limitMessage = "The connection to the server timed out.";
-    bool timedOut = false, cancelled = false;
-    auto waitForAnswer = [&] {
-        limitMessage = "The server did not answer in time.";
-        limit.start(timeoutMs);
+    bool timedOut = false, cancelled = false, tooLarge = false;
+    QByteArray body;
+    auto answering = [&] { limitMessage = "The server did not answer in time."; };
+    auto take = [&] {
+        answering();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((length.isValid() && length.toLongLong() > MaxAnswerBytes) ||
+            body.size() + reply->bytesAvailable() > MaxAnswerBytes) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        body += reply->readAll();
     };
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, waitForAnswer);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, waitForAnswer);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, waitForAnswer);
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, answering);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, take);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         reply->abort();
@@ -125,9 +136,12 @@ QString PostForm(const QString& url, const QStringList& fields, int timeoutMs)
         throw PostError(limitMessage);
     if (cancelled)
         throw PostError("The request was cancelled.");
+    if (!tooLarge)
+        take(); // what came with the end
+    if (tooLarge)
+        throw PostError("The server's answer is too large.");
     if (reply->error() != QNetworkReply::NoError && !IsStatusOnly(*reply))
         throw PostError(reply->errorString().toStdString());
-    const QByteArray body = reply->readAll();
     return DecodeBody(body, reply->header(QNetworkRequest::ContentTypeHeader).toString());
 }
 

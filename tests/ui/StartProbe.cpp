@@ -1,5 +1,6 @@
 // Starts the program exactly as velquist does, then prints what its panes hold and what the
 // comparison counted, and ends. The tests run it in velquist's place (as git's difftool).
+// VELQUIST_PROBE_FOLDER names a program folder to use instead of a fresh one.
 
 #include "ui/Startup.h"
 #include "ui/application.h"
@@ -15,11 +16,12 @@
 int main(int argc, char** argv)
 {
     QTemporaryDir folder; // settings and hand-over files stay out of the build tree
+    const QByteArray shared = qgetenv("VELQUIST_PROBE_FOLDER"); // a program folder several probes share
     TApplication::ExceptionSink = [](const QString& message) {
         std::printf("error box: %s\n", message.toLocal8Bit().constData());
     };
     StartupOptions start;
-    start.programFolder = folder.path();
+    start.programFolder = shared.isEmpty() ? folder.path() : QString::fromLocal8Bit(shared);
     start.contactService = false;
     start.started = [](TAppForm& form) {
         for (const auto* pane : {static_cast<TTextPane*>(MemoLeft), static_cast<TTextPane*>(MemoRight)})

@@ -105,7 +105,7 @@ void TChoicePanel::mousePressEvent(QMouseEvent* event)
     emit mouseDown(event->button());
 }
 
-int TFeedbackForm::TimeoutMs = 3000;
+int TFeedbackForm::TimeoutMs = 6000;
 
 std::function<void(QWidget*, const QString&, const QString&, QMessageBox::Icon)> TFeedbackForm::ShowMessage =
     [](QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon) {

@@ -51,7 +51,8 @@ public:
 
     QString FeedbackServiceUrl() const { return FServiceHost + QStringLiteral("/php/feedback.php"); }
 
-    // The time-out of each of the two attempts, for connecting and for the answer.
+    // The time-out of each of the two attempts, for the whole exchange: the window waits at most
+    // twice this long.
     static int TimeoutMs;
     // Shows a message box; tests replace it.
     static std::function<void(QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon)>

@@ -7,6 +7,7 @@
 #include "core/UpdateCheck.h"
 #include "platform/ProgramFile.h"
 #include "platform/ProgramStart.h"
+#include "platform/RunFolder.h"
 #include "platform/Shell.h"
 #include "ui/BusyCursor.h"
 #include "ui/ScreenPlacement.h"
@@ -37,6 +38,7 @@
 #include <future>
 
 QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
+QString HandOverPath;
 TMemoLeft* MemoLeft = nullptr;
 TMemoRight* MemoRight = nullptr;
 
@@ -211,6 +213,10 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     AppDataPath = core::ChooseAppDataPath(programFolder, QString::fromStdString(platform::UserAppDataFolder()),
                                           CompanyName, ProductName);
     FSettingsIni = std::make_unique<core::IniFile>(AppDataPath + QStringLiteral("settings.ini"));
+    FRunFolder = std::make_unique<platform::RunFolder>();
+    HandOverPath = FRunFolder->Create(QFile::encodeName(AppDataPath).toStdString()) == 0
+                       ? QFile::decodeName(QByteArray::fromStdString(FRunFolder->Path()))
+                       : AppDataPath; // its writes fail there too, and say so
 
     setFont(StandInFont(11));
 
@@ -335,8 +341,8 @@ void TAppForm::FormResize()
 
 void TAppForm::closeEvent(QCloseEvent* event)
 {
-    QFile::remove(AppDataPath + QStringLiteral("temp1.txt"));
-    QFile::remove(AppDataPath + QStringLiteral("temp2.txt"));
+    QFile::remove(HandOverPath + QStringLiteral("temp1.txt"));
+    QFile::remove(HandOverPath + QStringLiteral("temp2.txt"));
     // comparisons still running end now, so that the program can
     for (const auto& w : FResultWindows)
         if (w) {
@@ -533,7 +539,7 @@ void TAppForm::WriteHandOverFiles()
     // straight from the panes' own storage, without a copy of the texts, the two files at once
     const std::u16string_view texts[2] = {MemoLeft->TextView(), MemoRight->TextView()};
     auto write = [](const QString& name, std::u16string_view text) {
-        core::SaveTextUtf8(AppDataPath + name, QStringView(text.data(), static_cast<qsizetype>(text.size())), true,
+        core::SaveTextUtf8(HandOverPath + name, QStringView(text.data(), static_cast<qsizetype>(text.size())), true,
                            core::WriteTarget::HandOverFile);
     };
     auto second = std::async(std::launch::async, write, QStringLiteral("temp2.txt"), texts[1]);
@@ -557,7 +563,7 @@ void TAppForm::ButtonCompareClick()
         core::WriteShowLineChanges(*FSettingsIni, show);
     };
     WriteHandOverFiles();
-    form->OpenFiles(AppDataPath + QStringLiteral("temp1.txt"), AppDataPath + QStringLiteral("temp2.txt"));
+    form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));
     // shown before it compares, so that a long comparison can show its progress and be
     // cancelled or closed
     form->show();

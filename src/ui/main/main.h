@@ -20,6 +20,9 @@ class QSplitter;
 class QTimer;
 class TFormTextCompare;
 class TNewVer;
+namespace platform {
+class RunFolder;
+}
 
 // The two text panes; alike but for the global each fills.
 class TMemoLeft : public TTextPane {
@@ -35,6 +38,8 @@ public:
 
 // Program identity, set once while the main window is created.
 extern QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
+// This running copy's own folder for COMPARE's hand-over files, inside the data folder, ending in '/'.
+extern QString HandOverPath;
 extern TMemoLeft* MemoLeft;
 extern TMemoRight* MemoRight;
 
@@ -119,4 +124,5 @@ private:
     bool FShowLineChanges = true;
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
     std::unique_ptr<TNewVer> FNewVer;
+    std::unique_ptr<platform::RunFolder> FRunFolder; // holds HandOverPath
 };

@@ -217,6 +217,23 @@ TEST_F(FeedbackTest, UnreachableServiceLeavesTheWindowOpen)
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("a@b.co"));
 }
 
+TEST_F(FeedbackTest, AServiceThatTricklesItsAnswerReleasesTheWindowAtTheDeadline)
+{
+    // a byte every 100 ms: the window used to wait for the whole 4 s answer on each route (and
+    // for ever for an endless one), taking no input
+    service.Body = TTestService::bmTrickle;
+    service.TrickleMs = 100;
+    service.Answer = QByteArray(38, ' ') + "OK";
+    TFeedbackForm::TimeoutMs = 700;
+    form->Memo1->setPlainText(QStringLiteral("Text"));
+    form->BitBtn1Click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, NotDelivered);
+    EXPECT_TRUE(form->isEnabled());
+    form->close(); // closes again
+    EXPECT_TRUE(Freed());
+}
+
 TEST_F(FeedbackTest, TranslatedChoiceIsSentInEnglishWithTheTranslationInBrackets)
 {
     form->Panel4->SetCaption(QStringLiteral("Gefällt mir!"));

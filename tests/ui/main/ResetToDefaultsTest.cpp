@@ -122,8 +122,8 @@ TEST_F(ResetToDefaultsTest, YesDeletesTheSettingsRestartsAndTerminates)
     EXPECT_EQ(seen.buttons, QStringList({"Yes", "No"}));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("settings.ini"))));
     EXPECT_EQ(started, QStringList{QApplication::applicationFilePath()});
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("temp1.txt")))); // no close handler on this path
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("temp2.txt"))));
+    EXPECT_TRUE(QFile::exists(HandOverPath + QStringLiteral("temp1.txt"))); // no close handler on this path
+    EXPECT_TRUE(QFile::exists(HandOverPath + QStringLiteral("temp2.txt")));
 
     // the restarted program comes up with the defaults
     form.reset();
