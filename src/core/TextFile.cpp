@@ -46,8 +46,8 @@ public:
                 FOpen = false;
                 return;
             }
-            throw TextFileError(fileName + (rules.allowStreams ? ": a device, not a file or a pipe"
-                                                               : ": not a regular file"));
+            throw TextFileError(fileName +
+                                (rules.allowStreams ? ": a device, not a file or a pipe" : ": not a regular file"));
         case platform::InputFile::Opened::Failed:
             fail(fileName, FFile.Error());
         }

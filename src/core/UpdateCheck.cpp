@@ -6,6 +6,8 @@
 #include "WebRequest.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QUrl>
@@ -40,6 +42,14 @@ constexpr QChar CR = u'\r';
 constexpr std::uint16_t ScrambleMul = 0xA3C5, ScrambleAdd = 0x2F19;
 
 QPointer<TChecker> RunningChecker; // main thread
+
+// The store's file is the user's alone: what the check keeps is nobody else's business.
+void SyncPrivately(QSettings& store)
+{
+    store.sync();
+    if (const QString file = store.fileName(); !file.isEmpty() && QFileInfo(file).isFile())
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 std::unique_ptr<QSettings> OpenCheckStore()
 {
@@ -223,7 +233,7 @@ void TChecker::CheckNow()
         WriteText(QStringLiteral("LastUpdateCheck"), today);
         WriteInteger(QStringLiteral("LastUpdateCheckCount"), count);
         if (CheckStore)
-            CheckStore->sync(); // counted even if the program ends during the request
+            SyncPrivately(*CheckStore); // counted even if the program ends during the request
 
         try {
             QStringList fields{QStringLiteral("cmd=check"), QStringLiteral("appname=") + CheckSetup.AppTitle,
@@ -282,7 +292,7 @@ void TChecker::CheckNow()
     }
 
     if (CheckStore) {
-        CheckStore->sync();
+        SyncPrivately(*CheckStore);
         if (QCoreApplication* app = QCoreApplication::instance(); app && CheckStore->thread() != app->thread())
             CheckStore->moveToThread(app->thread()); // the menu item writes through it afterwards
     }
@@ -324,7 +334,7 @@ void WriteShowUpdate(int value)
     if (!CheckStore)
         CheckStore = OpenCheckStore();
     WriteInteger(QStringLiteral("ShowUpdate"), value);
-    CheckStore->sync();
+    SyncPrivately(*CheckStore);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "WordDocument.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -209,11 +210,10 @@ bool IsWordInstalled()
 
 std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::uint64_t maxBytes)
 {
-    const QString source = QString::fromStdString(fileName);
-    const QFileInfo sourceInfo(source);
-    if (!sourceInfo.exists())
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0)
         fail(fileName, QStringLiteral("no such file"));
-    if (!sourceInfo.isFile())
+    if (!S_ISREG(st.st_mode))
         fail(fileName, QStringLiteral("not a regular file"));
     const QString program = converter();
     if (program.isEmpty())
@@ -222,6 +222,21 @@ std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::ui
     if (!work.isValid() ||
         !QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         fail(fileName, QStringLiteral("no private temporary folder"));
+    // a name that is not UTF-8 cannot be passed on as text: the converter gets a link to it
+    QString source = QString::fromStdString(fileName);
+    if (source.toStdString() != fileName) {
+        const auto dot = fileName.find_last_of("./");
+        const std::string suffix = dot != std::string::npos && fileName[dot] == '.' ? fileName.substr(dot) : "";
+        const QString link = work.filePath(QStringLiteral("document") + QString::fromLatin1(suffix.c_str()));
+        const std::string target =
+            fileName.front() == '/' ? fileName : QDir::currentPath().toStdString() + '/' + fileName;
+        if (suffix.find_first_not_of(".abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") !=
+                std::string::npos ||
+            ::symlink(target.c_str(), QFile::encodeName(link).constData()) != 0)
+            fail(fileName, QStringLiteral("no private temporary folder"));
+        source = link;
+    }
+    const QFileInfo sourceInfo(source);
     const QString profile = work.filePath(QStringLiteral("profile"));
     const QString outDir = work.filePath(QStringLiteral("out"));
     if (!writeSafeProfile(profile))
@@ -232,7 +247,8 @@ std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::ui
     QProcess process;
     static std::atomic<unsigned> conversions{0};
     const QByteArray mark = QByteArray(MarkName) + '=' + QByteArray::number(::getpid()) + '-' +
-                            QByteArray::number(++conversions) + '-' + QByteArray::number(QRandomGenerator::global()->generate());
+                            QByteArray::number(++conversions) + '-' +
+                            QByteArray::number(QRandomGenerator::global()->generate());
     ConversionCleanup cleanup(process, work, mark); // ended before the folder is removed
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(MarkName), QString::fromLatin1(mark.mid(mark.indexOf('=') + 1)));

@@ -24,7 +24,8 @@ inline constexpr int WordTimeoutMs = 120000;
 // blocks every fetch of linked content (no external links, no network); converts nothing when
 // that profile cannot be written. After timeoutMs, and after every conversion, every process of
 // the conversion is ended (its group, everything below the converter, and whatever left both
-// but carries the conversion's mark in its environment) and the folder removed. Throws std::runtime_error naming the file.
+// but carries the conversion's mark in its environment) and the folder removed. Throws std::runtime_error naming the
+// file.
 std::u16string WordDocToText(const std::string& fileName, int timeoutMs = WordTimeoutMs,
                              std::uint64_t maxBytes = 0xFFFFFFFFu);
 

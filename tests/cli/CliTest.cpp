@@ -234,9 +234,10 @@ TEST_F(Cli, DevicesAreRefusedWithoutReading)
 TEST_F(Cli, AFileNameThatIsNotUtf8IsOpened)
 {
     const auto named = File("caf\xE9.txt", "same\n"), other = File("b.txt", "same\n");
-    const Result r = Run("--stats '" + named + "' " + other);
+    auto quoted = [](std::string name) { return name.insert(0, 1, '\'').append(1, '\''); };
+    const Result r = Run("--stats " + quoted(named) + " " + other);
     EXPECT_EQ(r.status, 0) << r.out;
-    const Result missing = Run("'" + (dir_ / "gon\xE9.txt").string() + "' " + other);
+    const Result missing = Run(quoted((dir_ / "gon\xE9.txt").string()) + " " + other);
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.out.find("gon\xE9.txt: No such file or directory"), std::string::npos) << missing.out;
 }

@@ -217,7 +217,7 @@ public:
         QFile script(bin() + QStringLiteral("/soffice"));
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\n"
-                     "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n" +
+                     "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; last=$1; shift; done\n" +
                      body);
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -326,6 +326,16 @@ TEST(DocumentImport, WordConversionEndsItsWholeProcessGroupAndLeavesNothing)
         EXPECT_FALSE(fake.Runs("helper"));
         EXPECT_EQ(fake.LeftInTemp(), QStringList());
     }
+}
+
+TEST(DocumentImport, AWordDocumentWhoseNameIsNotUtf8IsConverted)
+{
+    // the name used to go through text, which lost its bytes: "no such file"
+    FakeConverter fake("base=$(basename \"$last\")\nprintf 'converted\\n' > \"$out/${base%.*}.txt\"\n");
+    const std::string doc = fake.files.dir.path().toStdString() + "/r\xE9port.docx"; // as its bytes
+    std::ofstream(doc, std::ios::binary) << "PK";
+    EXPECT_EQ(platform::WordDocToText(doc, 60000), u"converted\n");
+    EXPECT_EQ(fake.LeftInTemp(), QStringList());
 }
 
 TEST(DocumentImport, NoConversionWithoutTheSafetySettings)

@@ -268,7 +268,24 @@ TEST(TextFile, TheSizeIsBoundedAndCheckedBeforeReading)
     InputRules streams;
     streams.allowStreams = true;
     streams.maxBytes = 1 << 20;
-    ExpectError("/dev/zero", "too large",
+    { // an endless pipe
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::thread writer([&] {
+            const std::string zeros(65536, '\0');
+            std::signal(SIGPIPE, SIG_IGN);
+            while (::write(fds[1], zeros.data(), zeros.size()) > 0) {
+            }
+        });
+        const std::string name = "/dev/fd/" + std::to_string(fds[0]);
+        ExpectError(name, "too large",
+                    [&] { ReadTextFileAuto(name, "CP1252", Utf8Attempt::ThenCodePage, streams); });
+        ::close(fds[0]); // the writer ends
+        writer.join();
+        ::close(fds[1]);
+    }
+    // a device is no stream of text: refused without a byte read
+    ExpectError("/dev/zero", "a device",
                 [&] { ReadTextFileAuto("/dev/zero", "CP1252", Utf8Attempt::ThenCodePage, streams); });
     EXPECT_EQ(ThroughPipe(std::string(100, 'a'), Utf8Attempt::ThenCodePage, 100).text.size(), 100u);
     EXPECT_THROW(ThroughPipe(std::string(101, 'a'), Utf8Attempt::ThenCodePage, 100), TextFileError);

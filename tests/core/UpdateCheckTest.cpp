@@ -8,11 +8,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using testsupport::TTestService;
 
@@ -281,21 +284,37 @@ TEST_F(UpdateCheckTest, StoppingGivesUpARequestStillWaitingForTheService)
     EXPECT_FALSE(core::UpdateNoticeDue);
 }
 
+TEST_F(UpdateCheckTest, TheStoreIsTheUsersAlone)
+{
+    const mode_t oldMask = ::umask(022);
+    auto mode = [this] {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(StorePath()).constData(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    Start();
+    EXPECT_EQ(mode(), 0600u);
+    core::DisableUpdateNotifications();
+    EXPECT_EQ(mode(), 0600u);
+    ::umask(oldMask);
+}
+
 TEST_F(UpdateCheckTest, AServiceThatTricklesOrFloodsItsAnswerStillEndsTheCheck)
 {
     // a trickled answer used to keep the check (and its menu item) waiting for ever; a flood
     // was kept whole in memory
-    core::CheckSetup.TimeoutMs = 1000;
     const struct {
         TTestService::TBodyMode body;
+        int timeoutMs;
         const char* message;
-    } cases[] = {{TTestService::bmTrickle, "The server did not answer in time."},
-                 {TTestService::bmHuge, "The server's answer is too large."}};
+    } cases[] = {{TTestService::bmTrickle, 1500, "The server did not answer in time."}, // of 10 s
+                 {TTestService::bmHuge, 20000, "The server's answer is too large."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         today = today.addDays(1);
+        core::CheckSetup.TimeoutMs = c.timeoutMs;
         service.Body = c.body;
-        service.TrickleMs = 50;
+        service.TrickleMs = 100;
         service.Answer = Answer("1.4");
         service.HugeBytes = qint64(64) << 20;
         Start();
@@ -330,8 +349,7 @@ TEST_F(UpdateCheckTest, OverlongValuesAreNotKept)
         EXPECT_EQ(core::NewVersion, QLatin1String(c.newVersion));
         EXPECT_EQ(Stored(QStringLiteral("CurrentVersion")).toString(), QLatin1String(c.newVersion));
         EXPECT_EQ(core::DownloadUrl, QLatin1String(c.downloadUrl));
-        EXPECT_EQ(core::UnscrambleText(Stored(QStringLiteral("CurrentURL")).toString()),
-                  QLatin1String(c.downloadUrl));
+        EXPECT_EQ(core::UnscrambleText(Stored(QStringLiteral("CurrentURL")).toString()), QLatin1String(c.downloadUrl));
     }
 }
 

@@ -157,14 +157,14 @@ TEST_F(WebRequestTest, SchemeInCapitalsTakesTheSecureRoute)
 TEST_F(WebRequestTest, AnAnswerTrickledInEndsAtTheOneDeadline)
 {
     // the headers, then a byte every 100 ms: each byte used to start the time-out again, so the
-    // 4 s answer came through a 1 s limit (and one sent for ever held the request for ever)
+    // 8 s answer came through a 2 s limit (and one sent for ever held the request for ever)
     service.Body = TTestService::bmTrickle;
     service.TrickleMs = 100;
-    service.Answer = QByteArray(38, ' ') + "OK";
+    service.Answer = QByteArray(78, ' ') + "OK";
     for (const char* scheme : {"http://", "https://"}) {
         SCOPED_TRACE(scheme);
         try {
-            const QString text = core::PostForm(QLatin1String(scheme) + service.Address(), {}, 1000);
+            const QString text = core::PostForm(QLatin1String(scheme) + service.Address(), {}, 2000);
             ADD_FAILURE() << "answered: " << text.size() << " characters";
         } catch (const core::PostError& e) {
             EXPECT_STREQ(e.what(), "The server did not answer in time.");

@@ -400,7 +400,7 @@ TEST_F(MainWindowTest, LinksInTheDataFolderAreNeitherReadNorFollowed)
     for (const char* name : {"temp1.txt", "temp2.txt"})
         EXPECT_FALSE(QFileInfo(HandOverPath + QLatin1String(name)).isSymLink()) << name;
     EXPECT_EQ(Bytes(HandOverPath + QStringLiteral("temp2.txt")), QByteArray("\xEF\xBB\xBF"
-                                                                             "a\r\nc"));
+                                                                            "a\r\nc"));
 }
 
 TEST_F(MainWindowTest, ASettingsFileThatIsNoRegularFileDoesNotStopTheStart)
