@@ -76,7 +76,7 @@ QByteArray FormBody(const QStringList& fields)
     return body;
 }
 
-QString PostForm(const QString& url, const QStringList& fields, int timeoutMs)
+QString PostForm(const QString& url, const QStringList& fields, int timeoutMs, const std::atomic<bool>* cancel)
 {
     const bool secure = url.toLower().startsWith(QLatin1String("https://"));
     QNetworkAccessManager client; // this call's own
@@ -114,10 +114,10 @@ QString PostForm(const QString& url, const QStringList& fields, int timeoutMs)
         timedOut = true;
         reply->abort();
     });
-    // a worker asked to stop (the program ends) gives up at once
+    // a worker asked to stop (the program ends), or a cancelled request, gives up at once
     QTimer stopCheck;
     QObject::connect(&stopCheck, &QTimer::timeout, &loop, [&] {
-        if (QThread::currentThread()->isInterruptionRequested()) {
+        if (QThread::currentThread()->isInterruptionRequested() || (cancel && cancel->load())) {
             cancelled = true;
             reply->abort();
         }
@@ -145,18 +145,23 @@ QString PostForm(const QString& url, const QStringList& fields, int timeoutMs)
     return DecodeBody(body, reply->header(QNetworkRequest::ContentTypeHeader).toString());
 }
 
-TPostOutcome PostToService(const QString& serviceUrl, const QStringList& fields, int timeoutMs)
+TPostOutcome PostToService(const QString& serviceUrl, const QStringList& fields, int timeoutMs,
+                           const std::atomic<bool>* cancel)
 {
     TPostOutcome outcome;
     try {
-        outcome.Text = PostForm(QStringLiteral("https://") + serviceUrl, fields, timeoutMs);
+        outcome.Text = PostForm(QStringLiteral("https://") + serviceUrl, fields, timeoutMs, cancel);
         outcome.Route = TPostOutcome::prSecure;
         return outcome;
     } catch (const std::exception& e) {
         outcome.SecureError = QString::fromUtf8(e.what());
     }
+    if (cancel && cancel->load()) {
+        outcome.PlainError = outcome.SecureError;
+        return outcome;
+    }
     try {
-        outcome.Text = PostForm(QStringLiteral("http://") + serviceUrl, fields, timeoutMs);
+        outcome.Text = PostForm(QStringLiteral("http://") + serviceUrl, fields, timeoutMs, cancel);
         outcome.Route = TPostOutcome::prPlain;
     } catch (const std::exception& e) {
         outcome.PlainError = QString::fromUtf8(e.what());

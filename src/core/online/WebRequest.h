@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace core {
@@ -22,8 +23,10 @@ QByteArray FormBody(const QStringList& fields);
 // goes over TLS, verified against the system's certificate store. timeoutMs bounds the whole
 // exchange (connecting, sending, the headers and the body of the answer), and an answer of more
 // than MaxAnswerBytes is refused as soon as it passes the limit. The HTTP status is not looked
-// at. Throws PostError.
-QString PostForm(const QString& url, const QStringList& fields, int timeoutMs);
+// at. Setting *cancel (checked every 50 ms, as a worker's interruption request is) gives up at
+// once. Throws PostError.
+QString PostForm(const QString& url, const QStringList& fields, int timeoutMs,
+                 const std::atomic<bool>* cancel = nullptr);
 
 // The most bytes an answer of the service may have (its answers are a few short lines).
 inline constexpr qint64 MaxAnswerBytes = 64 * 1024;
@@ -38,8 +41,10 @@ struct TPostOutcome {
 };
 
 // Posts to "https://" + serviceUrl, and when that fails to "http://" + serviceUrl, each route
-// bounded by timeoutMs as PostForm. Never throws for the network.
-TPostOutcome PostToService(const QString& serviceUrl, const QStringList& fields, int timeoutMs);
+// bounded by timeoutMs as PostForm; a cancelled request tries no further route. Never throws
+// for the network.
+TPostOutcome PostToService(const QString& serviceUrl, const QStringList& fields, int timeoutMs,
+                           const std::atomic<bool>* cancel = nullptr);
 
 // The value of a line "<name>value</name>" (name lower-cased, the line taken as it is), or "".
 QString ExtractTagValue(const QString& line, const QString& name);

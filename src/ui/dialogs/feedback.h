@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QMessageBox>
 
+#include <atomic>
 #include <functional>
 
 class QLabel;
@@ -75,4 +76,5 @@ private:
 
     QString FAppTitle, FAppVersion, FServiceHost;
     bool FSending = false;
+    std::atomic<bool> FCancelSending{false}; // the window was closed while sending
 };

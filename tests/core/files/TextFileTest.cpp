@@ -278,8 +278,7 @@ TEST(TextFile, TheSizeIsBoundedAndCheckedBeforeReading)
             }
         });
         const std::string name = "/dev/fd/" + std::to_string(fds[0]);
-        ExpectError(name, "too large",
-                    [&] { ReadTextFileAuto(name, "CP1252", Utf8Attempt::ThenCodePage, streams); });
+        ExpectError(name, "too large", [&] { ReadTextFileAuto(name, "CP1252", Utf8Attempt::ThenCodePage, streams); });
         ::close(fds[0]); // the writer ends
         writer.join();
         ::close(fds[1]);

@@ -7,12 +7,14 @@
 #include "support/TestService.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +234,23 @@ TEST_F(FeedbackTest, AServiceThatTricklesItsAnswerReleasesTheWindowAtTheDeadline
     EXPECT_TRUE(form->isEnabled());
     form->close(); // closes again
     EXPECT_TRUE(Freed());
+}
+
+TEST_F(FeedbackTest, ClosingTheWindowWhileItSendsGivesUpAtOnce)
+{
+    // Alt+F4 during the wait used to do nothing until both tries had timed out
+    service.Secure = TTestService::smSilent;
+    service.Plain = TTestService::pmSilent;
+    TFeedbackForm::TimeoutMs = 10000;
+    form->Memo1->setPlainText(QStringLiteral("Text"));
+    QTimer::singleShot(300, form, [this] { form->close(); }); // as the window manager asks
+    QElapsedTimer waited;
+    waited.start();
+    form->BitBtn1Click();
+    EXPECT_LT(waited.elapsed(), 10000); // long before the first try's time-out
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(Freed());
+    EXPECT_EQ(service.PlainConnections, 0); // the plain route was not tried
 }
 
 TEST_F(FeedbackTest, TranslatedChoiceIsSentInEnglishWithTheTranslationInBrackets)
