@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QLocale>
 #include <QProcess>
 
 #include <memory>
@@ -197,8 +196,8 @@ TEST_F(StartTest, CopiesStartedAtOnceEachCompareTheirOwnFiles)
         QProcess& process = *copies[static_cast<std::size_t>(i)];
         ASSERT_TRUE(process.waitForFinished(120000));
         const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        const QString counts = QStringLiteral("Compared: Matches: %1 Modifies: 0 Adds: 1 Deletes: 0\n")
-                                   .arg(QLocale().toString(20000 * (i + 1)));
+        const QString counts =
+            QStringLiteral("Compared: Matches: %1 Modifies: 0 Adds: 1 Deletes: 0\n").arg(20000 * (i + 1));
         EXPECT_TRUE(out.endsWith(counts)) << out.right(200).toStdString();
     }
     // every copy removed its folder at its end
