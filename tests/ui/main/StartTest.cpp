@@ -170,7 +170,9 @@ TEST_F(StartTest, GitDifftoolOpensEachChangedPair)
 }
 
 // Six copies started at once from one program folder, each with its own pair of files: two of
-// them used to compare the texts of another copy, all six sharing temp1.txt and temp2.txt.
+// them used to compare the texts of another copy, all six sharing temp1.txt and temp2.txt. (The
+// copies' timing is not forced here, so the old fault does not show every time; that each copy
+// has a folder of its own is checked in MainWindowTest.EachCopyHandsOverThroughAPrivateFolderOfItsOwn.)
 TEST_F(StartTest, CopiesStartedAtOnceEachCompareTheirOwnFiles)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
