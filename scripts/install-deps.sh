@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build needs. Quick when everything is present.
-# Usage: install-deps.sh [build|test|bench|fuzz]...
+# Usage: install-deps.sh [build|test|bench|fuzz|package]...
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libicu-dev libdeflate-dev
@@ -12,6 +12,8 @@ for what in "$@"; do
     test) packages+=(libgtest-dev libgmock-dev xvfb xauth libreoffice-writer-nogui openssl git clang-format) ;;
     bench) packages+=(libbenchmark-dev hyperfine diffutils git time) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # the Debian package and its checks (scripts/package.sh, scripts/package-check.sh)
+    package) packages+=(dpkg-dev file help2man lintian appstream desktop-file-utils man-db bash-completion) ;;
     *) echo "install-deps.sh: unknown set '$what'" >&2; exit 2 ;;
   esac
 done
