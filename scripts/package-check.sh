@@ -54,19 +54,20 @@ completions=$(bash --norc --noprofile -c '
     complete -p velquist-diff
     complete_words() {
         COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-        COMP_LINE="${COMP_WORDS[*]}"; COMP_POINT=${#COMP_LINE}
+        COMP_LINE="${COMP_WORDS[*]}"; COMP_LINE=${COMP_LINE// = /=}; COMP_POINT=${#COMP_LINE}
         COMPREPLY=(); _velquist_diff velquist-diff "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}" 2>/dev/null
-        echo "${COMPREPLY[*]}"
+        printf "%s\n" "${COMPREPLY[@]}" | sort | paste -s -d " "
     }
     complete_words velquist-diff --alg
     complete_words velquist-diff -a ""
     complete_words velquist-diff --algorithm = n
     complete_words velquist-diff --color = al
-    cd "'"$work/files"'" && complete_words velquist-diff a.txt "")
+    cd "$1" && complete_words velquist-diff a.txt ""
+' completion-check "$work/files")
 expected="complete -F _velquist_diff velquist-diff
 --algorithm=
-np nd
-np nd
+nd np
+nd np
 always
 a.txt b.txt"
 [ "$completions" = "$expected" ] || fail "bash completion gave:
