@@ -40,7 +40,13 @@ if [ -s "$staged/desktop.log" ]; then
     echo "package.sh: desktop-file-validate found fault with the desktop entry" >&2
     exit 1
 fi
-appstreamcli validate --no-net --pedantic "$staged"/usr/share/metainfo/*.metainfo.xml
+# the AppStream description: any remark fails but the pedantic ones; appstreamcli does not know
+# the reserved top-level domain .example of the default host and wonders whether the id is
+# reversed DNS at all
+metainfo=$(ls "$staged"/usr/share/metainfo/*.metainfo.xml)
+overrides=()
+case $(basename "$metainfo") in example.*) overrides=(--override=cid-maybe-not-rdns=pedantic) ;; esac
+appstreamcli validate --no-net --strict "${overrides[@]}" "$metainfo"
 # lintian: errors fail the build; the warnings left are explained in docs/packaging.md
 lintian --fail-on error --info "$deb"
 echo "$deb"
