@@ -10,7 +10,8 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 fail() { echo "package-check.sh: $*" >&2; exit 1; }
 
-deb=$(bash scripts/package.sh "${1:-build}" | tail -n 1)
+bash scripts/package.sh "${1:-build}"
+deb=$(ls dist/velquist_*_amd64.deb) # package.sh leaves the one it made
 [ -f "$deb" ] || fail "no package was made"
 version=$(dpkg-deb -f "$deb" Version)
 

@@ -49,4 +49,4 @@ case $(basename "$metainfo") in example.*) overrides=(--override=cid-maybe-not-r
 appstreamcli validate --no-net --strict "${overrides[@]}" "$metainfo"
 # lintian: errors fail the build; the warnings left are explained in docs/packaging.md
 lintian --fail-on error --info "$deb"
-echo "$deb"
+echo "package.sh: made $deb"
