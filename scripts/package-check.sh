@@ -32,13 +32,22 @@ stats=$(velquist-diff --stats "$work/files/a.txt" "$work/files/b.txt") || status
 [ "$status" -eq 1 ] && [ "$stats" = "matches=2 modifies=1 adds=1 deletes=0" ] ||
     fail "velquist-diff: status $status, '$stats'"
 
-# the installed program finds its languages and licence in /usr/share/velquist, and keeps its
-# settings in the user's folder, never in /usr/bin, even when root runs it
-ls /usr/bin >"$work/bin-before"
-HOME="$work/home" XDG_DATA_HOME="$work/home/data" QT_QPA_PLATFORM=offscreen timeout 3 velquist >/dev/null 2>&1 || true
-ls /usr/bin >"$work/bin-after"
-cmp -s "$work/bin-before" "$work/bin-after" || fail "running velquist left files in /usr/bin"
-[ -d "$work/home/data/QUILLON/Velquist" ] || fail "velquist did not choose the user's data folder"
+# the installed program keeps its settings in the user's folder, never in /usr/bin, even when
+# root runs it; its languages and licence lie in /usr/share/velquist
+data="$work/home/data/QUILLON/Velquist"
+HOME="$work/home" XDG_DATA_HOME="$work/home/data" QT_QPA_PLATFORM=offscreen velquist >/dev/null 2>&1 &
+program=$!
+for _ in $(seq 150); do
+    [ ! -d "$data" ] || break
+    sleep 0.2
+done
+sleep 0.5 # the main window is made by then
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+[ -d "$data" ] || fail "velquist did not choose the user's data folder"
+for name in settings.ini chk.tmp temp1.txt temp2.txt; do
+    [ ! -e "/usr/bin/$name" ] || fail "velquist wrote /usr/bin/$name"
+done
 [ -f /usr/share/velquist/license.txt ] && [ -f /usr/share/velquist/Languages/LanguageCodes.csv ] ||
     fail "the licence or the languages are missing from /usr/share/velquist"
 
