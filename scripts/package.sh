@@ -13,7 +13,10 @@ build=${1:-build-package}
 if [ -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -DVELQUIST_MAN_PAGES=ON >/dev/null # keeps the folder's other settings
 else
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUIST_BUILD_TESTS=OFF -DVELQUIST_MAN_PAGES=ON
+    launcher=()
+    ! command -v ccache >/dev/null || launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUIST_BUILD_TESTS=OFF -DVELQUIST_MAN_PAGES=ON \
+          "${launcher[@]}"
 fi
 if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt" ||
     grep -q '^VELQUIST_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
