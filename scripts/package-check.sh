@@ -15,7 +15,8 @@ deb=$(ls dist/velquist_*_amd64.deb) # package.sh leaves the one it made
 [ -f "$deb" ] || fail "no package was made"
 version=$(dpkg-deb -f "$deb" Version)
 
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "./$deb" >/dev/null
+apt_get() { DEBIAN_FRONTEND=noninteractive $SUDO apt-get -y -qq -o DPkg::Lock::Timeout=600 "$@" >/dev/null; }
+apt_get install --no-install-recommends "./$deb"
 [ "$(dpkg-query -W -f='${Version}' velquist)" = "$version" ] || fail "velquist $version is not installed"
 
 work=$(mktemp -d)
@@ -84,7 +85,7 @@ a.txt b.txt"
 $completions"
 
 # purge leaves nothing behind
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get purge -y -qq velquist >/dev/null
+apt_get purge velquist
 if dpkg -L velquist >/dev/null 2>&1; then fail "dpkg still lists velquist"; fi
 for left in /usr/bin/velquist /usr/bin/velquist-diff /usr/share/velquist /usr/share/doc/velquist \
     /usr/share/man/man1/velquist.1.gz /usr/share/bash-completion/completions/velquist-diff \
