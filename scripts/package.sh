@@ -51,5 +51,5 @@ overrides=()
 case $(basename "$metainfo") in example.*) overrides=(--override=cid-maybe-not-rdns=pedantic) ;; esac
 appstreamcli validate --no-net --strict "${overrides[@]}" "$metainfo"
 # lintian: errors fail the build; the warnings left are explained in docs/packaging.md
-lintian --fail-on error --info "$deb"
+lintian --fail-on error "$deb"
 echo "package.sh: made $deb"
