@@ -153,31 +153,32 @@ std::string MakeHtmlReport(const TextComparison& comparison, std::string_view na
     AppendHtmlEscaped(out, nameText(name1));
     out += " \xE2\x80\x94 "; // em dash
     AppendHtmlEscaped(out, nameText(name2));
-    out += "</title>\n<style>\n"
-           "body { font: 14px Tahoma, Verdana, Arial, sans-serif; margin: 16px; color: #000; background: #fff; }\n"
-           "h1 { font-size: 18px; margin: 0 0 8px; }\n"
-           ".names { display: grid; grid-template-columns: max-content 1fr; gap: 2px 12px; margin-bottom: 8px; }\n"
-           ".names b { font-weight: bold; }\n"
-           ".names span { font-family: 'Courier New', Courier, monospace; overflow-wrap: anywhere; }\n"
-           ".counts { margin: 0 0 12px; padding: 0; list-style: none; display: flex; flex-wrap: wrap; gap: 4px; }\n"
-           ".counts li { border: 1px solid #999; padding: 2px 10px; background: #f0f0f0; }\n"
-           ".counts li i { display: inline-block; width: 10px; height: 10px; margin-right: 6px; border: 1px solid #666; "
-           "vertical-align: -1px; }\n"
-           "table { border-collapse: collapse; width: 100%; table-layout: fixed; "
-           "font: 13px 'Courier New', Courier, monospace; }\n"
-           "col.n { width: 4.5em; }\n"
-           "th { font: bold 13px Tahoma, Verdana, Arial, sans-serif; text-align: left; padding: 3px; "
-           "background: #e4e4e4; border-bottom: 1px solid #999; }\n"
-           "td { padding: 1px 3px; vertical-align: top; }\n"
-           "td.n { text-align: right; color: #555; background: #f0f0f0; user-select: none; }\n"
-           "td.t { white-space: pre-wrap; overflow-wrap: anywhere; tab-size: 8; }\n"
-           "td.t1 { border-right: 1px solid #333; }\n"
-           "td.t2 { border-left: 1px solid #c0c0c0; }\n"
-           "tr + tr td { border-top: 1px solid rgba(0, 0, 0, 0.06); }\n";
+    out +=
+        "</title>\n<style>\n"
+        "body { font: 14px Tahoma, Verdana, Arial, sans-serif; margin: 16px; color: #000; background: #fff; }\n"
+        "h1 { font-size: 18px; margin: 0 0 8px; }\n"
+        ".names { display: grid; grid-template-columns: max-content 1fr; gap: 2px 12px; margin-bottom: 8px; }\n"
+        ".names b { font-weight: bold; }\n"
+        ".names span { font-family: 'Courier New', Courier, monospace; overflow-wrap: anywhere; }\n"
+        ".counts { margin: 0 0 12px; padding: 0; list-style: none; display: flex; flex-wrap: wrap; gap: 4px; }\n"
+        ".counts li { border: 1px solid #999; padding: 2px 10px; background: #f0f0f0; }\n"
+        ".counts li i { display: inline-block; width: 10px; height: 10px; margin-right: 6px; border: 1px solid #666; "
+        "vertical-align: -1px; }\n"
+        "table { border-collapse: collapse; width: 100%; table-layout: fixed; "
+        "font: 13px 'Courier New', Courier, monospace; }\n"
+        "col.n { width: 4.5em; }\n"
+        "th { font: bold 13px Tahoma, Verdana, Arial, sans-serif; text-align: left; padding: 3px; "
+        "background: #e4e4e4; border-bottom: 1px solid #999; }\n"
+        "td { padding: 1px 3px; vertical-align: top; }\n"
+        "td.n { text-align: right; color: #555; background: #f0f0f0; user-select: none; }\n"
+        "td.t { white-space: pre-wrap; overflow-wrap: anywhere; tab-size: 8; }\n"
+        "td.t1 { border-right: 1px solid #333; }\n"
+        "td.t2 { border-left: 1px solid #c0c0c0; }\n"
+        "tr + tr td { border-top: 1px solid rgba(0, 0, 0, 0.06); }\n";
     for (int k = 0; k < 4; ++k) {
         const auto kind = static_cast<TChangeKind>(k);
-        out += std::string("tr.") + KindClass[k] + " td.t, .counts i." + KindClass[k] + " { background: " +
-               cssColor(KindRgb(kind)) + "; }\n";
+        out += std::string("tr.") + KindClass[k] + " td.t, .counts i." + KindClass[k] +
+               " { background: " + cssColor(KindRgb(kind)) + "; }\n";
         out += std::string("tr.") + KindClass[k] + " .x { background: " + cssColor(ChangedCharsRgb(kind)) + "; }\n";
     }
     out += ".c { font-size: 80%; border: 1px solid #888; border-radius: 2px; padding: 0 1px; color: #444; "
@@ -212,8 +213,7 @@ std::string MakeHtmlReport(const TextComparison& comparison, std::string_view na
         const std::u16string line2 =
             right ? comparison.LineText(1, static_cast<std::size_t>(r.oldIndex2)) : std::u16string();
         LineChanges changes;
-        const bool marks = r.Kind == textdiff::ckModify &&
-                           !(changes = FindLineChanges(line1, line2, options)).skipped;
+        const bool marks = r.Kind == textdiff::ckModify && !(changes = FindLineChanges(line1, line2, options)).skipped;
         out += "<tr class=\"";
         out += KindClass[r.Kind & 3];
         out += "\"><td class=\"n\">";

@@ -250,10 +250,12 @@ std::string MakeUnifiedDiff(const std::vector<textdiff::TCompareRec>& records, c
             region->to2 = p2;
         };
         consider(side1.CutBefore(lines1), side2.CutBefore(lines2));
-        while (k < records.size() && keepable(records[k]) &&
-               static_cast<std::size_t>(records[k].oldIndex1) == lines1 &&
+        while (k < records.size() && keepable(records[k]) && static_cast<std::size_t>(records[k].oldIndex1) == lines1 &&
                static_cast<std::size_t>(records[k].oldIndex2) == lines2) {
-            consider(side1.CutAfter(lines1), side2.CutAfter(lines2));
+            if (lines1 + 1 == first.lines.size() && lines2 + 1 == second.lines.size())
+                consider(first.lines[lines1].end, second.lines[lines2].end); // the last lines of both
+            else
+                consider(side1.CutAfter(lines1), side2.CutAfter(lines2));
             ++lines1;
             ++lines2;
             ++k;
@@ -290,8 +292,7 @@ std::string MakeUnifiedDiff(const std::vector<textdiff::TCompareRec>& records, c
     for (std::size_t h = 0; h < changes.size();) {
         // changes whose context would meet go into one hunk
         std::size_t last = h;
-        while (last + 1 < changes.size() &&
-               changes[last + 1].at1 - (changes[last].at1 + changes[last].count1) <= 2 * n)
+        while (last + 1 < changes.size() && changes[last + 1].at1 - (changes[last].at1 + changes[last].count1) <= 2 * n)
             ++last;
         const Change& a = changes[h];
         const Change& z = changes[last];

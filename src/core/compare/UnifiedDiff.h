@@ -15,9 +15,9 @@ namespace core {
 // of these bytes, so that it gives back the files exactly, whatever their encoding.
 struct RawText {
     struct Line {
-        std::uint64_t start = 0; // the first line also holds the byte-order mark, if any
+        std::uint64_t start = 0;   // the first line also holds the byte-order mark, if any
         std::uint64_t textEnd = 0; // where the line end begins
-        std::uint64_t end = 0; // past the line end
+        std::uint64_t end = 0;     // past the line end
     };
     std::string bytes;
     std::vector<Line> lines;
