@@ -113,6 +113,19 @@ RawText RawTextOfLines(const LinedText& text, std::string_view lineEnd)
     return raw;
 }
 
+RawText RawTextOfText(std::u16string_view text, std::string_view lineEnd)
+{
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 8);
+    std::size_t from = 0;
+    for (std::size_t lf; (lf = text.find(u'\n', from)) != std::u16string_view::npos; from = lf + 1) {
+        EncodeUtf8(text.substr(from, lf - from), bytes);
+        bytes += lineEnd;
+    }
+    EncodeUtf8(text.substr(from), bytes);
+    return SplitRawText(std::move(bytes));
+}
+
 std::string FormatPatchTime(std::timespec time)
 {
     return platform::FormatLocalTimeNs(time);

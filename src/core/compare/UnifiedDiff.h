@@ -40,6 +40,9 @@ RawFile ReadRawFile(const std::string& fileName, const char* codePage);
 // The lines of a text, each as UTF-8 followed by lineEnd (what a pane's Save writes).
 RawText RawTextOfLines(const LinedText& text, std::string_view lineEnd = "\r\n");
 
+// A text whose lines end with LF as the bytes a pane's Save writes: UTF-8, each LF as lineEnd.
+RawText RawTextOfText(std::u16string_view text, std::string_view lineEnd = "\r\n");
+
 // A file's name and time in a patch's header.
 struct PatchFileLabel {
     std::string name;

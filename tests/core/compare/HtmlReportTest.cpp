@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace core;
 
 namespace {
@@ -49,11 +48,16 @@ TEST(HtmlReport, EscapesEveryText)
         {u"</td></tr><script>alert(1)</script>", "&lt;/td&gt;&lt;/tr&gt;&lt;script&gt;alert(1)&lt;/script&gt;"},
         {u"&amp;", "&amp;amp;"},
         {u"tab\there", "tab\there"},
-        {std::u16string(u"nul\0" u"1", 5), "nul<span class=\"c\">&#x2400;</span>1"},
+        {std::u16string(u"nul\0"
+                        u"1",
+                        5),
+         "nul<span class=\"c\">&#x2400;</span>1"},
         {u"esc\x1b[31m", "esc<span class=\"c\">&#x241B;</span>[31m"},
         {u"del\x7f", "del<span class=\"c\">U+007F</span>"},
         {u"csi\x9b", "csi<span class=\"c\">U+009B</span>"},
-        {u"rlo\x202e" u"txt", "rlo<span class=\"c\">U+202E</span>txt"},
+        {u"rlo\x202e"
+         u"txt",
+         "rlo<span class=\"c\">U+202E</span>txt"},
         {u"iso\x2066", "iso<span class=\"c\">U+2066</span>"},
         {u"line\x2028sep", "line<span class=\"c\">U+2028</span>sep"},
         {u"caf\u00e9 \U0001F600", "caf\xC3\xA9 \xF0\x9F\x98\x80"},

@@ -65,10 +65,18 @@ TEST(UnifiedDiff, PatchGivesTheSecondFileByteForByte)
         {"lone CR files", "a\rb\rc\r", "a\rB\rc\r"},
         {"Latin-1", "caf\xE9\nna\xEFve\n", "caf\xE9\nna\xEFvet\xE9\n"},
         {"Latin-1 against UTF-8 of the same text", "caf\xE9\n", "caf\xC3\xA9\n"},
-        {"UTF-8 byte-order mark on one side", "\xEF\xBB\xBF" "a\nb\n", "a\nb\n"},
+        {"UTF-8 byte-order mark on one side",
+         "\xEF\xBB\xBF"
+         "a\nb\n",
+         "a\nb\n"},
         {"byte-order mark only", "\xEF\xBB\xBF", "a\n"},
-        {"UTF-16 LE", std::string("\xFF\xFE" "a\0\n\0b\0\n\0c\0\n\0", 14),
-         std::string("\xFF\xFE" "a\0\n\0x\0\n\0c\0\n\0", 14)},
+        {"UTF-16 LE",
+         std::string("\xFF\xFE"
+                     "a\0\n\0b\0\n\0c\0\n\0",
+                     14),
+         std::string("\xFF\xFE"
+                     "a\0\n\0x\0\n\0c\0\n\0",
+                     14)},
         {"UTF-16 BE", std::string("\xFE\xFF\0a\0\n\0b\0\n", 10), std::string("\xFE\xFF\0a\0\n\0c\0\n\0d", 12)},
         {"changes at the first and last lines", "first\nb\nc\nd\nlast\n", "FIRST\nb\nc\nd\nLAST\n"},
         {"hunks apart and together", many, manyChanged},
@@ -185,7 +193,10 @@ TEST(UnifiedDiff, RawLinesFollowTheComparisonsLines)
         {"a", 1},
         {"a\r\n\r\n", 2},
         {"a\r\rb", 3},
-        {std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10), 2},
+        {std::string("\xFF\xFE"
+                     "a\0\r\0\n\0b\0",
+                     10),
+         2},
         {std::string("\xFE\xFF\0\r\0\r", 6), 2},
     };
     for (const Case& c : cases) {
