@@ -22,6 +22,9 @@ int main(int argc, char** argv)
     start.programFolder = folder.path();
     start.contactService = false;
     start.started = [](TAppForm& form) {
+        // the comparison runs on its worker: its result is there once it has ended
+        while (form.FormTextCompare() && form.FormTextCompare()->Comparing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         for (const auto* pane : {static_cast<TTextPane*>(MemoLeft), static_cast<TTextPane*>(MemoRight)})
             std::printf("%s (%d lines):\n%s", pane == MemoLeft ? "Text #1" : "Text #2", PaneLineCount(*pane),
                         pane->toPlainText().toLocal8Bit().constData());

@@ -160,7 +160,7 @@ void TAppForm::BuildMenus()
     file->addSeparator();
     Compare1 = file->addAction(QStringLiteral("Compare"), ButtonCompare, &QPushButton::click);
     file->addSeparator();
-    file->addAction(Icon("exit"), QStringLiteral("Exit"), this, Guarded(this, &TAppForm::Exit1Click));
+    Exit1 = file->addAction(Icon("exit"), QStringLiteral("Exit"), this, Guarded(this, &TAppForm::Exit1Click));
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("Settings"));
     IgnoreCase1 = settings->addAction(QStringLiteral("Ignore Case"), this, Guarded(this, &TAppForm::IgnoreCase1Click));
@@ -338,11 +338,10 @@ void TAppForm::closeEvent(QCloseEvent* event)
     QFile::remove(AppDataPath + QStringLiteral("temp1.txt"));
     QFile::remove(AppDataPath + QStringLiteral("temp2.txt"));
     // comparisons still running end now, so that the program can
+    CancelComparisons();
     for (const auto& w : FResultWindows)
-        if (w) {
-            w->CancelComparison();
+        if (w)
             w->hide();
-        }
     QMainWindow::closeEvent(event);
 }
 
@@ -429,9 +428,18 @@ void TAppForm::Button8Click()
     MemoRight->paste();
 }
 
+void TAppForm::CancelComparisons()
+{
+    // each stops at its worker's next check; nobody waits for it here
+    for (const auto& w : FResultWindows)
+        if (w)
+            w->CancelComparison();
+}
+
 void TAppForm::Exit1Click()
 {
     // ends at once: the hand-over files stay until a later close of the main window
+    CancelComparisons();
     QApplication::exit(0);
 }
 
@@ -444,8 +452,8 @@ void TAppForm::ResettoDefaults1Click()
     if (ShowCaptionedDialog(message, TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, {yes, no}, title,
                             this) != QMessageBox::Yes)
         return;
+    CancelComparisons();
     QFile::remove(AppDataPath + QStringLiteral("settings.ini")); // a missing file is no error
-    QApplication::processEvents();
     // the new instance comes up with the default options; a failed start is not reported
     platform::StartProgram(FProgramFile.toStdString());
     // ends at once: the hand-over files stay, as with File > Exit

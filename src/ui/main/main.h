@@ -95,7 +95,7 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
-    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
+    QAction *UpdateNotifications1, *Compare1, *Clear1, *Exit1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
     QTimer* TimerChecker;
 
 protected:
@@ -112,6 +112,7 @@ private:
     void LoadPane(TTextPane* pane);
     void SavePane(TTextPane* pane);
     void WriteHandOverFiles();
+    void CancelComparisons();
 
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;

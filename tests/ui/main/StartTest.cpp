@@ -66,6 +66,7 @@ TEST_F(StartTest, NoneOneOrTwoFiles)
         EXPECT_EQ(MemoRight->toPlainText(), QString::fromUtf8(c.right));
         TFormTextCompare* result = Form().FormTextCompare();
         ASSERT_EQ(result != nullptr, c.compared);
+        WaitForComparison(result);
         if (result) {
             EXPECT_TRUE(result->isVisible());
             EXPECT_EQ(result->StatusPanels[1]->text(), QStringLiteral(" Modifies: 1"));
