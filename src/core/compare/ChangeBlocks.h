@@ -12,7 +12,7 @@ namespace core {
 
 // A block of changes: a run of rows that are not matches, and the lines of each text it holds.
 struct ChangeBlock {
-    std::size_t firstRow = 0, endRow = 0;        // rows [firstRow, endRow)
+    std::size_t firstRow = 0, endRow = 0;              // rows [firstRow, endRow)
     std::array<std::size_t, 2> firstLine{}, endLine{}; // lines [firstLine, endLine) of each text
     bool operator==(const ChangeBlock&) const = default;
 };

@@ -57,10 +57,10 @@ TResultActions::TResultActions(TFormTextCompare* form) : QObject(form), FForm(fo
         FForm->addAction(action); // the keys work anywhere in the window
         return action;
     };
-    CopyLeft1 = makeAction(QStringLiteral("Copy to Text #1"), QKeySequence(Qt::ALT | Qt::Key_Left),
-                           [this] { CopyToLeft(); });
-    CopyRight1 = makeAction(QStringLiteral("Copy to Text #2"), QKeySequence(Qt::ALT | Qt::Key_Right),
-                            [this] { CopyToRight(); });
+    CopyLeft1 =
+        makeAction(QStringLiteral("Copy to Text #1"), QKeySequence(Qt::ALT | Qt::Key_Left), [this] { CopyToLeft(); });
+    CopyRight1 =
+        makeAction(QStringLiteral("Copy to Text #2"), QKeySequence(Qt::ALT | Qt::Key_Right), [this] { CopyToRight(); });
     UndoCopy1 = makeAction(QStringLiteral("Undo Copy"), QKeySequence::Undo, [this] { UndoCopy(); });
     SavePatch1 = makeAction(QStringLiteral("Save as patch\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
                             [this] { SaveAsPatch(); });
@@ -80,8 +80,8 @@ TResultActions::TResultActions(TFormTextCompare* form) : QObject(form), FForm(fo
     ButtonCopyRight = makeButton(CopyRight1, QStringLiteral("Copy to Text #2 \u25B6"),
                                  QStringLiteral("The block of changes at the selected row: the lines of Text #1 "
                                                 "replace those of Text #2 in its pane (%1)"));
-    ButtonUndoCopy = makeButton(UndoCopy1, QStringLiteral("Undo Copy"),
-                                QStringLiteral("Takes the last copy back in its pane (%1)"));
+    ButtonUndoCopy =
+        makeButton(UndoCopy1, QStringLiteral("Undo Copy"), QStringLiteral("Takes the last copy back in its pane (%1)"));
     row->addSpacing(16);
     ButtonSavePatch = makeButton(SavePatch1, QStringLiteral("Save as patch\u2026"),
                                  QStringLiteral("Saves the differences as a unified diff (%1)"));
@@ -96,6 +96,7 @@ TResultActions::TResultActions(TFormTextCompare* form) : QObject(form), FForm(fo
         status->addWidget(Note, 1);
 
     connect(FForm->Model(), &QAbstractItemModel::modelReset, this, [this] { UpdateEnabled(); });
+    connect(FForm, &TFormTextCompare::ComparisonFinished, this, [this] { UpdateEnabled(); });
     UpdateEnabled();
 }
 
@@ -132,7 +133,7 @@ void TResultActions::PaneChanged(int side)
 
 void TResultActions::UpdateEnabled()
 {
-    const bool compared = FForm->Model()->Compared();
+    const bool compared = FForm->Model()->Compared() && !FForm->Comparing();
     for (QAction* a : {CopyLeft1, CopyRight1, SavePatch1, SaveReport1})
         a->setEnabled(compared);
     UndoCopy1->setEnabled(!FCopies.empty());
@@ -145,9 +146,9 @@ void TResultActions::UpdateEnabled()
 
 void TResultActions::CopyAcross(int target)
 {
-    const core::TextComparison& comparison = FForm->Comparison();
-    if (!FForm->Model()->Compared())
+    if (FForm->Comparing() || !FForm->Model()->Compared())
         return;
+    const core::TextComparison& comparison = FForm->Comparison();
     const int row = FForm->CurrentRow();
     const auto block = core::ChangeBlockAt(comparison.Records(), static_cast<std::size_t>(std::max(row, 0)));
     if (!block) {
@@ -160,8 +161,8 @@ void TResultActions::CopyAcross(int target)
         return;
     }
     if (FStale[target]) {
-        Note->setText(QStringLiteral("%1 has changed since this comparison: press COMPARE again")
-                          .arg(SideName(target)));
+        Note->setText(
+            QStringLiteral("%1 has changed since this comparison: press COMPARE again").arg(SideName(target)));
         return;
     }
     const int source = 1 - target;
@@ -183,7 +184,7 @@ void TResultActions::CopyAcross(int target)
 
 bool TResultActions::UndoCopy()
 {
-    if (FCopies.empty())
+    if (FCopies.empty() || FForm->Comparing())
         return false;
     const int side = FCopies.back();
     TTextPane* pane = Pane(side);
@@ -221,18 +222,27 @@ void TResultActions::RecompareFromPanes(int selectRow)
         }
         FStale[side] = false;
     }
+    // the view stays where it was: put back once the comparison has ended
     QTableView* grid = FForm->ResultGrid;
     const int top = grid->verticalScrollBar()->value(), left = grid->horizontalScrollBar()->value();
-    FForm->CompareTexts(std::move(texts[0]), std::move(texts[1]));
-    grid->verticalScrollBar()->setValue(top);
-    grid->horizontalScrollBar()->setValue(left);
-    const int rows = FForm->Model()->rowCount();
-    if (rows > 0) {
-        const QModelIndex index = FForm->Model()->index(std::clamp(selectRow, 0, rows - 1), 0);
-        grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto restore = [this, grid, top, left, selectRow] {
+        const int rows = FForm->Model()->rowCount();
+        if (rows > 0) {
+            const QModelIndex index = FForm->Model()->index(std::clamp(selectRow, 0, rows - 1), 0);
+            grid->selectionModel()->setCurrentIndex(index,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        grid->verticalScrollBar()->setValue(top);
+        grid->horizontalScrollBar()->setValue(left);
+        UpdateEnabled();
+    };
+    const QMetaObject::Connection finished =
+        connect(FForm, &TFormTextCompare::ComparisonFinished, this, restore, Qt::SingleShotConnection);
+    if (!FForm->CompareTexts(std::move(texts[0]), std::move(texts[1])) || !FForm->Comparing()) {
+        // nothing runs (a text without lines is not compared)
+        disconnect(finished);
+        restore();
     }
-    grid->verticalScrollBar()->setValue(top); // selecting may have scrolled
-    UpdateEnabled();
 }
 
 std::string TResultActions::PatchText() const
@@ -267,7 +277,7 @@ std::string TResultActions::ReportHtml() const
 
 void TResultActions::SaveAsPatch()
 {
-    if (!FForm->Model()->Compared())
+    if (FForm->Comparing() || !FForm->Model()->Compared())
         return;
     const QString name = AskSaveFileName(FForm, QStringLiteral("Save as patch"),
                                          QStringLiteral("Patch (*.patch *.diff)"), QStringLiteral("patch"));
@@ -277,13 +287,12 @@ void TResultActions::SaveAsPatch()
     const std::string patch = PatchText();
     core::WriteFileSafely(name, QByteArrayView(patch.data(), static_cast<qsizetype>(patch.size())),
                           core::WriteTarget::UserFile);
-    Note->setText(patch.empty() ? QStringLiteral("No differences: the patch is empty")
-                                : QStringLiteral("Patch saved"));
+    Note->setText(patch.empty() ? QStringLiteral("No differences: the patch is empty") : QStringLiteral("Patch saved"));
 }
 
 void TResultActions::SaveAsReport()
 {
-    if (!FForm->Model()->Compared())
+    if (FForm->Comparing() || !FForm->Model()->Compared())
         return;
     const QString name = AskSaveFileName(FForm, QStringLiteral("Save as report"),
                                          QStringLiteral("HTML page (*.html *.htm)"), QStringLiteral("html"));

@@ -48,8 +48,7 @@ public:
     std::string ReportHtml() const;
 
     // The save dialog: a file name, or empty when the user cancelled. Tests replace it.
-    static std::function<QString(QWidget* parent, const QString& caption, const QString& filter,
-                                 const QString& suffix)>
+    static std::function<QString(QWidget* parent, const QString& caption, const QString& filter, const QString& suffix)>
         AskSaveFileName;
 
     QPushButton *ButtonCopyLeft, *ButtonCopyRight, *ButtonUndoCopy, *ButtonSavePatch, *ButtonSaveReport;
@@ -71,6 +70,6 @@ private:
     std::array<QPointer<TTextPane>, 2> FPanes;
     // a pane edited since its text was compared: no copy goes into it (its lines have moved)
     std::array<bool, 2> FStale{};
-    bool FEditing = false; // the pane's change is ours
+    bool FEditing = false;    // the pane's change is ours
     std::vector<int> FCopies; // the panes the copies went to, oldest first
 };
