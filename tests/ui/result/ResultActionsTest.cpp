@@ -1,9 +1,9 @@
 // Acting on a comparison from the result window: copying a block of changes into the other
 // text's pane and taking it back, saving a patch or a report; swapping the panes' texts.
 
+#include "ui/result/ResultActions.h"
 #include "support/Scoped.h"
 #include "support/UiTestSupport.h"
-#include "ui/result/ResultActions.h"
 
 #include <QAction>
 #include <QLabel>
@@ -28,8 +28,8 @@ std::string Kinds(const core::TextComparison& comparison)
 
 void SelectRow(TFormTextCompare* w, int row)
 {
-    w->ResultGrid->selectionModel()->setCurrentIndex(w->Model()->index(row, 0), QItemSelectionModel::ClearAndSelect |
-                                                                                      QItemSelectionModel::Rows);
+    w->ResultGrid->selectionModel()->setCurrentIndex(w->Model()->index(row, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QString PaneText(TTextPane* pane)
@@ -96,8 +96,8 @@ TEST_F(ResultActionsTest, KeysMenuAndButtons)
     EXPECT_EQ(a->CopyRight1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Right));
     EXPECT_EQ(a->CopyLeft1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Left));
     EXPECT_EQ(a->UndoCopy1->shortcut(), QKeySequence(QKeySequence::Undo));
-    for (QPushButton* b : {a->ButtonCopyLeft, a->ButtonCopyRight, a->ButtonUndoCopy, a->ButtonSavePatch,
-                           a->ButtonSaveReport})
+    for (QPushButton* b :
+         {a->ButtonCopyLeft, a->ButtonCopyRight, a->ButtonUndoCopy, a->ButtonSavePatch, a->ButtonSaveReport})
         EXPECT_FALSE(b->toolTip().isEmpty());
     EXPECT_TRUE(a->ButtonCopyLeft->toolTip().contains(a->CopyLeft1->shortcut().toString(QKeySequence::NativeText)));
     const auto menu = w->findChildren<QMenu*>();
@@ -131,13 +131,16 @@ TEST_F(ResultActionsTest, TheViewStaysWhereItWas)
     TFormTextCompare* w = Compare(left.join(u'\n'), right.join(u'\n'));
     w->resize(700, 400);
     QApplication::processEvents();
-    w->ResultGrid->verticalScrollBar()->setValue(200);
+    // row 207 selected, the view scrolled away from it
     SelectRow(w, 207);
-    w->ResultGrid->verticalScrollBar()->setValue(200);
+    w->ResultGrid->verticalScrollBar()->setValue(100);
+    w->ResultGrid->horizontalScrollBar()->setValue(w->ResultGrid->horizontalScrollBar()->maximum());
+    const int across = w->ResultGrid->horizontalScrollBar()->value();
     w->Actions()->CopyToRight();
     WaitForComparison(w);
     QApplication::processEvents();
-    EXPECT_EQ(w->ResultGrid->verticalScrollBar()->value(), 200);
+    EXPECT_EQ(w->ResultGrid->verticalScrollBar()->value(), 100);
+    EXPECT_EQ(w->ResultGrid->horizontalScrollBar()->value(), across);
     EXPECT_EQ(w->CurrentRow(), 207);
     EXPECT_EQ(w->Comparison().Stats().modifies, 7);
 }
@@ -201,6 +204,15 @@ TEST_F(ResultActionsTest, SwapTextsExchangesThePanesAndUndoes)
     MemoRight->undo();
     EXPECT_EQ(PaneText(MemoLeft), "left\ntext\n");
     EXPECT_EQ(PaneText(MemoRight), "right");
+    // the key, typed into a pane, swaps and cuts nothing
+    Form().activateWindow();
+    MemoLeft->setFocus();
+    MemoLeft->selectAll();
+    QTest::keyClick(MemoLeft, Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(PaneText(MemoLeft), "right");
+    EXPECT_EQ(PaneText(MemoRight), "left\ntext\n");
+    MemoLeft->undo();
+    MemoRight->undo();
     // with one pane empty
     MemoRight->setPlainText(QString());
     Form().SwapTexts1->trigger();
