@@ -42,8 +42,12 @@ int RunProgram(int argc, char** argv, const StartupOptions& start)
     if (start.contactService)
         core::CheckServiceUrl = QString::fromUtf8(core::ServiceHost) + QStringLiteral("/php/check2.php");
     try {
+        // an installed program keeps its settings in the user's folder; a portable copy beside itself
+        const QString ownFolder = QApplication::applicationDirPath();
+        const QString settingsFolder =
+            platform::IsPortableProgramFolder(ownFolder.toStdString()) ? ownFolder : QString();
         TAppForm form(QApplication::applicationFilePath(),
-                      start.programFolder.isEmpty() ? QApplication::applicationDirPath() : start.programFolder);
+                      start.programFolder.isEmpty() ? settingsFolder : start.programFolder);
         form.show();
         form.OpenFiles(commandLine.files);
         if (start.started)

@@ -77,7 +77,8 @@ QString ChooseAppDataPath(const QString& programFolder, const QString& userHome,
                           const QString& productName)
 {
     // a folder that everybody may write to is not ours: anyone could plant files there
-    if (IsFolderWritable(programFolder) && !QFileInfo(programFolder).permissions().testFlag(QFileDevice::WriteOther))
+    if (!programFolder.isEmpty() && IsFolderWritable(programFolder) &&
+        !QFileInfo(programFolder).permissions().testFlag(QFileDevice::WriteOther))
         return programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
     const QString folder = userHome + u'/' + companyName + u'/' + productName;
     QDir().mkpath(folder); // the whole path; failures show later, when writing

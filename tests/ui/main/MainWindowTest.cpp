@@ -263,6 +263,10 @@ TEST(Identity, DataFolderChoice)
     EXPECT_EQ(core::ChooseAppDataPath(QStringLiteral("/nonexistent/folder"), home.path(), QStringLiteral("QUILLON"),
                                       QStringLiteral("Velquist")),
               expected);
+    // none given (an installed program): the user's folder, also for root, who could write to "/"
+    EXPECT_EQ(core::ChooseAppDataPath(QString(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
+              expected);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/chk.tmp")));
     // a folder that everybody may write to is not ours
     QTemporaryDir open;
     QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
