@@ -4,6 +4,7 @@
 #include "platform/FileTime.h"
 
 #include <algorithm>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -23,6 +24,19 @@ void splitLines(RawText& raw, std::size_t offset, std::size_t unitBytes, bool bi
         return bigEndian ? (unsigned(b[i]) << 8 | b[i + 1]) : (unsigned(b[i + 1]) << 8 | b[i]);
     };
     std::size_t start = offset;
+    if (unitBytes == 1 && std::memchr(b + offset, '\r', n - offset) == nullptr) {
+        // bytes without any CR: the library's search for LF
+        for (const void* lf; (lf = std::memchr(b + start, '\n', n - start)) != nullptr;) {
+            const auto i = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - b);
+            raw.lines.push_back({start, i, i + 1});
+            start = i + 1;
+        }
+        if (start < n)
+            raw.lines.push_back({start, n, n});
+        if (!raw.lines.empty())
+            raw.lines.front().start = 0;
+        return;
+    }
     for (std::size_t i = offset; i < n; i += unitBytes) {
         const unsigned c = unit(i);
         if (c != '\r' && c != '\n')
@@ -79,15 +93,17 @@ RawFile ReadRawFile(const std::string& fileName, const char* codePage)
             const auto hi = static_cast<unsigned char>(b[le ? i + 1 : i]);
             text.push_back(static_cast<char16_t>(hi << 8 | lo));
         }
-    } else if (startsWith(b, "\xEF\xBB\xBF")) {
-        if (!DecodeUtf8(b.substr(3), text))
-            throw TextFileError(fileName + ": not valid UTF-8 after its byte-order mark");
-    } else if (!DecodeUtf8(b, text)) {
-        text.clear();
-        if (!platform::DecodeCodePage(b, codePage, text))
-            throw TextFileError(fileName + ": the code page " + codePage + " is not available");
+    } else if (const std::size_t mark = startsWith(b, "\xEF\xBB\xBF") ? 3 : 0; IsValidUtf8(b.substr(mark))) {
+        // UTF-8 is compared as its bytes (a copy of them, beside the bytes of the patch)
+        auto owner = std::make_shared<const std::string>(b.substr(mark));
+        file.text = LinedText(Utf8Text{std::shared_ptr<const char[]>(owner, owner->data()), *owner});
+    } else if (mark) {
+        throw TextFileError(fileName + ": not valid UTF-8 after its byte-order mark");
+    } else if (!platform::DecodeCodePage(b, codePage, text)) {
+        throw TextFileError(fileName + ": the code page " + codePage + " is not available");
     }
-    file.text = LinedText(std::move(text));
+    if (!file.text.IsUtf8())
+        file.text = LinedText(std::move(text));
     file.raw = SplitRawText(std::move(bytes));
     if (file.raw.lines.size() != file.text.Count())
         throw TextFileError(fileName + ": its lines could not be found in its bytes");
