@@ -1,9 +1,12 @@
 // velquist-diff: compares two text files line by line with Velquist's engines.
 
 #include "core/app/BuildSettings.h"
+#include "core/compare/HtmlReport.h"
 #include "core/compare/LineChanges.h"
 #include "core/compare/TextComparison.h"
+#include "core/compare/UnifiedDiff.h"
 #include "core/files/DocumentImport.h"
+#include "platform/CodePage.h"
 #include "platform/Locale.h"
 #include "textdiff/HashUnit.h"
 
@@ -33,8 +36,10 @@ struct Options {
     bool ignoreWhitespace = false;
     bool records = false;
     bool stats = false;
-    int color = -1; // -1 auto, 0 never, 1 always
-    int width = 0;  // 0: the terminal's, else 130
+    int color = -1;   // -1 auto, 0 never, 1 always
+    int width = 0;    // 0: the terminal's, else 130
+    int unified = -1; // lines of context of a unified diff; -1: none
+    bool html = false;
     std::string file1, file2;
 };
 
@@ -51,6 +56,10 @@ void printHelp()
                 "      --records            print one line per record: KIND INDEX1 INDEX2\n"
                 "      --stats              print one line: matches=M modifies=X adds=A deletes=D\n"
                 "      --color[=WHEN]       colour the listing: auto (default), always, never\n"
+                "  -u, -U NUM, --unified[=NUM]\n"
+                "                           print a unified diff with NUM (default 3) lines of context,\n"
+                "                           the lines as the files' own bytes (for patch)\n"
+                "      --html               print a report as one self-contained HTML page\n"
                 "  -W, --width=NUM          width of the side-by-side listing (default: the terminal's, or 130)\n"
                 "      --help               show this help and exit\n"
                 "      --version            show the version and exit\n"
@@ -82,7 +91,7 @@ void printHelp()
 
 Options parseArguments(int argc, char** argv)
 {
-    enum { OptRecords = 256, OptStats, OptColor, OptHelp, OptVersion };
+    enum { OptRecords = 256, OptStats, OptColor, OptHelp, OptVersion, OptUnified, OptHtml };
     static const option longOptions[] = {
         {"algorithm", required_argument, nullptr, 'a'},
         {"ignore-case", no_argument, nullptr, 'i'},
@@ -92,6 +101,8 @@ Options parseArguments(int argc, char** argv)
         {"color", optional_argument, nullptr, OptColor},
         {"colour", optional_argument, nullptr, OptColor},
         {"width", required_argument, nullptr, 'W'},
+        {"unified", optional_argument, nullptr, OptUnified},
+        {"html", no_argument, nullptr, OptHtml},
         {"help", no_argument, nullptr, OptHelp},
         {"version", no_argument, nullptr, OptVersion},
         {nullptr, 0, nullptr, 0},
@@ -99,7 +110,7 @@ Options parseArguments(int argc, char** argv)
     Options o;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":a:iwW:", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":a:iwW:uU:", longOptions, nullptr)) != -1) {
         switch (c) {
         case 'a':
             if (std::strcmp(optarg, "np") == 0)
@@ -123,6 +134,25 @@ Options parseArguments(int argc, char** argv)
             o.width = static_cast<int>(w);
             break;
         }
+        case 'u':
+            o.unified = 3;
+            break;
+        case 'U':
+        case OptUnified: {
+            if (!optarg) {
+                o.unified = 3;
+                break;
+            }
+            char* end = nullptr;
+            const long n = std::strtol(optarg, &end, 10);
+            if (!*optarg || !end || *end || n < 0 || n > 1000000000)
+                trouble(std::string("invalid context length '") + optarg + "'");
+            o.unified = static_cast<int>(n);
+            break;
+        }
+        case OptHtml:
+            o.html = true;
+            break;
         case OptRecords:
             o.records = true;
             break;
@@ -161,6 +191,8 @@ Options parseArguments(int argc, char** argv)
     if (rest > 2)
         trouble(std::string("extra operand '") + argv[optind + 2] + "'\nTry '" + Program +
                 " --help' for more information.");
+    if ((o.unified >= 0) + o.html + (o.records || o.stats) > 1)
+        trouble(std::string("conflicting output styles\nTry '") + Program + " --help' for more information.");
     o.file1 = argv[optind];
     o.file2 = argv[optind + 1];
     return o;
@@ -338,6 +370,14 @@ int main(int argc, char** argv)
     const Options o = parseArguments(argc, argv);
     textdiff::SetCasingLanguage(platform::UserLocaleName());
     try {
+        if (o.unified >= 0) {
+            const std::string patch =
+                core::UnifiedDiffOfFiles(o.file1, o.file2, {o.ignoreCase, o.ignoreWhitespace, o.algorithm}, o.unified,
+                                         platform::AnsiCodePage().c_str());
+            if (std::fwrite(patch.data(), 1, patch.size(), stdout) != patch.size() || std::fflush(stdout) != 0)
+                trouble(std::string("write error: ") + std::strerror(errno));
+            return patch.empty() ? 0 : 1;
+        }
         core::TextComparison comparison;
         // the two files are read and split on two threads; one standard input is read once
         const bool oneInput = o.file1 == "-" && o.file2 == "-";
@@ -362,7 +402,9 @@ int main(int argc, char** argv)
                                         s.modifies, s.adds, s.deletes);
             w.buf.append(tmp, static_cast<std::size_t>(n));
         }
-        if (!o.records && !o.stats)
+        if (o.html)
+            w.buf += core::MakeHtmlReport(comparison, o.file1, o.file2);
+        else if (!o.records && !o.stats)
             printSideBySide(comparison, o, w);
         w.flush();
         if (w.failed || std::fflush(stdout) != 0)

@@ -306,3 +306,54 @@ TEST_F(Cli, EveryEncodingGivesTheListingOfItsText)
     EXPECT_NE(listing.out.find("     3 na\xC3\xAFve"), std::string::npos) << listing.out;
     EXPECT_EQ(Run("--stats -i " + files[0] + " " + b).out, "matches=3 modifies=1 adds=0 deletes=0\n");
 }
+
+TEST_F(Cli, UnifiedDiffOptionsAndExitStatus)
+{
+    const auto a = File("a", "a\nb\nc\nd\ne\nf\n"), b = File("b", "a\nb\nc\nD\ne\nf\n");
+    struct Case {
+        std::string args;
+        std::string hunk; // the first hunk line
+    };
+    const Case cases[] = {
+        {"-u", "@@ -1,6 +1,6 @@"},          {"-U 0", "@@ -4 +4 @@"},
+        {"-U1", "@@ -3,3 +3,3 @@"},         {"--unified", "@@ -1,6 +1,6 @@"},
+        {"--unified=2", "@@ -2,5 +2,5 @@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = Run(c.args + " " + a + " " + b);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out.rfind("--- " + a + "\t", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\n" + c.hunk + "\n"), std::string::npos) << r.out;
+    }
+    // the same files: nothing, and 0
+    const Result same = Run("-u " + a + " " + a);
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "");
+    // the standard input, read once for both sides
+    EXPECT_EQ(Shell("printf 'x\\n' | " + std::string(VELQUIST_DIFF) + " -u - -").status, 0);
+    const Result piped = Shell("printf 'a\\nb\\nc\\nD\\ne\\nf\\n' | " + std::string(VELQUIST_DIFF) + " -u " + a + " -");
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_NE(piped.out.find("\n+++ -\t"), std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find("\n-d\n+D\n"), std::string::npos) << piped.out;
+    // line ends that differ make a patch even where the lines match
+    const Result ends = Run("-u " + a + " " + File("crlf", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n"));
+    EXPECT_EQ(ends.status, 1);
+    EXPECT_NE(ends.out.find("\n+a\r\n"), std::string::npos);
+}
+
+TEST_F(Cli, HtmlReportAndConflictingOutputs)
+{
+    const auto a = File("a", "x<y\n"), b = File("b", "x<z\n");
+    const Result r = Run("--html " + a + " " + b);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(r.out.find("Modifies: 1<"), std::string::npos);
+    EXPECT_EQ(Run("--html " + a + " " + a).status, 0);
+    for (const char* args : {"-u --html", "-u --stats", "--html --records", "-U x", "-U -1", "--unified=3x"}) {
+        SCOPED_TRACE(args);
+        const Result bad = Run(std::string(args) + " " + a + " " + b);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.out.rfind("velquist-diff: ", 0), 0u) << bad.out;
+    }
+}

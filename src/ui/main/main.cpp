@@ -17,6 +17,8 @@
 #include "ui/dialogs/about.h"
 #include "ui/dialogs/feedback.h"
 #include "ui/dialogs/newversion.h"
+#include "ui/main/PaneEdits.h"
+#include "ui/result/ResultActions.h"
 #include "ui/result/textcompareform.h"
 
 #include <QAction>
@@ -161,6 +163,8 @@ void TAppForm::BuildMenus()
     file->addAction(Icon("load"), QStringLiteral("Load Text #2..."), ButtonLoad2, &QPushButton::click);
     file->addSeparator();
     Compare1 = file->addAction(QStringLiteral("Compare"), ButtonCompare, &QPushButton::click);
+    SwapTexts1 = file->addAction(QStringLiteral("Swap Texts"), this, Guarded(this, &TAppForm::SwapTexts1Click));
+    SwapTexts1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
     file->addSeparator();
     Exit1 = file->addAction(Icon("exit"), QStringLiteral("Exit"), this, Guarded(this, &TAppForm::Exit1Click));
 
@@ -442,6 +446,11 @@ void TAppForm::CancelComparisons()
             w->CancelComparison();
 }
 
+void TAppForm::SwapTexts1Click()
+{
+    SwapPaneTexts(*MemoLeft, *MemoRight);
+}
+
 void TAppForm::Exit1Click()
 {
     // ends at once: the hand-over files stay until a later close of the main window
@@ -571,6 +580,7 @@ void TAppForm::ButtonCompareClick()
         core::WriteShowLineChanges(*FSettingsIni, show);
     };
     WriteHandOverFiles();
+    form->Actions()->SetPanes(MemoLeft, MemoRight); // copies across go into the panes
     form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));
     // shown before it compares, so that a long comparison can show its progress and be
     // cancelled or closed

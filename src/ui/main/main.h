@@ -75,6 +75,7 @@ public:
     void Help2Click();
     void About1Click();
     void Exit1Click();
+    void SwapTexts1Click(); // exchanges the texts of the two panes
     void ResettoDefaults1Click();
     void TimerCheckerTimer();
     void UpdateNotifications1Click();
@@ -100,6 +101,7 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
+    QAction* SwapTexts1;
     QAction *UpdateNotifications1, *Compare1, *Clear1, *Exit1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
     QTimer* TimerChecker;
 

@@ -1,5 +1,6 @@
 #include "textcompareform.h"
 
+#include "ResultActions.h"
 #include "ResultGridDelegate.h"
 #include "ResultModel.h"
 #include "core/files/TextFile.h"
@@ -179,6 +180,8 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     FProgressTimer = new QTimer(this);
     FProgressTimer->setInterval(50);
     connect(FProgressTimer, &QTimer::timeout, this, Guarded(this, &TFormTextCompare::ShowProgress));
+    FActions = new TResultActions(this);
+    FActions->AddToMenu(PopupMenu1);
 }
 
 TFormTextCompare::~TFormTextCompare()
@@ -329,6 +332,16 @@ void TFormTextCompare::ShowTexts(std::optional<core::LinedText> (&texts)[2])
     }
     FModel->SetCompared(false);
     FormResize();
+}
+
+bool TFormTextCompare::CompareTexts(core::LinedText text1, core::LinedText text2)
+{
+    if (FRun)
+        return false;
+    std::optional<core::LinedText> texts[2] = {std::move(text1), std::move(text2)};
+    ShowTexts(texts);
+    CompareNow();
+    return true;
 }
 
 void TFormTextCompare::OpenFile1(const QString& filename)

@@ -18,6 +18,7 @@ class QPushButton;
 class QStatusBar;
 class QTableView;
 class QTimer;
+class TResultActions;
 class TResultModel;
 
 // The result window: both texts aligned row by row, with counters, previous/next change, row
@@ -38,6 +39,9 @@ public:
     // ProgressDelayMs and its result when it ends (ComparisonFinished). A run still going on is
     // cancelled first and the new one starts when it has ended.
     void CompareNow();
+    // Replaces both texts and compares them (a copy across changed a pane); false while a
+    // comparison runs.
+    bool CompareTexts(core::LinedText text1, core::LinedText text2);
     // Whether a comparison of this window runs now.
     bool Comparing() const { return FRun != nullptr; }
     // Sets "Show changes within lines" without telling ShowLineChangesChanged.
@@ -83,6 +87,8 @@ public:
     // Not while Comparing(): the worker owns the comparison then (but for its texts).
     const core::TextComparison& Comparison() const { return *FComparison; }
     TResultModel* Model() const { return FModel; }
+    // copy across, save as patch or report
+    TResultActions* Actions() const { return FActions; }
     int CurrentRow() const;
     textdiff::TDiffAlgorithm DiffAlgorithm() const { return FComparison->Options().algorithm; }
 
@@ -108,6 +114,7 @@ private:
     std::shared_ptr<core::TextComparison> FComparison;
     TResultModel* FModel;
     QMenu* PopupMenu1;
+    TResultActions* FActions;
     std::shared_ptr<TRun> FRun; // the comparison on the worker thread, while it runs
     bool FRerun = false;        // compare again once the cancelled run has ended
     QTimer* FProgressTimer;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+class TTextPane;
+
+// Replaces lines [first, end) of a pane (counted as a comparison counts them: a final line
+// break starts no further line) with lines, each of which ends with LF, as one edit that the
+// pane's Undo takes back. A pane without a line break at its end keeps it so.
+void ReplacePaneLines(TTextPane& pane, std::size_t first, std::size_t end, std::u16string_view lines);
+
+// Exchanges the texts of two panes, each as one edit its Undo takes back.
+void SwapPaneTexts(TTextPane& a, TTextPane& b);
