@@ -22,7 +22,10 @@ struct TWorkEstimate {
     double searchedWork = 0;   // work and squared sizes of the ranges searched
     double searchedSquares = 0;
 
-    static double Square(std::int64_t m, std::int64_t n) { return static_cast<double>(m + n) * static_cast<double>(m + n); }
+    static double Square(std::int64_t m, std::int64_t n)
+    {
+        return static_cast<double>(m + n) * static_cast<double>(m + n);
+    }
     double Kappa() const { return searchedSquares > 0 ? searchedWork / searchedSquares : 0; }
     // a range's search has been done: its work, or none counted (an estimate is taken)
     void Searched(double work, std::int64_t m, std::int64_t n)
