@@ -23,6 +23,8 @@ public:
     int Count() const { return Selected().Count(); }
     TCompareRec Compares(int index) const { return Selected().Compares(index); }
     TDiffStats DiffStats() const { return Selected().DiffStats(); }
+    // during a run, from the hook: the share of the work done (TDiffEngine::Progress)
+    double Progress() const { return Selected().Progress(); }
     bool Cancelled() const { return FCancelled; }
     bool Executing() const { return FExecuting; }
     TDiffAlgorithm DiffAlgorithm() const { return FDiffAlgorithm; }

@@ -20,6 +20,8 @@ void TDiffEngine::Clear()
     R.oldIndex1 = -1;
     R.oldIndex2 = -1;
     FDiffStats = TDiffStats{};
+    FWork = TWorkEstimate{};
+    FProgress = 0;
 }
 
 TCompareRec TDiffEngine::GetCompare(int index) const

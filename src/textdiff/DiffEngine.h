@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiffTypes.h"
+#include "Progress.h"
 
 #include <atomic>
 #include <cassert>
@@ -132,6 +133,9 @@ public:
     TDiffStats DiffStats() const { return FDiffStats; }
     bool Cancelled() const { return FCancelled; }
     const std::vector<TCompareRec>& CompareList() const { return FCompareList; }
+    // During a run, read from the hook: the share of the run's work done, 0 to 1 (an estimate
+    // in list mode, made just before the hook is called).
+    double Progress() const { return FProgress; }
 
     void SetProcessMessages(ProcessMessagesHook hook) { FProcessMessages = std::move(hook); }
     void SetDisjointRanges(TDisjointRanges mode) { FDisjointRanges = mode; }
@@ -178,6 +182,8 @@ protected:
     TCompareRec R;                        // FLastCompareRec / LastCompareRec: the running record
     std::atomic<bool> FCancelled = false; // Cancel may come from another thread
     bool FExecuting = false;
+    TWorkEstimate FWork; // list mode: what Progress is made from
+    double FProgress = 0;
 
 private:
     template <class Access> void MatchStep(const Access& acc);

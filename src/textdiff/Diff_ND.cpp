@@ -54,6 +54,19 @@ void TNDDiff::InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N)
     bDiag[M - N] = M - 1;
 }
 
+template <class Recurse>
+void TNDDiff::Split(std::int32_t o1, std::int32_t o2, std::int32_t m1, std::int32_t n1, std::int32_t r1,
+                    std::int32_t r2, std::int32_t m2, std::int32_t n2, std::int32_t M, std::int32_t N, Recurse recurse)
+{
+    // the range's search is done; its right part waits while the left one is solved
+    FWork.Searched(FWork.current, M, N);
+    FWork.current = 0;
+    FWork.pendingSquares += TWorkEstimate::Square(m2, n2);
+    recurse(o1, o2, m1, n1);
+    FWork.pendingSquares -= TWorkEstimate::Square(m2, n2);
+    recurse(r1, r2, m2, n2);
+}
+
 template <class Access>
 bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
 {
@@ -70,7 +83,24 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
 
     // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: x - y = k
     for (std::int32_t D = 1, lo = ReadFrom(1, M, N), hi = ReadTo(1, M, N); D <= maxD; ++D) {
-        if (D % 200 == 0) {
+        if constexpr (Access::CharacterMode) {
+            if (D % 200 == 0) {
+                ProcessMessages();
+                if (FCancelled)
+                    return true;
+            }
+        } else if (const double work = 2 * (2.0 * D + 1);
+                   (FWork.current += work, FWork.sinceHook += work) >= TWorkEstimate::HookWork || D % 200 == 0) {
+            // list mode: the hook every 200 steps and after TWorkEstimate::HookWork diagonal
+            // steps (wide bands), with the progress estimated first
+            FWork.sinceHook = 0;
+            std::int64_t reach = 0; // elements passed by the forward path that has come furthest
+            for (std::int32_t k = std::max({lo, -D, -N}); k <= std::min({hi, D, M}); ++k)
+                if (f[k] > NotReachedForward)
+                    reach = std::max<std::int64_t>(reach, 2 * static_cast<std::int64_t>(f[k]) - k + 2);
+            const auto cost = [](double step) { return 2 * (step + 1) * (step + 1); }; // steps up to step
+            FProgress = FWork.Fraction(
+                FWork.current, TWorkEstimate::RemainingSearch(D, maxD, static_cast<double>(reach) / (M + N), cost));
             ProcessMessages();
             if (FCancelled)
                 return true;
@@ -108,8 +138,7 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
                     --x;
                     --y;
                 }
-                recurse(o1, o2, x, y);
-                recurse(o1 + xe, o2 + ye, M - xe, N - ye);
+                Split(o1, o2, x, y, o1 + xe, o2 + ye, M - xe, N - ye, M, N, recurse);
                 return true;
             }
         }
@@ -128,12 +157,12 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
             if (b[k] <= f[k]) [[unlikely]] {
                 ++x;
                 ++y;
-                recurse(o1, o2, x, y);
-                while (x < M && y < N && eq(o1 + x, o2 + y)) {
-                    ++x;
-                    ++y;
+                std::int32_t xs = x, ys = y;
+                while (xs < M && ys < N && eq(o1 + xs, o2 + ys)) {
+                    ++xs;
+                    ++ys;
                 }
-                recurse(o1 + x, o2 + y, M - x, N - y);
+                Split(o1, o2, x, y, o1 + xs, o2 + ys, M - xs, N - ys, M, N, recurse);
                 return true;
             }
         }

@@ -19,6 +19,10 @@ private:
     template <class Access> bool Run(const Access& acc);
     template <class Access>
     void RecursiveDiff(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
+    // Solves the left part of a range cut by its middle snake, then the right part.
+    template <class Recurse>
+    void Split(std::int32_t o1, std::int32_t o2, std::int32_t m1, std::int32_t n1, std::int32_t r1, std::int32_t r2,
+               std::int32_t m2, std::int32_t n2, std::int32_t M, std::int32_t N, Recurse recurse);
     template <class Access>
     bool MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
 

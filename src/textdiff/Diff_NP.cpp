@@ -54,6 +54,7 @@ void TNPDiff::TBand::Init(std::int32_t M, std::int32_t N)
 
 void TNPDiff::PushRange(std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n)
 {
+    FWork.pendingSquares += TWorkEstimate::Square(m, n);
     if (!FSearchingAhead) {
         FDiffList.push_back({{o1, o2, m, n}});
         return;
@@ -158,7 +159,25 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
             SolveDisjoint(acc, o1, o2, M, N);
             return;
         }
-        const auto stop = [this]() -> bool {
+        // every 64 sweeps: the hook every 1024 sweeps, in list mode also after
+        // TWorkEstimate::HookWork diagonal steps (wide bands), with the progress estimated first
+        const double width = std::abs(N - M) + 3.0;
+        const auto cost = [width](double sweep) { return (sweep + 1) * (sweep + width); }; // steps up to sweep
+        const auto stop = [this, &cost, width, M, N](std::int32_t p) -> bool {
+            if constexpr (Access::CharacterMode) {
+                if (p % 1024 != 1023)
+                    return false;
+            } else {
+                const double work = 64 * (2.0 * p + width);
+                FWork.current += work;
+                FWork.sinceHook += work;
+                if (p % 1024 != 1023 && FWork.sinceHook < TWorkEstimate::HookWork)
+                    return false;
+                FWork.sinceHook = 0;
+                const double reached = (FBand.F[N - M] + 1.0) / (N + 1.0); // the forward path on the middle diagonal
+                FProgress =
+                    FWork.Fraction(FWork.current, TWorkEstimate::RemainingSearch(p, std::min(M, N), reached, cost));
+            }
             ProcessMessages();
             return FCancelled.load();
         };
@@ -256,7 +275,7 @@ bool TNPDiff::FindCut(const Access& acc, TBand& band, const TPendingRange& r, TC
         hi = resume->hi;
     }
     for (;; ++p) {
-        if (p % 1024 == 1023 && stop())
+        if (p % 64 == 63 && stop(p))
             return false;
         if (p > 0) {
             if (lo > lowest) {
@@ -368,7 +387,7 @@ bool TNPDiff::FindCutTogether(const Access& acc, const TPendingRange& r, TCut& f
         return true;
     };
     for (std::int32_t p = 0, lo = from.lo, hi = from.hi; p <= lastSweep && !met; ++p) {
-        if (p % 1024 == 1023 && stop()) {
+        if (p % 64 == 63 && stop(p)) {
             cancelled = true;
             break;
         }
@@ -526,7 +545,7 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
             Trim(acc, r);
             TCut cut{};
             const bool found = !Trivial(r) && !SolveAsDisjoint(common, acc, r.offset1, r.offset2, r.len1, r.len2) &&
-                               FindCut(acc, band, r, cut, [this] { return Stopped(); });
+                               FindCut(acc, band, r, cut, [this](std::int32_t) { return Stopped(); });
             {
                 const std::lock_guard lock(FListLock);
                 FDiffList[claimed].state = found ? TPending::Cut : TPending::NoCut;
@@ -617,6 +636,7 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
             }
         }
 
+        std::uint32_t rangesSinceHook = 0;
         while (!FCancelled) {
             // the ranges a solve pushes stay behind the popped one: right part first, left part on top
             TPending p;
@@ -647,7 +667,17 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
                 p = FDiffList.back();
                 FDiffList.pop_back();
             }
+            FWork.pendingSquares -= TWorkEstimate::Square(p.range.len1, p.range.len2);
+            FWork.current = 0;
             DiffRange(acc, p);
+            if constexpr (!Access::CharacterMode) {
+                FWork.Searched(FWork.current, p.range.len1, p.range.len2);
+                // many short ranges: the hook every 1024 of them
+                if (++rangesSinceHook % 1024 == 0) {
+                    FProgress = FWork.Fraction();
+                    ProcessMessages();
+                }
+            }
         }
     }
     if (FCancelled) {

@@ -53,3 +53,43 @@ void WriteShowLineChanges(IniFile& ini, bool show)
 }
 
 } // namespace core
+
+namespace core {
+
+CompareSettings::CompareSettings(IniFile& ini, QObject* parent)
+    : QObject(parent), FIni(ini), FOptions(ReadCompareOptions(ini)), FShowLineChanges(ReadShowLineChanges(ini))
+{
+}
+
+void CompareSettings::Changed(CompareSetting which)
+{
+    emit OptionsChanged(FOptions);
+    WriteCompareSetting(FIni, which, FOptions);
+}
+
+void CompareSettings::SetIgnoreCase(bool on)
+{
+    FOptions.ignoreCase = on;
+    Changed(CompareSetting::IgnoreCase);
+}
+
+void CompareSettings::SetIgnoreWhitespace(bool on)
+{
+    FOptions.ignoreWhitespace = on;
+    Changed(CompareSetting::IgnoreWhitespace);
+}
+
+void CompareSettings::SetAlgorithm(textdiff::TDiffAlgorithm algorithm)
+{
+    FOptions.algorithm = algorithm;
+    Changed(CompareSetting::Algorithm);
+}
+
+void CompareSettings::SetShowLineChanges(bool show)
+{
+    FShowLineChanges = show;
+    emit ShowLineChangesChanged(show);
+    WriteShowLineChanges(FIni, show);
+}
+
+} // namespace core

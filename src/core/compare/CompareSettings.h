@@ -3,6 +3,8 @@
 #include "core/app/IniFile.h"
 #include "core/compare/TextComparison.h"
 
+#include <QObject>
+
 namespace core {
 
 // The comparison options as settings.ini keeps them, in section "Settings": IgnoreCase and
@@ -20,5 +22,35 @@ void WriteCompareSetting(IniFile& ini, CompareSetting which, const CompareOption
 bool ReadShowLineChanges(const IniFile& ini);
 // Writes the key and saves the file at once.
 void WriteShowLineChanges(IniFile& ini, bool show);
+
+// The comparison settings of the program: the three options and "Show changes within lines",
+// read from settings.ini once and written back at once on every change. The one place that
+// holds them: the windows read them here, change them here and follow its signals.
+class CompareSettings : public QObject {
+    Q_OBJECT
+public:
+    explicit CompareSettings(IniFile& ini, QObject* parent = nullptr);
+
+    const CompareOptions& Options() const { return FOptions; }
+    bool ShowLineChanges() const { return FShowLineChanges; }
+
+    // Each takes the value, tells the windows and writes its key (also when the value was
+    // already set). A failed write throws; the value stays taken.
+    void SetIgnoreCase(bool on);
+    void SetIgnoreWhitespace(bool on);
+    void SetAlgorithm(textdiff::TDiffAlgorithm algorithm);
+    void SetShowLineChanges(bool show);
+
+signals:
+    void OptionsChanged(const core::CompareOptions& options);
+    void ShowLineChangesChanged(bool show);
+
+private:
+    void Changed(CompareSetting which);
+
+    IniFile& FIni;
+    CompareOptions FOptions;
+    bool FShowLineChanges;
+};
 
 } // namespace core

@@ -150,13 +150,8 @@ bool TextComparison::Run()
 
 double TextComparison::Progress() const
 {
-    const std::vector<textdiff::TCompareRec>& records = FDiff->CompareList();
-    const std::size_t lines = FTexts[0].Count();
-    if (records.empty() || lines == 0)
-        return 0.0;
-    // an added line's record holds the last line of Text #1 passed before it
-    const double passed = static_cast<double>(records.back().oldIndex1) + 1.0;
-    return std::clamp(passed / static_cast<double>(lines), 0.0, 1.0);
+    // the engine's estimate of its work, not the rows made so far: a long search makes none
+    return FDiff->Progress();
 }
 
 void TextComparison::Clear()

@@ -269,11 +269,10 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     connect(Splitter1, &QSplitter::splitterMoved, this, Guarded(this, &TAppForm::DugmeleriYenidenBoyutlandir));
     Splitter1->installEventFilter(this);
 
-    FOptions = core::ReadCompareOptions(*FSettingsIni);
-    IgnoreCase1->setChecked(FOptions.ignoreCase);
-    IgnoreWhitespace1->setChecked(FOptions.ignoreWhitespace);
-    (FOptions.algorithm == textdiff::algND ? DifferenceAlgorithm1 : SequenceComparisonAlgorithm1)->setChecked(true);
-    FShowLineChanges = core::ReadShowLineChanges(*FSettingsIni);
+    FSettings = std::make_unique<core::CompareSettings>(*FSettingsIni);
+    ShowOptions(FSettings->Options());
+    connect(FSettings.get(), &core::CompareSettings::OptionsChanged, this,
+            [this](const core::CompareOptions& options) { ShowOptions(options); });
 
     // the update check starts on the timer's first tick
     core::CheckSetup.AppTitle = AppTitle;
@@ -475,31 +474,33 @@ void TAppForm::ResettoDefaults1Click()
     QApplication::exit(0);
 }
 
+void TAppForm::ShowOptions(const core::CompareOptions& options)
+{
+    // the menu shows the settings; it is never read back
+    IgnoreCase1->setChecked(options.ignoreCase);
+    IgnoreWhitespace1->setChecked(options.ignoreWhitespace);
+    (options.algorithm == textdiff::algND ? DifferenceAlgorithm1 : SequenceComparisonAlgorithm1)->setChecked(true);
+}
+
 void TAppForm::IgnoreCase1Click()
 {
-    FOptions.ignoreCase = IgnoreCase1->isChecked();
-    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::IgnoreCase, FOptions);
+    FSettings->SetIgnoreCase(!FSettings->Options().ignoreCase);
 }
 
 void TAppForm::IgnoreWhitespace1Click()
 {
-    FOptions.ignoreWhitespace = IgnoreWhitespace1->isChecked();
-    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::IgnoreWhitespace, FOptions);
+    FSettings->SetIgnoreWhitespace(!FSettings->Options().ignoreWhitespace);
     Sifirla();
 }
 
 void TAppForm::DifferenceAlgorithm1Click()
 {
-    DifferenceAlgorithm1->setChecked(true);
-    FOptions.algorithm = textdiff::algND;
-    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::Algorithm, FOptions);
+    FSettings->SetAlgorithm(textdiff::algND);
 }
 
 void TAppForm::SequenceComparisonAlgorithm1Click()
 {
-    SequenceComparisonAlgorithm1->setChecked(true);
-    FOptions.algorithm = textdiff::algNP;
-    core::WriteCompareSetting(*FSettingsIni, core::CompareSetting::Algorithm, FOptions);
+    FSettings->SetAlgorithm(textdiff::algNP);
 }
 
 void TAppForm::Help2Click()
@@ -573,12 +574,7 @@ void TAppForm::ButtonCompareClick()
 {
     auto* form = new TFormTextCompare;
     FResultWindows.emplace_back(form);
-    form->SetOptions(FOptions);
-    form->SetShowLineChanges(FShowLineChanges);
-    form->ShowLineChangesChanged = [this](bool show) {
-        FShowLineChanges = show;
-        core::WriteShowLineChanges(*FSettingsIni, show);
-    };
+    form->UseSettings(*FSettings);
     WriteHandOverFiles();
     form->Actions()->SetPanes(MemoLeft, MemoRight); // copies across go into the panes
     form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));

@@ -2,7 +2,7 @@
 
 #include "core/app/AppIdentity.h"
 #include "core/app/IniFile.h"
-#include "core/compare/TextComparison.h"
+#include "core/compare/CompareSettings.h"
 #include "ui/main/TextPane.h"
 
 #include <QMainWindow>
@@ -88,8 +88,9 @@ public:
     void OpenFiles(const QStringList& fileNames);
 
     core::IniFile& SettingsIni() { return *FSettingsIni; }
-    // "Show changes within lines" as the newest result window set it (settings.ini)
-    bool ShowLineChanges() const { return FShowLineChanges; }
+    // the comparison options and "Show changes within lines", shared with the result windows
+    core::CompareSettings& Settings() { return *FSettings; }
+    bool ShowLineChanges() const { return FSettings->ShowLineChanges(); }
     // the newest result window
     TFormTextCompare* FormTextCompare() const;
     // the update notice, once the check has called for one
@@ -120,11 +121,11 @@ private:
     void SavePane(TTextPane* pane);
     void WriteHandOverFiles();
     void CancelComparisons();
+    void ShowOptions(const core::CompareOptions& options);
 
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
-    core::CompareOptions FOptions; // as the Settings menu shows them
-    bool FShowLineChanges = true;
+    std::unique_ptr<core::CompareSettings> FSettings;
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
     std::unique_ptr<TNewVer> FNewVer;
     std::unique_ptr<platform::RunFolder> FRunFolder; // holds HandOverPath

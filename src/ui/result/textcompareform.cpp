@@ -3,6 +3,7 @@
 #include "ResultActions.h"
 #include "ResultGridDelegate.h"
 #include "ResultModel.h"
+#include "core/compare/CompareSettings.h"
 #include "core/files/TextFile.h"
 #include "platform/CodePage.h"
 #include "ui/ScreenPlacement.h"
@@ -563,11 +564,18 @@ void TFormTextCompare::SetShowLineChanges(bool show)
     FModel->SetShowLineChanges(show);
 }
 
+void TFormTextCompare::UseSettings(core::CompareSettings& settings)
+{
+    FSettings = &settings;
+    SetOptions(settings.Options());
+    SetShowLineChanges(settings.ShowLineChanges());
+}
+
 void TFormTextCompare::CheckBoxShowLineChangesClick()
 {
     FModel->SetShowLineChanges(CheckBoxShowLineChanges->isChecked());
-    if (ShowLineChangesChanged)
-        ShowLineChangesChanged(CheckBoxShowLineChanges->isChecked());
+    if (FSettings)
+        FSettings->SetShowLineChanges(CheckBoxShowLineChanges->isChecked());
 }
 
 void TFormTextCompare::Copy1Click()

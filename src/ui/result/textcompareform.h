@@ -2,12 +2,16 @@
 
 #include "core/compare/TextComparison.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+namespace core {
+class CompareSettings;
+}
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -44,10 +48,11 @@ public:
     bool CompareTexts(core::LinedText text1, core::LinedText text2);
     // Whether a comparison of this window runs now.
     bool Comparing() const { return FRun != nullptr; }
-    // Sets "Show changes within lines" without telling ShowLineChangesChanged.
+    // Takes the options and "Show changes within lines" from the program's settings, without
+    // comparing; a switch of "Show changes within lines" goes back to them.
+    void UseSettings(core::CompareSettings& settings);
+    // Sets "Show changes within lines" for this window only.
     void SetShowLineChanges(bool show);
-    // Called when the user switches "Show changes within lines".
-    std::function<void(bool)> ShowLineChangesChanged;
 
     QCheckBox* CheckBoxIgnoreCase;
     QCheckBox* CheckBoxIgnoreWhiteSpace;
@@ -115,6 +120,7 @@ private:
     TResultModel* FModel;
     QMenu* PopupMenu1;
     TResultActions* FActions;
+    QPointer<core::CompareSettings> FSettings;
     std::shared_ptr<TRun> FRun; // the comparison on the worker thread, while it runs
     bool FRerun = false;        // compare again once the cancelled run has ended
     QTimer* FProgressTimer;

@@ -76,6 +76,31 @@ TEST_F(MainWindowTest, EveryOptionChangeIsWrittenAtOnce)
     EXPECT_TRUE(Form().SequenceComparisonAlgorithm1->isChecked());
 }
 
+TEST_F(MainWindowTest, TheMenuShowsTheSettingsWhoeverChangesThem)
+{
+    // one settings object: a change from anywhere shows in the menu, is written at once and is
+    // what the next COMPARE takes
+    core::CompareSettings& settings = Form().Settings();
+    settings.SetIgnoreCase(true);
+    settings.SetAlgorithm(textdiff::algND);
+    EXPECT_TRUE(Form().IgnoreCase1->isChecked());
+    EXPECT_TRUE(Form().DifferenceAlgorithm1->isChecked());
+    EXPECT_FALSE(Form().SequenceComparisonAlgorithm1->isChecked());
+    EXPECT_TRUE(ReadSettings().contains("IgnoreCase=ON"));
+    EXPECT_TRUE(ReadSettings().contains("Algorithm=DifferenceAlgorithm"));
+    TFormTextCompare* result = Compare(QStringLiteral("a"), QStringLiteral("A"));
+    EXPECT_TRUE(result->CheckBoxIgnoreCase->isChecked());
+    EXPECT_EQ(result->ComboBox1->currentIndex(), 1);
+    // the menu item goes through the same object
+    Form().IgnoreCase1->trigger();
+    EXPECT_FALSE(settings.Options().ignoreCase);
+    EXPECT_FALSE(Form().IgnoreCase1->isChecked());
+    // "Show changes within lines" of a result window too
+    result->CheckBoxShowLineChanges->click();
+    EXPECT_FALSE(settings.ShowLineChanges());
+    EXPECT_TRUE(ReadSettings().contains("ShowLineChanges=OFF"));
+}
+
 TEST_F(MainWindowTest, IgnoreWhitespaceEmptiesThePanesIgnoreCaseDoesNot)
 {
     Form();
