@@ -19,3 +19,4 @@ cmake --build build-asan -j "$jobs"
 # LibreOffice's conversions were already run once above; OpenSSL's per-thread memory is not ours
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -E WordDocumentsThroughLibreOffice
+bash scripts/tsan.sh # the engine and comparison tests under ThreadSanitizer
