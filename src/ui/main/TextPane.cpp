@@ -1,6 +1,6 @@
 #include "TextPane.h"
 
-#include "core/DocumentImport.h"
+#include "core/files/DocumentImport.h"
 #include "ui/BusyCursor.h"
 #include "ui/SlotGuard.h"
 
