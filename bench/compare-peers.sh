@@ -60,17 +60,17 @@ run() {
   echo
   echo "Files: $(wc -l < "$a") and $(wc -l < "$b") lines, $(du -h "$a" | cut -f1) and $(du -h "$b" | cut -f1)."
   echo
+  # velquist-diff's memory and CPU time are those of its last timed run
+  local usage="/usr/bin/time -f '%M KiB, %U s user + %S s system'"
   hyperfine "${runs[@]}" --style none --export-markdown "$work/table.md" -i \
-    -n "velquist-diff --stats (np)" "$vd --stats $a $b" \
-    -n "velquist-diff --stats --algorithm=nd" "$vd --stats --algorithm=nd $a $b" \
+    -n "velquist-diff --stats (np)" "$usage -o $work/np.usage $vd --stats $a $b" \
+    -n "velquist-diff --stats --algorithm=nd" "$usage -o $work/nd.usage $vd --stats --algorithm=nd $a $b" \
     -n "diff" "diff $a $b > /dev/null" \
     -n "diff --minimal" "diff --minimal $a $b > /dev/null" \
     -n "git diff --no-index --stat" "git diff --no-index --stat $a $b > /dev/null" >&2
   cat "$work/table.md"
   echo
-  echo "Peak memory (max RSS) and CPU time of velquist-diff:" \
-       "np $(/usr/bin/time -f '%M KiB, %U s user + %S s system' "$vd" --stats "$a" "$b" 2>&1 >/dev/null | tail -1);" \
-       "nd $(/usr/bin/time -f '%M KiB, %U s user + %S s system' "$vd" --stats --algorithm=nd "$a" "$b" 2>&1 >/dev/null | tail -1);" \
+  echo "Peak memory (max RSS) and CPU time of velquist-diff: np $(tail -1 "$work/np.usage"); nd $(tail -1 "$work/nd.usage");" \
        "the two files: $(( ($(stat -c %s "$a") + $(stat -c %s "$b")) / 1024 )) KiB."
   echo
 }
@@ -83,7 +83,7 @@ run() {
     run "100,000 lines, 10% changed" "$data/k100.1" "$data/k100.2"
     run "Two unrelated 20,000-line files" "$data/u1.1" "$data/u2.1"
   fi
-  (( large )) && run "10,000,000 lines, 1% changed" "$data/m10.1" "$data/m10.2" --warmup 0 --runs 2
-  (( repetitive )) && run "200,000 lines each drawn from the same 20 distinct lines" "$data/rep.1" "$data/rep.2" --warmup 0 --runs 2
+  (( large )) && run "10,000,000 lines, 1% changed" "$data/m10.1" "$data/m10.2" --warmup 0 --runs 1
+  (( repetitive )) && run "200,000 lines each drawn from the same 20 distinct lines" "$data/rep.1" "$data/rep.2" --warmup 0 --runs 1
   true
 } > "$out"
