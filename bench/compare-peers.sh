@@ -37,7 +37,7 @@ c++ -O2 -o "$work/gen-pair" bench/gen-pair.cpp
 # replaced, a quarter deleted, a quarter inserted before); lines of 40-60 characters.
 # gen pool LINES DISTINCT SEED NAME: both files LINES lines drawn from the same DISTINCT lines.
 gen() {
-  local f="$data/$4"
+  local f="$data/$5"
   if [[ ! -s $f.1 || ! -s $f.2 ]]; then
     "$work/gen-pair" "$1" "$2" "$3" "$4" "$f.1" "$f.2"
   fi
