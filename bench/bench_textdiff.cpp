@@ -106,6 +106,41 @@ BENCHMARK_CAPTURE(BM_Engine, ND, algND)
     ->Args({1000000, 10})
     ->Unit(benchmark::kMillisecond);
 
+// Two lists of n values each drawn at random from the same few distinct values (repetitive logs,
+// CSV columns): the band search makes most of its steps on short snakes.
+std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> MakeRepetitiveInputs(std::size_t n, unsigned distinct)
+{
+    std::mt19937 rng(7);
+    std::vector<std::uint32_t> a(n), b(n);
+    for (auto* list : {&a, &b})
+        for (auto& x : *list)
+            x = static_cast<std::uint32_t>(rng() % distinct);
+    return {a, b};
+}
+
+void BM_EngineRepetitive(benchmark::State& state, TDiffAlgorithm alg)
+{
+    const auto [a, b] =
+        MakeRepetitiveInputs(static_cast<std::size_t>(state.range(0)), static_cast<unsigned>(state.range(1)));
+    TDiff diff;
+    for (auto _ : state) {
+        diff.Execute(a, b, alg);
+        benchmark::DoNotOptimize(diff.Count());
+    }
+}
+BENCHMARK_CAPTURE(BM_EngineRepetitive, NP, algNP)
+    ->ArgNames({"lines", "distinct"})
+    ->Args({20000, 20})
+    ->Args({50000, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_EngineRepetitive, ND, algND)
+    ->ArgNames({"lines", "distinct"})
+    ->Args({20000, 20})
+    ->Args({50000, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The sequence comparison alone (helped: 0) and with its second thread (1), in wall-clock time.
 void BM_NPSecondThread(benchmark::State& state)
 {

@@ -1,8 +1,25 @@
 #!/usr/bin/env bash
 # Times velquist-diff against GNU diff and git diff on generated file pairs, in one hyperfine run
-# per pair, and prints Markdown tables. Usage: bench/compare-peers.sh [BUILD_DIR] [OUT.md]
+# per pair, and prints Markdown tables.
+#
+# Usage: bench/compare-peers.sh [--large] [--repetitive] [--only] [--data DIR] [BUILD_DIR] [OUT.md]
+#   --large       also 10,000,000 lines with 1 % changed (two 510 MB files; the runs take minutes)
+#   --repetitive  also 200,000 lines each drawn from the same 20 distinct lines (minutes too)
+#   --only        only the tables asked for with --large / --repetitive
+#   --data DIR    keep the generated files in DIR and use them again on the next run
 set -euo pipefail
 cd "$(dirname "$0")/.."
+large=0 repetitive=0 only=0 data=
+while [[ $# -gt 0 && $1 == --* ]]; do
+  case $1 in
+    --large) large=1 ;;
+    --repetitive) repetitive=1 ;;
+    --only) only=1 ;;
+    --data) data=$2; shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 build=${1:-build}
 out=${2:-/dev/stdout}
 bash scripts/install-deps.sh build bench >&2
@@ -11,51 +28,62 @@ cmake --build "$build" --target velquist-diff >&2
 vd="$PWD/$build/cli/velquist-diff"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+data=${data:-$work}
+mkdir -p "$data"
+# the generator (bench/gen-pair.cpp): 10,000,000 lines in seconds, where awk takes minutes
+c++ -O2 -o "$work/gen-pair" bench/gen-pair.cpp
 
-# gen LINES PERCENT SEED FILE1 FILE2: FILE2 is FILE1 with PERCENT % of its lines changed
-# (half replaced, a quarter deleted, a quarter inserted before). Lines are 40-60 characters.
+# gen changed LINES PERCENT SEED NAME: NAME.1, and NAME.2 with PERCENT % of the lines changed (half
+# replaced, a quarter deleted, a quarter inserted before); lines of 40-60 characters.
+# gen pool LINES DISTINCT SEED NAME: both files LINES lines drawn from the same DISTINCT lines.
 gen() {
-  awk -v n="$1" -v pct="$2" -v seed="$3" -v f1="$4" -v f2="$5" '
-    function line(   s, len, i) { len = 40 + int(rand() * 21); s = "";
-      for (i = 0; i < len; i++) s = s (rand() < 0.17 ? " " : substr("abcdefghijklmnopqrstuvwxyz", 1 + int(rand() * 26), 1));
-      return s }
-    BEGIN { srand(seed);
-      for (i = 1; i <= n; i++) { l = line(); print l > f1;
-        if (rand() * 100 < pct) { r = rand();
-          if (r < 0.5) print line() > f2; else if (r < 0.75) ; else { print line() > f2; print l > f2 } }
-        else print l > f2 } }'
+  local f="$data/$5"
+  if [[ ! -s $f.1 || ! -s $f.2 ]]; then
+    "$work/gen-pair" "$1" "$2" "$3" "$4" "$f.1" "$f.2"
+  fi
 }
-
-gen 1000000 1 1 "$work/a1" "$work/b1"
-gen 100000 10 2 "$work/a2" "$work/b2"
-gen 20000 0 3 "$work/a3" /dev/null
-gen 20000 0 4 "$work/b3" /dev/null
+gen changed 1000000 1 1 m1
+gen changed 100000 10 2 k100
+gen changed 20000 0 3 u1
+gen changed 20000 0 4 u2
+(( large )) && gen changed 10000000 1 1 m10
+(( repetitive )) && gen pool 200000 20 5 rep
 sync # let the new files reach the disk before anything is timed
 
+# run TITLE FILE1 FILE2 [HYPERFINE OPTIONS]
 run() {
   local title=$1 a=$2 b=$3
+  shift 3
+  local runs=("$@")
+  [[ ${#runs[@]} -eq 0 ]] && runs=(--warmup 2 --min-runs 5)
   echo "### $title"
   echo
   echo "Files: $(wc -l < "$a") and $(wc -l < "$b") lines, $(du -h "$a" | cut -f1) and $(du -h "$b" | cut -f1)."
   echo
-  hyperfine --warmup 2 --min-runs 5 --style none --export-markdown "$work/table.md" -i \
-    -n "velquist-diff --stats (np)" "$vd --stats $a $b" \
-    -n "velquist-diff --stats --algorithm=nd" "$vd --stats --algorithm=nd $a $b" \
+  # velquist-diff's memory and CPU time are those of its last timed run
+  local usage="/usr/bin/time -f '%M KiB, %U s user + %S s system'"
+  hyperfine "${runs[@]}" --style none --export-markdown "$work/table.md" -i \
+    -n "velquist-diff --stats (np)" "$usage -o $work/np.usage $vd --stats $a $b" \
+    -n "velquist-diff --stats --algorithm=nd" "$usage -o $work/nd.usage $vd --stats --algorithm=nd $a $b" \
     -n "diff" "diff $a $b > /dev/null" \
     -n "diff --minimal" "diff --minimal $a $b > /dev/null" \
     -n "git diff --no-index --stat" "git diff --no-index --stat $a $b > /dev/null" >&2
   cat "$work/table.md"
   echo
-  echo "Peak memory (max RSS) of velquist-diff: np $(/usr/bin/time -f %M "$vd" --stats "$a" "$b" 2>&1 >/dev/null | tail -1) KiB," \
-       "nd $(/usr/bin/time -f %M "$vd" --stats --algorithm=nd "$a" "$b" 2>&1 >/dev/null | tail -1) KiB;" \
+  echo "Peak memory (max RSS) and CPU time of velquist-diff: np $(tail -1 "$work/np.usage"); nd $(tail -1 "$work/nd.usage");" \
        "the two files: $(( ($(stat -c %s "$a") + $(stat -c %s "$b")) / 1024 )) KiB."
   echo
 }
 
 {
-  echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(date -u +%Y-%m-%d)."
+  echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(date -u +%Y-%m-%d); load average $(cut -d' ' -f1-3 /proc/loadavg) at the start."
   echo
-  run "1,000,000 lines, 1% changed" "$work/a1" "$work/b1"
-  run "100,000 lines, 10% changed" "$work/a2" "$work/b2"
-  run "Two unrelated 20,000-line files" "$work/a3" "$work/b3"
+  if (( ! only )); then
+    run "1,000,000 lines, 1% changed" "$data/m1.1" "$data/m1.2"
+    run "100,000 lines, 10% changed" "$data/k100.1" "$data/k100.2"
+    run "Two unrelated 20,000-line files" "$data/u1.1" "$data/u2.1"
+  fi
+  (( large )) && run "10,000,000 lines, 1% changed" "$data/m10.1" "$data/m10.2" --warmup 0 --runs 1
+  (( repetitive )) && run "200,000 lines each drawn from the same 20 distinct lines" "$data/rep.1" "$data/rep.2" --warmup 0 --runs 1
+  true
 } > "$out"

@@ -22,3 +22,4 @@ cmake --build build-asan -j "$jobs"
 # the life of the process (OpenSSL, fontconfig, the Qt platform plugin) is not ours
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -E WordDocumentsThroughLibreOffice
+bash scripts/tsan.sh # the engine and comparison tests under ThreadSanitizer

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace textdiff {
 
@@ -12,7 +14,7 @@ namespace textdiff {
 // two paths meet, the range is cut in two and both parts go onto a work list.
 // Fast, but not always the alignment with the most matches.
 //
-// On long lists a second thread helps in two ways. While the work list searches a long range,
+// On long lists a second thread helps (Diff_NPSecondThread.cpp) in two ways. While the work list searches a long range,
 // it makes that range's backward sweeps: the forward and the backward values each depend only
 // on themselves, and every 16 sweeps the two are compared to see whether the paths have met;
 // from the last such checkpoint where they had not, the band search goes on alone, with its
@@ -63,20 +65,40 @@ private:
     struct TResume {
         std::int32_t sweep, lo, hi;
     };
-    // The band search on a trimmed range of M, N >= 1 (not both 1); false when stop() said so
-    // (called every 1024 sweeps). With resume, from there on the arrays as band holds them.
-    template <class Access, class Stop>
-    static bool FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& cut, Stop stop,
+    // asked every 1024 sweeps whether to give up
+    using TStop = std::function<bool(std::int32_t)>; // told the sweep; true: give up
+    // The band search on a trimmed range of M, N >= 1 (not both 1); false when stop() said so.
+    // With resume, from there on the arrays as band holds them.
+    template <class Access>
+    static bool FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& cut, const TStop& stop,
                         const TResume* resume = nullptr);
     void PushRange(std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n);
+    // false when the work list is done (or the run is cancelled while it waits)
+    bool PopRange(TPending& p);
     template <class Access>
     void SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
-    // the second thread's loop
+
+    std::vector<TPending> FDiffList;          // guarded by FListLock while the second thread runs
+    std::vector<TPendingRange> FDisjointList; // the parts of a range that shares no value
+    TBand FBand;
+    std::int32_t FSearchAheadFrom = 20000;
+
+    // The second thread (Diff_NPSecondThread.cpp).
+    // Starts it on list inputs long enough (size: the diagonal arrays' length).
+    template <class Access> void StartSecondThread(const Access& acc, std::size_t size);
+    // stops and joins it, and frees its memory, on every way out of a run
+    struct TSecondThreadStop {
+        TNPDiff& d;
+        ~TSecondThreadStop();
+    };
+    void PushRangeShared(const TPendingRange& r);
+    bool PopRangeShared(TPending& p);
+    // its loop
     template <class Access> void SearchAhead(const Access& acc);
     // The band search of the work list with the backward sweeps on the second thread (FShared);
     // the same cut as FindCut.
-    template <class Access, class Stop>
-    bool FindCutTogether(const Access& acc, const TPendingRange& r, TCut& found, Stop stop);
+    template <class Access>
+    bool FindCutTogether(const Access& acc, const TPendingRange& r, TCut& found, const TStop& stop);
     // the second thread's part: the backward sweeps of FShared's range, published sweep by sweep
     template <class Access> void BackwardSweeps(const Access& acc, TBand& band);
     // Offers the second thread the backward sweeps of a range: true when it is free to take them.
@@ -100,11 +122,7 @@ private:
     TShared FShared;
     TBand FAheadBand;         // the second thread's
     bool FHelperIdle = false; // the second thread waits for work; guarded by FListLock
-
-    std::vector<TPending> FDiffList;          // guarded by FListLock while the second thread runs
-    std::vector<TPendingRange> FDisjointList; // the parts of a range that shares no value
-    TBand FBand;
-    std::int32_t FSearchAheadFrom = 20000;
+    std::thread FSecondThread;
     bool FSearchingAhead = false; // the second thread runs
     std::mutex FListLock;
     std::condition_variable FListChanged; // a range was pushed, a cut found, or the run ends
