@@ -14,6 +14,20 @@
 #include <cstdio>
 #include <exception>
 
+namespace {
+
+// whether the windowing system can be reached (X11, Wayland, or a platform chosen by name that
+// needs neither)
+bool HasDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith(u"xcb") && !platform.startsWith(u"wayland"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 int RunProgram(int argc, char** argv, const StartupOptions& start)
 {
     // before the application object, so that --help needs no display
@@ -26,9 +40,17 @@ int RunProgram(int argc, char** argv, const StartupOptions& start)
     case core::CommandLine::Action::Version:
         std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
-    case core::CommandLine::Action::Error:
+    case core::CommandLine::Action::Error: {
         std::fputs(commandLine.output.toLocal8Bit().constData(), stderr);
+        // started from a file manager nobody sees the terminal: the error goes into a box too,
+        // when there is a screen to show it on
+        if (HasDisplay()) {
+            TApplication app(argc, argv);
+            QApplication::setApplicationName(QStringLiteral("Velquist"));
+            TApplication::ShowException(commandLine.output.trimmed());
+        }
         return 2;
+    }
     case core::CommandLine::Action::Start:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "core/BuildSettings.h"
 #include "core/CompareSettings.h"
+#include "core/DocumentImport.h"
 #include "core/TextSave.h"
 #include "core/Translation.h"
 #include "core/UpdateCheck.h"
@@ -49,6 +50,13 @@ QIcon Icon(const char* name)
 }
 
 } // namespace
+
+void LoadFileIntoPane(TTextPane& pane, const QString& fileName)
+{
+    BusyCursor busy;
+    // the pane keeps LF between lines; CR LF comes back when it is written
+    pane.SetText(core::FileToText(fileName.toStdString(), u"\n"));
+}
 
 std::function<QString(QWidget*)> TAppForm::AskOpenFileName = [](QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(),
@@ -126,11 +134,15 @@ QWidget* TAppForm::BuildColumn(bool left)
     save->setIcon(Icon("save"));
     save->setFixedSize(26, 26);
     save->setToolTip(left ? QStringLiteral("Save List #1") : QStringLiteral("Save List #2"));
+    save->setAccessibleName(save->toolTip()); // the button shows only its icon
+    memo->setAccessibleName(left ? QStringLiteral("Text #1") : QStringLiteral("Text #2"));
     ch->addWidget(counter, 1);
     ch->addWidget(save);
     v->addWidget(counterRow);
 
     memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memo, &TTextPane::FilesDropped, this,
+            [this, memo](const QStringList& files) { LoadDroppedFiles(memo, files); });
     if (left) {
         Panel9 = buttonRow;
         ButtonLoad1 = load;
@@ -384,8 +396,19 @@ void TAppForm::LoadPane(TTextPane* pane)
     if (name.isEmpty())
         return;
     BusyCursor busy;
+    pane->setFocus(); // typing goes on in the pane, also after a failed load
     pane->clear();
     LoadFileIntoPane(*pane, name);
+}
+
+void TAppForm::LoadDroppedFiles(TTextPane* pane, const QStringList& fileNames)
+{
+    // one after the other, each replacing the one before; a file that cannot be read is
+    // reported and ends the loop
+    RunGuarded([&] {
+        for (const QString& name : fileNames)
+            LoadFileIntoPane(*pane, name);
+    });
 }
 
 void TAppForm::SavePane(TTextPane* pane)
