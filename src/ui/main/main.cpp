@@ -397,7 +397,7 @@ void TAppForm::LoadPane(TTextPane* pane)
         return;
     BusyCursor busy;
     pane->setFocus(); // typing goes on in the pane, also after a failed load
-    pane->clear();
+    pane->setPlainText({}); // the old text goes before the new one is read (no undo step to hold it)
     LoadFileIntoPane(*pane, name);
 }
 
