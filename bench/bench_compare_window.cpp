@@ -2,7 +2,7 @@
 // panes with 1% changed, until the result window is shown; scrolling through its grid; the
 // panes loading a file and handling a key. Runs on the offscreen platform.
 
-#include "core/IniFile.h"
+#include "core/app/IniFile.h"
 #include "ui/application.h"
 #include "ui/main/main.h"
 #include "ui/result/textcompareform.h"

@@ -2,7 +2,7 @@
 // with a few hundred scattered edits, and two unrelated 10,000-character lines (which the
 // engines give up on early), with each engine.
 
-#include "core/LineChanges.h"
+#include "core/compare/LineChanges.h"
 
 #include <benchmark/benchmark.h>
 

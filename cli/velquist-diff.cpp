@@ -1,9 +1,9 @@
 // velquist-diff: compares two text files line by line with Velquist's engines.
 
-#include "core/BuildSettings.h"
-#include "core/DocumentImport.h"
-#include "core/LineChanges.h"
-#include "core/TextComparison.h"
+#include "core/app/BuildSettings.h"
+#include "core/compare/LineChanges.h"
+#include "core/compare/TextComparison.h"
+#include "core/files/DocumentImport.h"
 #include "platform/Locale.h"
 #include "textdiff/HashUnit.h"
 

@@ -1,8 +1,8 @@
 // Makes the README's screenshots: fills the panes with a sample, compares, and saves each window.
 // Usage: screenshot_tool OUTPUT_FOLDER [SUFFIX]
 
-#include "core/BuildSettings.h"
-#include "core/UpdateCheck.h"
+#include "core/app/BuildSettings.h"
+#include "core/online/UpdateCheck.h"
 #include "ui/application.h"
 #include "ui/dialogs/about.h"
 #include "ui/dialogs/feedback.h"

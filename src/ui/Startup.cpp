@@ -1,8 +1,8 @@
 #include "Startup.h"
 
-#include "core/BuildSettings.h"
-#include "core/CommandLine.h"
-#include "core/UpdateCheck.h"
+#include "core/app/BuildSettings.h"
+#include "core/app/CommandLine.h"
+#include "core/online/UpdateCheck.h"
 #include "platform/Locale.h"
 #include "platform/ProgramFile.h"
 #include "textdiff/HashUnit.h"

@@ -22,8 +22,8 @@ TextDocument::Change TextDocument::Replace(std::size_t pos, std::size_t count, s
     std::u16string removed = pos == 0 && count == FText.Size() ? FText.Release() : FText.Text(pos, count);
     FText.Erase(pos, count);
     FText.Insert(pos, text);
-    change.linesMoved = lines != FText.LineCount() || text.find(u'\n') != text.npos ||
-                        removed.find(u'\n') != removed.npos;
+    change.linesMoved =
+        lines != FText.LineCount() || text.find(u'\n') != text.npos || removed.find(u'\n') != removed.npos;
     FHistory.Record({pos, std::move(removed), std::u16string(text), kind});
     return change;
 }
@@ -132,8 +132,8 @@ std::size_t BackspaceStart(const TextBuffer& text, std::size_t pos)
     const QString cluster = QString::fromStdU16String(text.Text(start, pos - start));
     auto isAccent = [](char32_t c) {
         const QChar::Category cat = QChar::category(c);
-        const bool mark = cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
-                          cat == QChar::Mark_Enclosing;
+        const bool mark =
+            cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
         const bool variation = (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
         return mark && !variation;
     };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TextBuffer.h"
+#include "core/editing/TextBuffer.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
 #include "about.h"
 
-#include "core/Translation.h"
+#include "core/app/Translation.h"
 #include "platform/Shell.h"
 #include "platform/TickCount.h"
 #include "ui/ScreenPlacement.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/MatrixRain.h"
 #include "ui/WindowDrag.h"
+#include "ui/dialogs/MatrixRain.h"
 
 #include <QDialog>
 #include <QImage>

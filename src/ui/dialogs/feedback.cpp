@@ -1,7 +1,8 @@
 #include "feedback.h"
 
-#include "core/Translation.h"
-#include "core/WebRequest.h"
+#include "core/app/Translation.h"
+#include "core/files/TextFile.h"
+#include "core/online/WebRequest.h"
 #include "ui/BusyCursor.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/SlotGuard.h"

@@ -1,6 +1,6 @@
 #include "newversion.h"
 
-#include "core/Translation.h"
+#include "core/app/Translation.h"
 #include "platform/Shell.h"
 #include "ui/SlotGuard.h"
 #include "ui/StandInFont.h"

@@ -207,9 +207,8 @@ private:
         }
         const std::size_t line = text.LineOf(pos), lineStart = text.LineStart(line);
         const QString lineText = Pane()->TextRange(lineStart, text.LineLength(line));
-        QTextBoundaryFinder finder(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                                     : QTextBoundaryFinder::Sentence,
-                                   lineText);
+        QTextBoundaryFinder finder(
+            type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Sentence, lineText);
         finder.setPosition(static_cast<qsizetype>(pos - lineStart));
         qsizetype a = finder.isAtBoundary() ? finder.position() : finder.toPreviousBoundary();
         finder.setPosition(static_cast<qsizetype>(pos - lineStart));

@@ -181,8 +181,8 @@ const TPaneLayout::LineLayout& TPaneLayout::Layout(std::size_t line, qreal left,
     const std::size_t lineStart = FText.LineStart(line), lineLength = FText.LineLength(line);
     if (found != FLayouts.end()) {
         const LineLayout& l = found->second;
-        if (!isLong || (l.x <= left && (l.start + l.length == lineLength ||
-                                        l.x + l.layout->lineAt(0).naturalTextWidth() >= right)))
+        if (!isLong || (l.x <= left &&
+                        (l.start + l.length == lineLength || l.x + l.layout->lineAt(0).naturalTextWidth() >= right)))
             return found->second;
     }
     if (FLayouts.size() >= MaxLayouts)

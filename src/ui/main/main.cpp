@@ -1,11 +1,11 @@
 #include "main.h"
 
-#include "core/BuildSettings.h"
-#include "core/CompareSettings.h"
-#include "core/DocumentImport.h"
-#include "core/TextSave.h"
-#include "core/Translation.h"
-#include "core/UpdateCheck.h"
+#include "core/app/BuildSettings.h"
+#include "core/app/Translation.h"
+#include "core/compare/CompareSettings.h"
+#include "core/files/DocumentImport.h"
+#include "core/files/TextSave.h"
+#include "core/online/UpdateCheck.h"
 #include "platform/ProgramFile.h"
 #include "platform/ProgramStart.h"
 #include "platform/Shell.h"
@@ -396,8 +396,10 @@ void TAppForm::LoadPane(TTextPane* pane)
     if (name.isEmpty())
         return;
     BusyCursor busy;
-    pane->setFocus(); // typing goes on in the pane, also after a failed load
-    pane->setPlainText({}); // the old text goes before the new one is read (no undo step to hold it)
+    // typing goes on in the pane, also after a failed load; the old text goes before the new one
+    // is read (no undo step holds it)
+    pane->setFocus();
+    pane->setPlainText({});
     LoadFileIntoPane(*pane, name);
 }
 

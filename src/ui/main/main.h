@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/AppIdentity.h"
-#include "core/IniFile.h"
-#include "core/TextComparison.h"
+#include "core/app/AppIdentity.h"
+#include "core/app/IniFile.h"
+#include "core/compare/TextComparison.h"
 #include "ui/main/TextPane.h"
 
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/LineChanges.h"
-#include "core/TextComparison.h"
+#include "core/compare/LineChanges.h"
+#include "core/compare/TextComparison.h"
 
 #include <QAbstractTableModel>
 #include <QCache>

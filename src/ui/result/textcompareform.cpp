@@ -2,7 +2,7 @@
 
 #include "ResultGridDelegate.h"
 #include "ResultModel.h"
-#include "core/TextFile.h"
+#include "core/files/TextFile.h"
 #include "platform/CodePage.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/SlotGuard.h"

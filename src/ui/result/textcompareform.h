@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TextComparison.h"
+#include "core/compare/TextComparison.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "ui/dialogs/about.h"
 
-#include "core/Translation.h"
+#include "core/app/Translation.h"
 
 #include "support/Scoped.h"
 #include "support/UiTestSupport.h"

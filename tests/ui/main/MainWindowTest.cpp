@@ -8,8 +8,8 @@
 
 #include <QScreen>
 
-#include "core/AppIdentity.h"
-#include "core/IniFile.h"
+#include "core/app/AppIdentity.h"
+#include "core/app/IniFile.h"
 #include "ui/application.h"
 
 #include <sys/stat.h>

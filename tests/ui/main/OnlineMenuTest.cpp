@@ -1,7 +1,7 @@
 // The main window's side of the update check: the timer starts it once, waits for it, then
 // makes "Update Notifications" usable and opens the notice when one is due.
 
-#include "core/UpdateCheck.h"
+#include "core/online/UpdateCheck.h"
 #include "support/Scoped.h"
 #include "support/TestService.h"
 #include "support/UiTestSupport.h"

@@ -3,7 +3,7 @@
 #include "support/MessageBoxAnswer.h"
 #include "support/UiTestSupport.h"
 
-#include "core/Translation.h"
+#include "core/app/Translation.h"
 #include "platform/ProgramStart.h"
 
 #include <QAction>

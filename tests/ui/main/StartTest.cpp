@@ -1,7 +1,7 @@
 // Starting the program with files: what lands in the panes, the error box, the answers that need
 // no window, and git's difftool.
 
-#include "core/BuildSettings.h"
+#include "core/app/BuildSettings.h"
 #include "support/Scoped.h"
 #include "support/UiTestSupport.h"
 #include "ui/application.h"

@@ -1,0 +1,176 @@
+#include "core/compare/TextComparison.h"
+
+#include "platform/LargePages.h"
+#include "textdiff/LineClasses.h"
+
+#include <algorithm>
+#include <future>
+
+namespace core {
+
+LinedText::LinedText(std::u16string text) : FText(std::move(text)), FSpans(SplitLineSpans(FText))
+{
+}
+
+LinedText::LinedText(Utf8Text utf8) : FUtf8(std::move(utf8))
+{
+    if (!FUtf8.block) // an empty text still counts as UTF-8
+        FUtf8.block = std::make_shared<char[]>(1);
+    const std::string_view bytes = FUtf8.bytes;
+    if (bytes.size() > UINT32_MAX)
+        throw std::length_error("a text of more than 4 Gi bytes");
+    // the lines' hashes while they are at hand (the numbering needs them: see TakeLineHashes)
+    const std::size_t guess = bytes.size() / 32 + 16; // typical lines are longer
+    platform::ReserveLarge(FSpans, guess);
+    platform::ReserveLarge(FLineHashes, guess);
+    ForEachLine(bytes, [&](std::size_t start, std::size_t size) {
+        FSpans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)});
+        FLineHashes.push_back(textdiff::TLineClasses::HashOf(bytes.substr(start, size)));
+    });
+}
+
+std::vector<std::uint32_t> LinedText::TakeLineHashes()
+{
+    std::vector<std::uint32_t> hashes;
+    hashes.swap(FLineHashes);
+    return hashes;
+}
+
+std::u16string LinedText::LineText(std::size_t i) const
+{
+    if (!IsUtf8())
+        return std::u16string(Line(i));
+    std::u16string line;
+    DecodeUtf8(Utf8Line(i), line); // valid: checked when the file was read
+    return line;
+}
+
+void LinedText::ToUtf16()
+{
+    if (!IsUtf8())
+        return;
+    std::u16string text;
+    DecodeUtf8(FUtf8.bytes, text);
+    FUtf8 = {};
+    std::vector<LineSpan>().swap(FSpans);
+    std::vector<std::uint32_t>().swap(FLineHashes);
+    *this = LinedText(std::move(text));
+}
+
+void TextComparison::SetText(int side, LinedText text)
+{
+    FTexts[Index(side)] = std::move(text);
+    FClassesValid = false;
+    FCompared = false;
+}
+
+void TextComparison::SetOptions(const CompareOptions& options)
+{
+    if (options.ignoreCase != FOptions.ignoreCase || options.ignoreWhitespace != FOptions.ignoreWhitespace)
+        FClassesValid = false;
+    if (!(options == FOptions))
+        FCompared = false;
+    FOptions = options;
+}
+
+void TextComparison::NumberLines()
+{
+    // Two UTF-8 texts without ignore options are numbered from their bytes; otherwise every
+    // text is numbered in UTF-16 (a UTF-8 one is decoded for it now)
+    const bool noOptions = !FOptions.ignoreCase && !FOptions.ignoreWhitespace;
+    const bool bytes = noOptions && FTexts[0].IsUtf8() && FTexts[1].IsUtf8();
+    if (!bytes)
+        for (LinedText& text : FTexts)
+            text.ToUtf16();
+    textdiff::TLineClasses classes(FOptions.ignoreCase, FOptions.ignoreWhitespace);
+    classes.Reserve(FTexts[0].Count() + FTexts[1].Count());
+    // hash every line first: the two texts on two threads when they are large enough to pay
+    // for it (the hash reads nothing but the line)
+    auto hash = [&classes, bytes, this](std::size_t side) {
+        LinedText& text = FTexts[side];
+        std::vector<std::uint32_t>& ids = FClasses[side];
+        if (bytes && (ids = text.TakeLineHashes()).size() == text.Count())
+            return; // hashed as it was read
+        ids.clear();
+        ids.reserve(text.Count());
+        platform::PrepareBlock(ids.data(), ids.capacity() * sizeof(std::uint32_t));
+        ids.resize(text.Count());
+        if (bytes)
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                ids[i] = textdiff::TLineClasses::HashOf(text.Utf8Line(i));
+        else
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                ids[i] = classes.HashOf(text.Line(i));
+    };
+    const bool hashed = bytes && FTexts[0].HasLineHashes() && FTexts[1].HasLineHashes();
+    if (!hashed && FTexts[0].Count() + FTexts[1].Count() >= 20000) {
+        // the future waits on every way out and hands on the other thread's exception
+        std::future<void> second;
+        try {
+            second = std::async(std::launch::async, hash, 1);
+        } catch (const std::system_error&) {
+            hash(1); // no thread to be had
+        }
+        hash(0);
+        if (second.valid())
+            second.get();
+    } else {
+        hash(0);
+        hash(1);
+    }
+    // then number them, fetching the table slots ahead; one table, so one thread
+    for (std::size_t side = 0; side < 2; ++side) {
+        const LinedText& text = FTexts[side];
+        if (bytes)
+            classes.NumberLines(FClasses[side], [&text](std::size_t i) { return text.Utf8Line(i); });
+        else
+            classes.NumberLines(FClasses[side], [&text](std::size_t i) { return text.Line(i); });
+    }
+    FClassesValid = true;
+}
+
+void TextComparison::SetProcessMessages(const textdiff::ProcessMessagesHook& hook)
+{
+    FHook = hook;
+    FDiff->SetProcessMessages(hook);
+}
+
+bool TextComparison::Run()
+{
+    if (FDiff->Executing())
+        return false;
+    FCompared = false;
+    if (!FClassesValid)
+        NumberLines();
+    if (!FDiff->Execute(FClasses[0], FClasses[1], FOptions.algorithm) || FDiff->Cancelled())
+        return false;
+    FCompared = true;
+    return true;
+}
+
+double TextComparison::Progress() const
+{
+    const std::vector<textdiff::TCompareRec>& records = FDiff->CompareList();
+    const std::size_t lines = FTexts[0].Count();
+    if (records.empty() || lines == 0)
+        return 0.0;
+    // an added line's record holds the last line of Text #1 passed before it
+    const double passed = static_cast<double>(records.back().oldIndex1) + 1.0;
+    return std::clamp(passed / static_cast<double>(lines), 0.0, 1.0);
+}
+
+void TextComparison::Clear()
+{
+    if (FDiff->Executing())
+        return;
+    for (std::size_t side = 0; side < 2; ++side) {
+        FTexts[side] = LinedText();
+        std::vector<std::uint32_t>().swap(FClasses[side]);
+    }
+    FClassesValid = false;
+    FCompared = false;
+    FDiff = std::make_unique<textdiff::TDiff>(); // both engines' records go
+    FDiff->SetProcessMessages(FHook);
+}
+
+} // namespace core

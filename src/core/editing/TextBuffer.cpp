@@ -1,0 +1,215 @@
+#include "core/editing/TextBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace core {
+
+TextBuffer::TextBuffer()
+{
+    Assign({});
+}
+
+void TextBuffer::Assign(std::u16string text)
+{
+    FAssigned = std::move(text);
+    FGrown.reset();
+    FData = FAssigned.data();
+    FCapacity = FGapStart = FGapEnd = FAssigned.size();
+    FLineStarts.clear();
+    FLineStarts.push_back(0);
+    FLongest = 0;
+    std::size_t longestLength = 0;
+    const char16_t* const data = FData;
+    const std::size_t size = FCapacity;
+    for (std::size_t start = 0;;) {
+        const char16_t* hit = std::char_traits<char16_t>::find(data + start, size - start, u'\n');
+        const std::size_t end = hit ? static_cast<std::size_t>(hit - data) : size;
+        if (end - start > longestLength) {
+            longestLength = end - start;
+            FLongest = FLineStarts.size() - 1;
+        }
+        if (!hit)
+            break;
+        start = end + 1;
+        FLineStarts.push_back(start);
+    }
+}
+
+std::size_t TextBuffer::LineLength(std::size_t line) const
+{
+    const std::size_t next = line + 1 < FLineStarts.size() ? FLineStarts[line + 1] - 1 : Size();
+    return next - FLineStarts[line];
+}
+
+std::size_t TextBuffer::LineOf(std::size_t pos) const
+{
+    return static_cast<std::size_t>(std::upper_bound(FLineStarts.begin(), FLineStarts.end(), pos) -
+                                    FLineStarts.begin()) -
+           1;
+}
+
+std::u16string TextBuffer::Text(std::size_t pos, std::size_t count) const
+{
+    std::u16string out(count, u'\0');
+    Copy(pos, count, out.data());
+    return out;
+}
+
+void TextBuffer::Copy(std::size_t pos, std::size_t count, char16_t* out) const
+{
+    const std::size_t end = pos + count;
+    if (pos < FGapStart) {
+        const std::size_t n = std::min(end, FGapStart) - pos;
+        std::memcpy(out, FData + pos, n * sizeof(char16_t));
+        out += n;
+    }
+    if (end > FGapStart) {
+        const std::size_t from = std::max(pos, FGapStart);
+        std::memcpy(out, FData + from + GapSize(), (end - from) * sizeof(char16_t));
+    }
+}
+
+std::u16string_view TextBuffer::View()
+{
+    MoveGap(Size());
+    return std::u16string_view(FData, FGapStart);
+}
+
+void TextBuffer::MoveGap(std::size_t pos)
+{
+    char16_t* data = FData;
+    if (pos < FGapStart)
+        std::memmove(data + pos + GapSize(), data + pos, (FGapStart - pos) * sizeof(char16_t));
+    else if (pos > FGapStart)
+        std::memmove(data + FGapStart, data + FGapEnd, (pos - FGapStart) * sizeof(char16_t));
+    FGapEnd = pos + GapSize();
+    FGapStart = pos;
+}
+
+void TextBuffer::Reserve(std::size_t extra)
+{
+    if (GapSize() >= extra)
+        return;
+    // the gap grows with the text, so that typing reallocates rarely
+    const std::size_t gap = std::max<std::size_t>(extra, std::max<std::size_t>(Size() / 8, 4096));
+    const std::size_t after = FCapacity - FGapEnd;
+    const std::size_t capacity = Size() + gap;
+    platform::LargeArray<char16_t> grown = platform::AllocateLargeArray<char16_t>(capacity);
+    std::memcpy(grown.get(), FData, FGapStart * sizeof(char16_t));
+    std::memcpy(grown.get() + capacity - after, FData + FGapEnd, after * sizeof(char16_t));
+    FGrown = std::move(grown);
+    FAssigned = std::u16string();
+    FData = FGrown.get();
+    FCapacity = capacity;
+    FGapEnd = capacity - after;
+}
+
+void TextBuffer::Insert(std::size_t pos, std::u16string_view text)
+{
+    if (text.empty())
+        return;
+    Reserve(text.size());
+    MoveGap(pos);
+    std::memcpy(FData + FGapStart, text.data(), text.size() * sizeof(char16_t));
+    FGapStart += text.size();
+
+    const std::size_t line = LineOf(pos);
+    for (std::size_t i = line + 1; i < FLineStarts.size(); ++i)
+        FLineStarts[i] += text.size();
+    std::vector<std::size_t> added;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == u'\n')
+            added.push_back(pos + i + 1);
+    FLineStarts.insert(FLineStarts.begin() + static_cast<std::ptrdiff_t>(line) + 1, added.begin(), added.end());
+}
+
+void TextBuffer::Erase(std::size_t pos, std::size_t count)
+{
+    count = std::min(count, Size() - std::min(pos, Size()));
+    if (count == 0)
+        return;
+    const std::size_t first = LineOf(pos), last = LineOf(pos + count);
+    MoveGap(pos);
+    FGapEnd += count;
+    FLineStarts.erase(FLineStarts.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                      FLineStarts.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    for (std::size_t i = first + 1; i < FLineStarts.size(); ++i)
+        FLineStarts[i] -= count;
+}
+
+std::u16string TextBuffer::Release()
+{
+    std::u16string text = FGrown ? Text(0, Size()) : std::move(FAssigned);
+    Assign({});
+    return text;
+}
+
+void EditHistory::Clear()
+{
+    FSteps.clear();
+    FDone = 0;
+    FSealed = true;
+}
+
+void EditHistory::Record(Step step)
+{
+    FSteps.resize(FDone); // what was undone cannot be redone after a new edit
+    if (!FSealed && !FSteps.empty() && step.kind != Kind::Other && FSteps.back().kind == step.kind) {
+        Step& last = FSteps.back();
+        if (step.kind == Kind::Typing && step.removed.empty() && step.pos == last.pos + last.inserted.size()) {
+            last.inserted += step.inserted;
+            return;
+        }
+        if (step.kind == Kind::Deleting && step.inserted.empty()) {
+            if (step.pos + step.removed.size() == last.pos) { // backwards
+                last.removed.insert(0, step.removed);
+                last.pos = step.pos;
+                return;
+            }
+            if (step.pos == last.pos) { // forwards
+                last.removed += step.removed;
+                return;
+            }
+        }
+    }
+    FSealed = step.kind == Kind::Other;
+    FSteps.push_back(std::move(step));
+    FDone = FSteps.size();
+}
+
+std::size_t EditHistory::Undo(TextBuffer& buffer)
+{
+    const Step& step = FSteps[--FDone];
+    buffer.Erase(step.pos, step.inserted.size());
+    buffer.Insert(step.pos, step.removed);
+    FSealed = true;
+    return step.pos + step.removed.size();
+}
+
+std::size_t EditHistory::Redo(TextBuffer& buffer)
+{
+    const Step& step = FSteps[FDone++];
+    buffer.Erase(step.pos, step.removed.size());
+    buffer.Insert(step.pos, step.inserted);
+    FSealed = true;
+    return step.pos + step.inserted.size();
+}
+
+std::u16string WithLfBreaks(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r') {
+            out += u'\n';
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace core

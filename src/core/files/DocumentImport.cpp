@@ -1,0 +1,65 @@
+#include "core/files/DocumentImport.h"
+
+#include "platform/CodePage.h"
+#include "platform/WordDocument.h"
+
+namespace core {
+
+bool IsWordDocumentName(const std::string& fileName)
+{
+    const auto slash = fileName.find_last_of('/');
+    const std::string last = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const auto dot = last.find_last_of('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string ext = last.substr(dot);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ext == ".doc" || ext == ".docx";
+}
+
+DecodedText ReadDocument(const std::string& fileName, const InputRules& rules)
+{
+    if (IsWordDocumentName(fileName) && platform::IsWordInstalled()) {
+        DecodedText result;
+        result.text = platform::WordDocToText(fileName, platform::WordTimeoutMs, rules.maxBytes);
+        // the document's text ends at a NUL, if it holds one
+        if (const auto nul = result.text.find(u'\0'); nul != std::u16string::npos)
+            result.text.resize(nul);
+        return result;
+    }
+    return ReadTextFileAuto(fileName, platform::AnsiCodePage().c_str(), Utf8Attempt::ThenCodePage, rules);
+}
+
+std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd)
+{
+    DecodedText doc = ReadDocument(fileName);
+    std::u16string& text = doc.text;
+    if (lineEnd == u"\n") {
+        // in place: CR LF and a lone CR become LF, and the last line is ended too
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            char16_t c = text[i];
+            if (c == u'\r') {
+                c = u'\n';
+                if (i + 1 < text.size() && text[i + 1] == u'\n')
+                    ++i;
+            }
+            text[out++] = c;
+        }
+        text.resize(out);
+        if (!text.empty() && text.back() != u'\n')
+            text.push_back(u'\n');
+        return std::move(text);
+    }
+    std::u16string joined;
+    joined.reserve(text.size() + text.size() / 16 + 2);
+    for (const auto line : SplitLines(text)) {
+        joined.append(line);
+        joined.append(lineEnd);
+    }
+    return joined;
+}
+
+} // namespace core

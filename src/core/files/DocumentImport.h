@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/files/TextFile.h"
+
+#include <string>
+
+namespace core {
+
+// The text of a file as it is loaded into a pane or compared: Word documents (".doc", ".docx",
+// in any letter case) through the converter when one is installed; everything else (and Word
+// documents without a converter) as a text file: a byte-order mark decides, else UTF-8 when
+// valid, else the user's ANSI code page. Only a regular file is read unless rules allow
+// streams; at most rules.maxBytes of text. Throws naming the file.
+DecodedText ReadDocument(const std::string& fileName, const InputRules& rules = {});
+
+// The document's lines, each followed by lineEnd (CR LF unless asked otherwise); empty for a
+// file without lines.
+std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd = u"\r\n");
+
+// Whether a file name marks a Word document: its extension, lower-cased (A-Z only), is
+// exactly ".doc" or ".docx".
+bool IsWordDocumentName(const std::string& fileName);
+
+} // namespace core

@@ -1,0 +1,67 @@
+#include "core/files/TextSave.h"
+
+#include "core/files/TextFile.h"
+#include "platform/LargePages.h"
+
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+// UTF-8 of text into out, each LF as CR LF; out holds at least 3 bytes a unit. Returns the
+// bytes written.
+std::size_t EncodeWithCrLf(std::u16string_view text, char* const out)
+{
+    char* o = out;
+    const char16_t* t = text.data();
+    const char16_t* const end = t + text.size();
+    while (t < end) {
+        // a run of plain ASCII, eight units at a time
+        while (end - t >= 8) {
+            char16_t any = 0;
+            for (int k = 0; k < 8; ++k)
+                any |= t[k];
+            if (any >= 0x80)
+                break;
+            bool lf = false;
+            for (int k = 0; k < 8; ++k) {
+                lf |= t[k] == u'\n';
+                o[k] = static_cast<char>(t[k]);
+            }
+            if (lf)
+                break; // written again below, unit by unit
+            t += 8;
+            o += 8;
+        }
+        const char16_t* const stop = std::min(end, t + 8);
+        while (t < stop) {
+            if (*t >= 0x80) {
+                o = EncodeUtf8Char(t, end, o);
+                continue;
+            }
+            if (*t == u'\n')
+                *o++ = '\r';
+            *o++ = static_cast<char>(*t++);
+        }
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+} // namespace
+
+void SaveTextUtf8(const QString& fileName, QStringView text, bool byteOrderMark, WriteTarget target)
+{
+    const std::u16string_view all(reinterpret_cast<const char16_t*>(text.utf16()),
+                                  static_cast<std::size_t>(text.size()));
+    // one buffer for the most the text can take (only what is written is ever touched)
+    const platform::LargeArray<char> bytes = platform::AllocateLargeArray<char>(3 * all.size() + 3);
+    std::size_t size = 0;
+    if (byteOrderMark)
+        for (const char c : {'\xEF', '\xBB', '\xBF'})
+            bytes[size++] = c;
+    size += EncodeWithCrLf(all, bytes.get() + size);
+    WriteFileSafely(fileName, QByteArrayView(bytes.get(), static_cast<qsizetype>(size)), target);
+}
+
+} // namespace core

@@ -1,0 +1,163 @@
+// Writing files without losing them: a full disk, links in the data folder, permissions,
+// a read-only folder.
+
+#include "support/FileTestSupport.h"
+#include "support/Scoped.h"
+
+#include "core/files/SafeWrite.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using core::WriteFileSafely;
+using core::WriteTarget;
+using testsupport::FileSizeLimit;
+using testsupport::NamesIn;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+void Write(const std::string& path, const std::string& bytes, WriteTarget target)
+{
+    WriteFileSafely(Q(path), QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), target);
+}
+
+mode_t Mode(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(SafeWrite, AFullDiskIsReportedAndTheOldFileStays)
+{
+    // below 16 KiB the bytes used to wait in a buffer whose failed flush went unreported
+    for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile, WriteTarget::HandOverFile})
+        for (const std::size_t size : {std::size_t(5000), std::size_t(40000)}) {
+            SCOPED_TRACE(std::to_string(int(target)) + " " + std::to_string(size));
+            TempDir folder;
+            const std::string path = folder.Write("settings.ini", "old content\n");
+            {
+                FileSizeLimit full(1000);
+                try {
+                    Write(path, std::string(size, 'x'), target);
+                    ADD_FAILURE() << "no error";
+                } catch (const std::runtime_error& e) {
+                    EXPECT_NE(std::string(e.what()).find("Cannot write \"" + path + "\""), std::string::npos)
+                        << e.what();
+                }
+            }
+            EXPECT_EQ(ReadFile(path), "old content\n");
+            EXPECT_EQ(NamesIn(folder.Root()), std::vector<std::string>{"settings.ini"}); // nothing left behind
+            Write(path, std::string(size, 'y'), target);                                 // room again
+            EXPECT_EQ(ReadFile(path), std::string(size, 'y'));
+            EXPECT_EQ(NamesIn(folder.Root()), std::vector<std::string>{"settings.ini"});
+        }
+}
+
+TEST(SafeWrite, ADataFileNeverFollowsALink)
+{
+    TempDir folder, elsewhere;
+    const std::string victim = elsewhere.Write("victim.txt", "someone else's\n");
+    const std::string absent = elsewhere.Path("absent.txt");
+    const std::string viaLink = folder.Path("temp1.txt"), viaDangling = folder.Path("temp2.txt");
+    ASSERT_EQ(::symlink(victim.c_str(), viaLink.c_str()), 0);
+    ASSERT_EQ(::symlink(absent.c_str(), viaDangling.c_str()), 0);
+
+    Write(viaLink, "ours", WriteTarget::DataFile);
+    Write(viaDangling, "ours too", WriteTarget::HandOverFile);
+    EXPECT_EQ(ReadFile(victim), "someone else's\n");
+    EXPECT_FALSE(std::filesystem::exists(absent));
+    // the links were replaced by files of our own
+    EXPECT_FALSE(std::filesystem::is_symlink(viaLink));
+    EXPECT_EQ(ReadFile(viaLink), "ours");
+    EXPECT_EQ(ReadFile(viaDangling), "ours too");
+
+    // a file the user chose is written where its link points
+    const std::string chosen = folder.Path("chosen.txt");
+    ASSERT_EQ(::symlink(victim.c_str(), chosen.c_str()), 0);
+    Write(chosen, "saved", WriteTarget::UserFile);
+    EXPECT_TRUE(std::filesystem::is_symlink(chosen));
+    EXPECT_EQ(ReadFile(victim), "saved");
+}
+
+TEST(SafeWrite, PermissionsAreKept)
+{
+    const mode_t oldMask = ::umask(022);
+    for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile, WriteTarget::HandOverFile}) {
+        SCOPED_TRACE(int(target));
+        TempDir folder;
+        const std::string kept = folder.Write("kept.txt", "old");
+        ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+        Write(kept, "new", target);
+        EXPECT_EQ(Mode(kept), 0640u);
+        EXPECT_EQ(ReadFile(kept), "new");
+        const std::string fresh = folder.Path("fresh.txt");
+        Write(fresh, "new", target);
+        EXPECT_EQ(Mode(fresh), 0644u);
+    }
+    ::umask(oldMask);
+}
+
+TEST(SafeWrite, AFolderIsNoFile)
+{
+    TempDir folder;
+    std::filesystem::create_directory(folder.Path("sub"));
+    for (const WriteTarget target : {WriteTarget::UserFile, WriteTarget::DataFile, WriteTarget::HandOverFile})
+        EXPECT_THROW(Write(folder.Path("sub"), "x", target), std::runtime_error);
+    EXPECT_THROW(Write(folder.Path("missing/x.txt"), "x", WriteTarget::DataFile), std::runtime_error);
+}
+
+TEST(SafeWrite, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
+{
+    // root may write anywhere: the writing runs as "nobody" then, in a child process
+    TempDir folder;
+    const std::string path = folder.Write("notes.txt", "old text\n");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(folder.Root().c_str(), 0755), 0);
+    } else {
+        ASSERT_EQ(::chmod(folder.Root().c_str(), 0555), 0);
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    EXPECT_EXIT(
+        {
+            if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                std::_Exit(3);
+            try { // no new file can be made beside a data file: an error, not a write in place
+                Write(path, "data", WriteTarget::DataFile);
+                std::_Exit(4);
+            } catch (const std::runtime_error& e) {
+                if (std::string(e.what()).find(path) == std::string::npos)
+                    std::_Exit(5);
+            }
+            try {
+                Write(path, "new text\n", WriteTarget::UserFile);
+            } catch (const std::runtime_error& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                std::_Exit(6);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(path), "new text\n");
+    EXPECT_EQ(Mode(path), 0640u);
+    EXPECT_EQ(NamesIn(folder.Root()), std::vector<std::string>{"notes.txt"});
+    ::chmod(folder.Root().c_str(), 0700); // to be removed
+}

@@ -1,0 +1,62 @@
+// Saving a text as UTF-8 with CR LF line ends.
+
+#include "support/FileTestSupport.h"
+#include "support/Scoped.h"
+
+#include "core/files/TextSave.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+std::string Saved(const QString& text, bool mark)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.Path("out.txt");
+    core::SaveTextUtf8(QString::fromStdString(path), text, mark);
+    return testsupport::ReadFile(path);
+}
+
+TEST(TextSaveTest, Utf8WithCrLf)
+{
+    struct Case {
+        QString text;
+        bool mark;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {QString(), false, ""},
+        {QString(), true, "\xEF\xBB\xBF"},
+        {QStringLiteral("a\nb"), true,
+         "\xEF\xBB\xBF"
+         "a\r\nb"},
+        {QStringLiteral("\n\n"), false, "\r\n\r\n"},
+        {QStringLiteral("1234567\n89abcdef\n"), false, "1234567\r\n89abcdef\r\n"}, // LF ends a block of 8
+        {QStringLiteral("12345678\n"), false, "12345678\r\n"},
+        {QStringLiteral("caf\u00e9 \u20ac\n\U0001F600"), false, "caf\xC3\xA9 \xE2\x82\xAC\r\n\xF0\x9F\x98\x80"},
+        {QString(QChar(0xD800)) + QStringLiteral("x"), false, "\xEF\xBF\xBDx"}, // a lone surrogate
+        {QStringLiteral("x") + QChar(0xDC00), false, "x\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Saved(c.text, c.mark), c.bytes) << c.text.toStdString();
+}
+
+TEST(TextSaveTest, RandomTextsMatchQtsEncoding)
+{
+    std::mt19937 rng(3);
+    const QString alphabet = QStringLiteral("abc \n\t\u00e9\u4e2d\U0001F600");
+    for (int round = 0; round < 50; ++round) {
+        QString text;
+        for (int i = rng() % 300; i > 0; --i) {
+            const int k = static_cast<int>(rng() % 9);
+            text += k == 8 ? alphabet.mid(8, 2) : alphabet.mid(k, 1); // the pair stays whole
+        }
+        QByteArray expected = text.toUtf8();
+        expected.replace("\n", "\r\n");
+        EXPECT_EQ(Saved(text, false), expected.toStdString()) << round;
+    }
+}
+
+} // namespace
