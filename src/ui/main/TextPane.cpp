@@ -294,13 +294,16 @@ void TTextPane::redo()
 
 void TTextPane::SetSelection(std::size_t anchor, std::size_t caret)
 {
+    const std::size_t oldAnchor = FAnchor;
     FAnchor = std::min(anchor, CharacterCount());
-    MoveCaret(std::min(caret, CharacterCount()), true);
+    MoveCaret(std::min(caret, CharacterCount()), true, false, oldAnchor);
 }
 
-void TTextPane::MoveCaret(std::size_t pos, bool select, bool keepColumn)
+void TTextPane::MoveCaret(std::size_t pos, bool select, bool keepColumn, std::size_t oldAnchor)
 {
-    const std::size_t oldAnchor = FAnchor, oldCaret = FCaret;
+    if (oldAnchor == NoPosition)
+        oldAnchor = FAnchor;
+    const std::size_t oldCaret = FCaret;
     FCaret = pos;
     if (!select)
         FAnchor = pos;
@@ -324,7 +327,9 @@ void TTextPane::SelectionMoved(std::size_t oldAnchor, std::size_t oldCaret)
             QAccessibleTextCursorEvent e(this, static_cast<int>(FCaret));
             QAccessible::updateAccessibility(&e);
         }
-        if (oldAnchor != FAnchor || (oldCaret != FCaret && (HasSelection() || oldAnchor != oldCaret))) {
+        const bool rangeMoved = std::min(oldAnchor, oldCaret) != std::min(FAnchor, FCaret) ||
+                                std::max(oldAnchor, oldCaret) != std::max(FAnchor, FCaret);
+        if (rangeMoved && (HasSelection() || oldAnchor != oldCaret)) {
             QAccessibleTextSelectionEvent e(this, static_cast<int>(std::min(FAnchor, FCaret)),
                                             static_cast<int>(std::max(FAnchor, FCaret)));
             e.setCursorPosition(static_cast<int>(FCaret));
@@ -584,8 +589,8 @@ void TTextPane::inputMethodEvent(QInputMethodEvent* event)
             // the input method replaces text around the caret (its start counts from the caret)
             const qint64 start = std::clamp<qint64>(static_cast<qint64>(FCaret) + event->replacementStart(), 0,
                                                     static_cast<qint64>(CharacterCount()));
-            FAnchor = FCaret = static_cast<std::size_t>(start);
-            SetSelection(FCaret, FCaret + static_cast<std::size_t>(event->replacementLength()));
+            SetSelection(static_cast<std::size_t>(start),
+                         static_cast<std::size_t>(start) + static_cast<std::size_t>(event->replacementLength()));
         }
         TypeText(event->commitString());
     }
@@ -675,8 +680,7 @@ void TTextPane::mousePressEvent(QMouseEvent* event)
         if (triple) {
             FDragUnit = DragUnit::Line;
             FDragOrigin = LineAt(pos);
-            FAnchor = FDragOrigin.first;
-            MoveCaret(FDragOrigin.second, true);
+            SetSelection(FDragOrigin.first, FDragOrigin.second);
         } else {
             FDragUnit = DragUnit::Character;
             MoveCaret(pos, event->modifiers() & Qt::ShiftModifier);
@@ -698,14 +702,14 @@ void TTextPane::mouseDoubleClickEvent(QMouseEvent* event)
     FDoubleClickTime = event->timestamp();
     FDoubleClickPoint = event->position().toPoint();
     FDragOrigin = WordAt(PositionAt(FDoubleClickPoint));
-    FAnchor = FDragOrigin.first;
     FSelecting = true;
     FDragUnit = DragUnit::Word;
-    MoveCaret(FDragOrigin.second, true);
+    SetSelection(FDragOrigin.first, FDragOrigin.second);
 }
 
 void TTextPane::DragTo(std::size_t pos)
 {
+    const std::size_t oldAnchor = FAnchor;
     // by words or lines the first word or line stays selected, and the selection grows by whole
     // words or lines from it
     if (FDragUnit != DragUnit::Character) {
@@ -720,7 +724,7 @@ void TTextPane::DragTo(std::size_t pos)
                 pos = unitEnd;
         }
     }
-    MoveCaret(pos, true);
+    MoveCaret(pos, true, false, oldAnchor);
 }
 
 void TTextPane::mouseMoveEvent(QMouseEvent* event)

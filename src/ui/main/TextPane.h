@@ -109,7 +109,9 @@ private:
     void TypeText(const QString& text);
     void AfterEdit(const core::TextDocument::Change& change);
     void MeasureWidth();
-    void MoveCaret(std::size_t pos, bool select, bool keepColumn = false);
+    static constexpr std::size_t NoPosition = std::size_t(-1);
+    // oldAnchor: where the anchor was before the caller moved it (NoPosition: it did not)
+    void MoveCaret(std::size_t pos, bool select, bool keepColumn = false, std::size_t oldAnchor = NoPosition);
     void SelectionMoved(std::size_t oldAnchor, std::size_t oldCaret);
     void PublishSelection();
     bool HandleKey(QKeyEvent* event);
