@@ -16,11 +16,13 @@
 
 namespace {
 
-// whether the windowing system can be reached (X11, Wayland, or a platform chosen by name that
-// needs neither)
+// whether a window can be shown to somebody: X11 or Wayland can be reached, or another platform
+// is chosen by name (not the invisible ones, where a box would wait for ever)
 bool HasDisplay()
 {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(u"offscreen") || platform.startsWith(u"minimal"))
+        return false;
     if (!platform.isEmpty() && !platform.startsWith(u"xcb") && !platform.startsWith(u"wayland"))
         return true;
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -44,7 +46,7 @@ int RunProgram(int argc, char** argv, const StartupOptions& start)
         std::fputs(commandLine.output.toLocal8Bit().constData(), stderr);
         // started from a file manager nobody sees the terminal: the error goes into a box too,
         // when there is a screen to show it on
-        if (HasDisplay()) {
+        if (TApplication::ExceptionSink || HasDisplay()) {
             TApplication app(argc, argv);
             QApplication::setApplicationName(QStringLiteral("Velquist"));
             TApplication::ShowException(commandLine.output.trimmed());

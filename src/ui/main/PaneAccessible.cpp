@@ -100,11 +100,11 @@ public:
         Pane()->SetCaretPosition(Position(startIndex)); // scrolls there
         Pane()->SetSelection(anchor, caret);
     }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    // plain text: one run without attributes
+    QString attributes(int, int* startOffset, int* endOffset) const override
     {
         *startOffset = 0;
         *endOffset = characterCount();
-        (void)offset;
         return {};
     }
 

@@ -248,7 +248,7 @@ qreal TPaneLayout::LineWidth(std::size_t line) const
     return Layout(line, 0, 0).layout->lineAt(0).naturalTextWidth();
 }
 
-int TPaneLayout::LayoutColumn(const LineLayout& l, std::size_t, std::size_t column) const
+int TPaneLayout::LayoutColumn(const LineLayout& l, std::size_t column) const
 {
     int c = static_cast<int>(column - l.start);
     if (l.preeditAt >= 0 && c > l.preeditAt)
@@ -256,7 +256,7 @@ int TPaneLayout::LayoutColumn(const LineLayout& l, std::size_t, std::size_t colu
     return c;
 }
 
-std::size_t TPaneLayout::TextColumn(const LineLayout& l, std::size_t, int layoutColumn) const
+std::size_t TPaneLayout::TextColumn(const LineLayout& l, int layoutColumn) const
 {
     if (l.preeditAt >= 0 && layoutColumn > l.preeditAt)
         layoutColumn = std::max(l.preeditAt, layoutColumn - static_cast<int>(FPreedit.size()));
@@ -285,7 +285,7 @@ qreal TPaneLayout::XOf(std::size_t pos, int preeditOffset) const
     }
     if (!l)
         return LongLineX(line, column);
-    int c = LayoutColumn(*l, line, column);
+    int c = LayoutColumn(*l, column);
     if (preeditOffset > 0 && l->preeditAt >= 0 && pos == FPreeditPos)
         c += std::min(preeditOffset, static_cast<int>(FPreedit.size()));
     return l->x + l->layout->lineAt(0).cursorToX(c);
@@ -305,7 +305,7 @@ std::size_t TPaneLayout::PositionAt(std::size_t line, qreal x) const
             l = &found->second;
     }
     if (l)
-        pos = start + TextColumn(*l, line, l->layout->lineAt(0).xToCursor(x - l->x));
+        pos = start + TextColumn(*l, l->layout->lineAt(0).xToCursor(x - l->x));
     else
         pos = start + LongLineColumnAt(line, x);
     // The nearest caret stop: never inside a cluster. The layout's own answer can be off for a

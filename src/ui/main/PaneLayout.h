@@ -80,8 +80,8 @@ private:
     qreal LongLineX(std::size_t line, std::size_t column) const;
     std::size_t LongLineColumnAt(std::size_t line, qreal x) const;
     // a column of the line's text as a position in its layout (the composition shifts what follows)
-    int LayoutColumn(const LineLayout& l, std::size_t line, std::size_t column) const;
-    std::size_t TextColumn(const LineLayout& l, std::size_t line, int layoutColumn) const;
+    int LayoutColumn(const LineLayout& l, std::size_t column) const;
+    std::size_t TextColumn(const LineLayout& l, int layoutColumn) const;
 
     const core::TextBuffer& FText;
     QFont FFont;
