@@ -56,7 +56,7 @@ QStringList LocalFiles(const QMimeData* mime)
 class SelectionData : public QMimeData {
 public:
     SelectionData(TTextPane* pane, std::size_t from, std::size_t to, QString text)
-        : FPane(pane), FFrom(from), FTo(to), FText(std::move(text))
+        : FPane(pane), FFrom(from), FTo(to), FEdits(pane->EditCount()), FText(std::move(text))
     {
     }
     QStringList formats() const override { return {QStringLiteral("text/plain;charset=utf-8")}; }
@@ -67,7 +67,7 @@ protected:
     {
         if (!hasFormat(mimeType))
             return {};
-        if (FText.isNull() && FPane && FTo <= FPane->CharacterCount())
+        if (FText.isNull() && FPane && FPane->EditCount() == FEdits)
             FText = FPane->TextRange(FFrom, FTo - FFrom);
         return FText;
     }
@@ -75,6 +75,7 @@ protected:
 private:
     QPointer<TTextPane> FPane;
     std::size_t FFrom, FTo;
+    std::uint64_t FEdits;
     mutable QString FText;
 };
 
@@ -129,6 +130,7 @@ void TTextPane::SetText(std::u16string text)
 {
     EndPreedit();
     FDoc.Assign(std::move(text));
+    ++FEditCount;
     FCaret = FAnchor = 0;
     FGoalX = -1;
     MeasureWidth();
@@ -179,6 +181,7 @@ void TTextPane::Replace(std::size_t pos, std::size_t count, std::u16string_view 
 
 void TTextPane::AfterEdit(const core::TextDocument::Change& change)
 {
+    ++FEditCount;
     FLayout.Edited(change.firstLine, change.linesMoved);
     if (IsEmpty()) {
         FContentWidth = 0; // a cleared pane scrolls no more

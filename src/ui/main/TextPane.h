@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +51,8 @@ public:
     QString TextRange(std::size_t pos, std::size_t count) const;
     bool HasSelection() const { return FAnchor != FCaret; }
     bool CanUndo() const { return FDoc.CanUndo(); }
+    // counts every change of the text
+    std::uint64_t EditCount() const { return FEditCount; }
     // Scrolls so that the caret is on screen.
     void EnsureCaretVisible();
     // What an input method is composing at the caret (not part of the text).
@@ -135,6 +138,7 @@ private:
     core::TextDocument FDoc;
     TPaneLayout FLayout;
     std::size_t FCaret = 0, FAnchor = 0;
+    std::uint64_t FEditCount = 0;
     qreal FGoalX = -1; // kept while moving up and down
     qreal FContentWidth = 0;
     bool FCaretShown = true;

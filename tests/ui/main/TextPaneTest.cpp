@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace {
@@ -529,6 +530,25 @@ TEST_F(TextPaneTest, AccessibleTextCaretAndEdits)
     EXPECT_EQ(pane.toPlainText(), QStringLiteral("1st line\nsecond"));
     Key(Qt::Key_Z, Qt::ControlModifier); // one undo step, as any edit
     EXPECT_EQ(pane.toPlainText(), QStringLiteral("first line\nsecond"));
+}
+
+// A large selection is read from the pane only when pasted, and only while the pane still holds
+// the text that was selected.
+TEST_F(TextPaneTest, LargeSelectionsAreReadWhenPasted)
+{
+    testsupport::ScopedValue<decltype(TTextPane::SetPrimarySelection)> keep{TTextPane::SetPrimarySelection};
+    std::unique_ptr<QMimeData> primary;
+    TTextPane::SetPrimarySelection = [&](QMimeData* data) { primary.reset(data); };
+    const QString big = QStringLiteral("0123456789").repeated(10000);
+    pane.setPlainText(big);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->text(), big);
+    pane.SetSelection(5, 80005);
+    Keys(QStringLiteral("x")); // the selected text is gone before anybody pasted it
+    EXPECT_EQ(primary->text(), QString());
+    pane.SetSelection(3, 6);
+    EXPECT_EQ(primary->text(), QStringLiteral("34x"));
 }
 
 } // namespace
