@@ -90,7 +90,7 @@ int main(int argc, char** argv)
                 QTimer::singleShot(2500, [&, about] { // the rain takes a while to fill the window
                     save(about, QStringLiteral("about-window"));
                     about->close();
-                    // a long comparison: progress and Cancel, caught from inside the run
+                    // a long comparison: progress and Cancel, caught while it runs
                     QString left, right;
                     std::mt19937 random(7);
                     for (int i = 0; i < 60000; ++i) {
@@ -104,9 +104,9 @@ int main(int argc, char** argv)
                         TFormTextCompare* running = form.FormTextCompare();
                         save(running, QStringLiteral("result-window-progress"));
                         running->CancelComparison();
+                        QApplication::quit();
                     });
                     form.ButtonCompare->click();
-                    QApplication::quit();
                 });
             });
         });

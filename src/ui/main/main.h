@@ -20,6 +20,9 @@ class QSplitter;
 class QTimer;
 class TFormTextCompare;
 class TNewVer;
+namespace platform {
+class RunFolder;
+}
 
 // The two text panes; alike but for the global each fills.
 class TMemoLeft : public TTextPane {
@@ -35,6 +38,8 @@ public:
 
 // Program identity, set once while the main window is created.
 extern QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
+// This running copy's own folder for COMPARE's hand-over files, inside the data folder, ending in '/'.
+extern QString HandOverPath;
 extern TMemoLeft* MemoLeft;
 extern TMemoRight* MemoRight;
 
@@ -99,7 +104,7 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
-    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
+    QAction *UpdateNotifications1, *Compare1, *Clear1, *Exit1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
     QTimer* TimerChecker;
 
 protected:
@@ -117,6 +122,7 @@ private:
     void LoadDroppedFiles(TTextPane* pane, const QStringList& fileNames);
     void SavePane(TTextPane* pane);
     void WriteHandOverFiles();
+    void CancelComparisons();
 
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
@@ -124,4 +130,5 @@ private:
     bool FShowLineChanges = true;
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
     std::unique_ptr<TNewVer> FNewVer;
+    std::unique_ptr<platform::RunFolder> FRunFolder; // holds HandOverPath
 };
