@@ -10,12 +10,14 @@
 #include "ui/main/main.h"
 #include "ui/result/textcompareform.h"
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextCharFormat>
 #include <QTimer>
 
 #include <random>
@@ -48,6 +50,21 @@ int main(int argc, char** argv)
         MemoRight->SetSelection(19, 35);
         save(&form, QStringLiteral("main-window-editing"));
         MemoRight->SetCaretPosition(0);
+        // an input method composing on the last line of Text #1: pinyin, its first syllable being
+        // converted, its cursor after the second
+        form.activateWindow(); // the composition's cursor is drawn in the focused pane
+        MemoLeft->setFocus();
+        QApplication::processEvents();
+        MemoLeft->SetCaretPosition(MemoLeft->CharacterCount());
+        QTextCharFormat converting;
+        converting.setBackground(MemoLeft->palette().highlight());
+        converting.setForeground(MemoLeft->palette().highlightedText());
+        QInputMethodEvent composing(QStringLiteral("dou'jiang"), {{QInputMethodEvent::TextFormat, 0, 3, converting},
+                                                                  {QInputMethodEvent::Cursor, 9, 1, QVariant()}});
+        QApplication::sendEvent(MemoLeft, &composing);
+        save(&form, QStringLiteral("main-window-composing"));
+        QInputMethodEvent done;
+        QApplication::sendEvent(MemoLeft, &done);
         form.ButtonCompare->click();
         TFormTextCompare* result = form.FormTextCompare();
         result->ResultGrid->selectRow(2);

@@ -15,6 +15,22 @@
 #include <cstdio>
 #include <exception>
 
+namespace {
+
+// whether a window can be shown to somebody: X11 or Wayland can be reached, or another platform
+// is chosen by name (not the invisible ones, where a box would wait for ever)
+bool HasDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(u"offscreen") || platform.startsWith(u"minimal"))
+        return false;
+    if (!platform.isEmpty() && !platform.startsWith(u"xcb") && !platform.startsWith(u"wayland"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 int RunProgram(int argc, char** argv, const StartupOptions& start)
 {
     // before the application object, so that --help needs no display
@@ -22,8 +38,17 @@ int RunProgram(int argc, char** argv, const StartupOptions& start)
     for (int i = 0; i < argc; ++i)
         arguments << platform::FileNameFromBytes(argv[i]); // a file name's bytes kept as they are
     const core::CommandLine commandLine = core::ParseCommandLine(arguments);
-    if (commandLine.action != core::CommandLine::Action::Start)
-        return core::PrintCommandLineAnswer(commandLine, stdout, stderr);
+    if (commandLine.action != core::CommandLine::Action::Start) {
+        const int status = core::PrintCommandLineAnswer(commandLine, stdout, stderr);
+        // started from a file manager nobody sees the terminal: a wrong command line goes into a
+        // box too, when there is a screen to show it on
+        if (commandLine.action == core::CommandLine::Action::Error && (TApplication::ExceptionSink || HasDisplay())) {
+            TApplication app(argc, argv);
+            QApplication::setApplicationName(QStringLiteral("Velquist"));
+            TApplication::ShowException(commandLine.output.trimmed());
+        }
+        return status;
+    }
 
     platform::CreateInstanceMarker("QUILLON_Vel_Quist");
     TApplication app(argc, argv);

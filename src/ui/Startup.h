@@ -18,6 +18,7 @@ struct StartupOptions {
 };
 
 // The program: reads the command line (--help and --version answer on stdout without opening a
-// window; a wrong one is reported on stderr with status 2), makes the application and the main
+// window; a wrong one is reported on stderr, and in an error box when there is a display, with
+// status 2), makes the application and the main
 // window, loads the files given into the panes and compares them, and runs until the end.
 int RunProgram(int argc, char** argv, const StartupOptions& start = {});

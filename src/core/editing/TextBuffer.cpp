@@ -138,6 +138,13 @@ void TextBuffer::Erase(std::size_t pos, std::size_t count)
         FLineStarts[i] -= count;
 }
 
+std::u16string TextBuffer::Release()
+{
+    std::u16string text = FGrown ? Text(0, Size()) : std::move(FAssigned);
+    Assign({});
+    return text;
+}
+
 void EditHistory::Clear()
 {
     FSteps.clear();

@@ -42,6 +42,9 @@ public:
 
     void Insert(std::size_t pos, std::u16string_view text);
     void Erase(std::size_t pos, std::size_t count);
+    // Hands the whole text out and is empty after: a text taken over and not edited since is
+    // moved out, not copied.
+    std::u16string Release();
 
 private:
     std::size_t GapSize() const { return FGapEnd - FGapStart; }

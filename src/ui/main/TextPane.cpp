@@ -1,20 +1,18 @@
 #include "TextPane.h"
 
-#include "core/files/DocumentImport.h"
-#include "platform/FileName.h"
-#include "ui/BusyCursor.h"
-#include "ui/SlotGuard.h"
+#include "ui/main/PaneAccessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLayout>
@@ -25,29 +23,22 @@
 
 namespace {
 
-constexpr qreal Margin = 4;                 // around the text, as in the platform's edit fields
-constexpr qreal TabStop = 80;               // pixels between tab stops
-constexpr std::size_t LongLineUnits = 2048; // longer lines are laid out only around the screen
-constexpr std::size_t Chunk = 256;          // prefix widths of a long line every this many units
-constexpr std::size_t MaxLayouts = 1024;    // laid-out lines kept for repainting
+constexpr qreal Margin = 4; // around the text, as in the platform's edit fields
 
 std::u16string_view View(const QString& s)
 {
     return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
 }
 
-QString ToQString(std::u16string_view s)
-{
-    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
-}
-
-// Character classes for word moves and double-click selection.
+// Character classes for word moves and double-click selection; joiners and variation
+// selectors belong to the word they stand in.
 int WordClass(char16_t c)
 {
     if (c == u' ' || c == u'\t')
         return 0;
     const QChar q(c);
-    return q.isLetterOrNumber() || c == u'_' || q.isSurrogate() || q.isMark() ? 1 : 2;
+    const bool joining = c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F);
+    return q.isLetterOrNumber() || c == u'_' || q.isSurrogate() || q.isMark() || joining ? 1 : 2;
 }
 
 QStringList LocalFiles(const QMimeData* mime)
@@ -60,17 +51,47 @@ QStringList LocalFiles(const QMimeData* mime)
     return files;
 }
 
+// A pane's selection as the primary selection: read from the pane only when pasted, and only
+// while the pane still holds the text that was selected.
+class SelectionData : public QMimeData {
+public:
+    SelectionData(TTextPane* pane, std::size_t from, std::size_t to, QString text)
+        : FPane(pane), FFrom(from), FTo(to), FEdits(pane->EditCount()), FText(std::move(text))
+    {
+    }
+    QStringList formats() const override { return {QStringLiteral("text/plain;charset=utf-8")}; }
+    bool hasFormat(const QString& mimeType) const override { return mimeType.startsWith(u"text/plain"); }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType) const override
+    {
+        if (!hasFormat(mimeType))
+            return {};
+        if (FText.isNull() && FPane && FPane->EditCount() == FEdits)
+            FText = FPane->TextRange(FFrom, FTo - FFrom);
+        return FText;
+    }
+
+private:
+    QPointer<TTextPane> FPane;
+    std::size_t FFrom, FTo;
+    std::uint64_t FEdits;
+    mutable QString FText;
+};
+
 } // namespace
 
-void LoadFileIntoPane(TTextPane& pane, const QString& fileName)
-{
-    BusyCursor busy;
-    // the pane keeps LF between lines; CR LF comes back when it is written
-    pane.SetText(core::FileToText(platform::FileNameBytes(fileName), u"\n"));
-}
+std::function<void(QMimeData*)> TTextPane::SetPrimarySelection = [](QMimeData* data) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection())
+        clipboard->setMimeData(data, QClipboard::Selection);
+    else
+        delete data;
+};
 
-TTextPane::TTextPane(QWidget* parent) : QAbstractScrollArea(parent)
+TTextPane::TTextPane(QWidget* parent) : QAbstractScrollArea(parent), FLayout(FDoc.Buffer())
 {
+    RegisterPaneAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -80,15 +101,23 @@ TTextPane::TTextPane(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(true);
     viewport()->setAcceptDrops(true);
     setAcceptDrops(true);
-    MeasureFont();
+    FLayout.SetFont(font());
+    MeasureWidth();
 }
 
 TTextPane::~TTextPane() = default;
 
 QString TTextPane::toPlainText() const
 {
-    QString text(static_cast<qsizetype>(FText.Size()), Qt::Uninitialized);
-    FText.Copy(0, FText.Size(), reinterpret_cast<char16_t*>(text.data()));
+    return TextRange(0, CharacterCount());
+}
+
+QString TTextPane::TextRange(std::size_t pos, std::size_t count) const
+{
+    pos = std::min(pos, CharacterCount());
+    count = std::min(count, CharacterCount() - pos);
+    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
+    Text().Copy(pos, count, reinterpret_cast<char16_t*>(text.data()));
     return text;
 }
 
@@ -99,26 +128,25 @@ void TTextPane::setPlainText(const QString& text)
 
 void TTextPane::SetText(std::u16string text)
 {
-    FText.Assign(std::move(text));
-    FHistory.Clear();
+    EndPreedit();
+    FDoc.Assign(std::move(text));
+    ++FEditCount;
     FCaret = FAnchor = 0;
     FGoalX = -1;
     MeasureWidth();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reset(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&reset);
+    }
     emit textChanged();
 }
 
 void TTextPane::clear()
 {
-    SetText({});
-}
-
-void TTextPane::DropFiles(const QStringList& fileNames)
-{
-    for (const QString& name : fileNames)
-        LoadFileIntoPane(*this, name);
+    Replace(0, CharacterCount(), {}, core::EditHistory::Kind::Other);
 }
 
 // ---- editing
@@ -127,35 +155,46 @@ void TTextPane::Replace(std::size_t pos, std::size_t count, std::u16string_view 
 {
     if (count == 0 && text.empty())
         return;
-    std::u16string removed = FText.Text(pos, count);
-    const std::size_t firstLine = FText.LineOf(pos), lines = FText.LineCount();
-    const bool breaks = text.find(u'\n') != text.npos || removed.find(u'\n') != removed.npos;
-    if (!breaks && IsLong(firstLine))
-        LongLineEdited(firstLine, pos - FText.LineStart(firstLine), removed, text);
-    FText.Erase(pos, count);
-    FText.Insert(pos, text);
-    FHistory.Record({pos, std::move(removed), std::u16string(text), kind});
-    FCaret = FAnchor = pos + text.size();
+    const bool accessible = QAccessible::isActive();
+    const QString removed = accessible ? TextRange(pos, count) : QString();
+    FLayout.Replacing(pos, count, text);
+    const core::TextDocument::Change change = FDoc.Replace(pos, count, text, kind);
+    FCaret = FAnchor = change.caret;
     FGoalX = -1;
-    AfterEdit(firstLine, breaks || lines != FText.LineCount());
+    AfterEdit(change);
+    if (accessible) {
+        const QString inserted = TextRange(pos, text.size());
+        if (removed.isEmpty()) {
+            QAccessibleTextInsertEvent e(this, static_cast<int>(pos), inserted);
+            QAccessible::updateAccessibility(&e);
+        } else if (inserted.isEmpty()) {
+            QAccessibleTextRemoveEvent e(this, static_cast<int>(pos), removed);
+            QAccessible::updateAccessibility(&e);
+        } else {
+            QAccessibleTextUpdateEvent e(this, static_cast<int>(pos), removed, inserted);
+            QAccessible::updateAccessibility(&e);
+        }
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(FCaret));
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
-void TTextPane::AfterEdit(std::size_t firstLine, bool linesMoved)
+void TTextPane::AfterEdit(const core::TextDocument::Change& change)
 {
-    if (linesMoved) {
-        ClearLayouts();
+    ++FEditCount;
+    FLayout.Edited(change.firstLine, change.linesMoved);
+    if (IsEmpty()) {
+        FContentWidth = 0; // a cleared pane scrolls no more
+    } else if (change.linesMoved) {
         // the widest of the lines touched widens the scroll range (a pasted text can hold many)
-        const std::size_t last = std::min(FText.LineOf(FCaret), firstLine + 100000);
-        std::size_t widest = firstLine;
-        for (std::size_t l = firstLine + 1; l <= last; ++l)
-            if (FText.LineLength(l) > FText.LineLength(widest))
+        const std::size_t last = std::min(Text().LineOf(FCaret), change.firstLine + 100000);
+        std::size_t widest = change.firstLine;
+        for (std::size_t l = change.firstLine + 1; l <= last; ++l)
+            if (Text().LineLength(l) > Text().LineLength(widest))
                 widest = l;
-        ExtendWidth(LineWidth(widest));
+        ExtendWidth(FLayout.LineWidth(widest));
     } else {
-        FLayouts.erase(firstLine);
-        if (!IsLong(firstLine))
-            FLongLines.erase(firstLine); // a long line keeps what it measured before the edit
-        ExtendWidth(LineWidth(firstLine));
+        ExtendWidth(FLayout.LineWidth(change.firstLine));
     }
     UpdateScrollBars();
     EnsureCaretVisible();
@@ -169,6 +208,13 @@ void TTextPane::ReplaceSelection(std::u16string_view text, core::EditHistory::Ki
 {
     const std::size_t from = std::min(FCaret, FAnchor);
     Replace(from, std::max(FCaret, FAnchor) - from, text, kind);
+}
+
+void TTextPane::ReplaceText(std::size_t pos, std::size_t count, const QString& text)
+{
+    pos = std::min(pos, CharacterCount());
+    Replace(pos, std::min(count, CharacterCount() - pos), core::WithLfBreaks(View(text)),
+            core::EditHistory::Kind::Other);
 }
 
 void TTextPane::TypeText(const QString& text)
@@ -189,10 +235,8 @@ void TTextPane::RemoveSelectedText()
 
 QString TTextPane::SelectedText() const
 {
-    const std::size_t from = std::min(FCaret, FAnchor), count = std::max(FCaret, FAnchor) - from;
-    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
-    FText.Copy(from, count, reinterpret_cast<char16_t*>(text.data()));
-    return text;
+    const std::size_t from = std::min(FCaret, FAnchor);
+    return TextRange(from, std::max(FCaret, FAnchor) - from);
 }
 
 void TTextPane::cut()
@@ -218,47 +262,91 @@ void TTextPane::paste()
 
 void TTextPane::selectAll()
 {
-    SetSelection(0, FText.Size());
+    SetSelection(0, CharacterCount());
 }
 
 void TTextPane::undo()
 {
-    if (FHistory.CanUndo())
-        AfterHistoryStep(FHistory.Undo(FText));
+    if (!FDoc.CanUndo())
+        return;
+    EndPreedit();
+    const core::TextDocument::Change change = FDoc.Undo();
+    FCaret = FAnchor = change.caret;
+    AfterEdit(change);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent e(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&e);
+    }
 }
 
 void TTextPane::redo()
 {
-    if (FHistory.CanRedo())
-        AfterHistoryStep(FHistory.Redo(FText));
-}
-
-void TTextPane::AfterHistoryStep(std::size_t caret)
-{
-    FCaret = FAnchor = caret;
-    AfterEdit(FText.LineOf(FCaret), true); // any lines may have moved
+    if (!FDoc.CanRedo())
+        return;
+    EndPreedit();
+    const core::TextDocument::Change change = FDoc.Redo();
+    FCaret = FAnchor = change.caret;
+    AfterEdit(change);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent e(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&e);
+    }
 }
 
 // ---- caret and selection
 
 void TTextPane::SetSelection(std::size_t anchor, std::size_t caret)
 {
-    FAnchor = std::min(anchor, FText.Size());
-    MoveCaret(std::min(caret, FText.Size()), true);
+    const std::size_t oldAnchor = FAnchor;
+    FAnchor = std::min(anchor, CharacterCount());
+    MoveCaret(std::min(caret, CharacterCount()), true, false, oldAnchor);
 }
 
-void TTextPane::MoveCaret(std::size_t pos, bool select, bool keepColumn)
+void TTextPane::MoveCaret(std::size_t pos, bool select, bool keepColumn, std::size_t oldAnchor)
 {
+    if (oldAnchor == NoPosition)
+        oldAnchor = FAnchor;
+    const std::size_t oldCaret = FCaret;
     FCaret = pos;
     if (!select)
         FAnchor = pos;
     if (!keepColumn)
         FGoalX = -1;
-    FHistory.Seal();
+    FDoc.Seal();
     EnsureCaretVisible();
     RestartBlink();
     viewport()->update();
     UpdateInputMethod();
+    SelectionMoved(oldAnchor, oldCaret);
+}
+
+void TTextPane::SelectionMoved(std::size_t oldAnchor, std::size_t oldCaret)
+{
+    // the mouse hands its selection over when the button is released
+    if (HasSelection() && !FSelecting && (oldAnchor != FAnchor || oldCaret != FCaret))
+        PublishSelection();
+    if (QAccessible::isActive()) {
+        if (oldCaret != FCaret) {
+            QAccessibleTextCursorEvent e(this, static_cast<int>(FCaret));
+            QAccessible::updateAccessibility(&e);
+        }
+        const bool rangeMoved = std::min(oldAnchor, oldCaret) != std::min(FAnchor, FCaret) ||
+                                std::max(oldAnchor, oldCaret) != std::max(FAnchor, FCaret);
+        if (rangeMoved && (HasSelection() || oldAnchor != oldCaret)) {
+            QAccessibleTextSelectionEvent e(this, static_cast<int>(std::min(FAnchor, FCaret)),
+                                            static_cast<int>(std::max(FAnchor, FCaret)));
+            e.setCursorPosition(static_cast<int>(FCaret));
+            QAccessible::updateAccessibility(&e);
+        }
+    }
+}
+
+void TTextPane::PublishSelection()
+{
+    const std::size_t from = std::min(FAnchor, FCaret), to = std::max(FAnchor, FCaret);
+    // a small selection is copied at once, a large one read when pasted
+    const QString text = to - from <= 65536 ? TextRange(from, to - from) : QString();
+    SetPrimarySelection(new SelectionData(this, from, to, text));
 }
 
 void TTextPane::UpdateInputMethod()
@@ -271,7 +359,7 @@ void TTextPane::UpdateInputMethod()
 
 void TTextPane::EnsureCaretVisible()
 {
-    const std::size_t line = FText.LineOf(FCaret);
+    const std::size_t line = Text().LineOf(FCaret);
     QScrollBar* v = verticalScrollBar();
     const int visible = VisibleLines();
     if (static_cast<qint64>(line) < v->value())
@@ -279,8 +367,9 @@ void TTextPane::EnsureCaretVisible()
     else if (static_cast<qint64>(line) >= v->value() + visible)
         v->setValue(static_cast<int>(line) - visible + 1);
 
-    const qreal x = XOf(FCaret);
-    ExtendWidth(x);
+    const qreal x = FLayout.XOf(FCaret, FPreeditCursor);
+    ExtendWidth(FLayout.PreeditText().isEmpty() ? x
+                                                : FLayout.XOf(FCaret, static_cast<int>(FLayout.PreeditText().size())));
     QScrollBar* h = horizontalScrollBar();
     const qreal width = viewport()->width() - 2 * Margin - 1;
     if (x < h->value())
@@ -291,30 +380,62 @@ void TTextPane::EnsureCaretVisible()
 
 std::size_t TTextPane::WordStart(std::size_t pos) const
 {
-    const std::size_t lineStart = FText.LineStart(FText.LineOf(pos));
+    const std::size_t lineStart = Text().LineStart(Text().LineOf(pos));
     if (pos == lineStart)
         return pos == 0 ? 0 : pos - 1; // to the end of the line above
-    while (pos > lineStart && WordClass(FText.At(pos - 1)) == 0)
+    while (pos > lineStart && WordClass(Text().At(pos - 1)) == 0)
         --pos;
     if (pos == lineStart)
         return pos;
-    const int cls = WordClass(FText.At(pos - 1));
-    while (pos > lineStart && WordClass(FText.At(pos - 1)) == cls)
+    const int cls = WordClass(Text().At(pos - 1));
+    while (pos > lineStart && WordClass(Text().At(pos - 1)) == cls)
         --pos;
-    return pos;
+    return core::CursorAtOrBefore(Text(), pos);
 }
 
 std::size_t TTextPane::WordEnd(std::size_t pos) const
 {
-    const std::size_t lineEnd = FText.LineEnd(FText.LineOf(pos));
+    const std::size_t lineEnd = Text().LineEnd(Text().LineOf(pos));
     if (pos == lineEnd)
-        return pos == FText.Size() ? pos : pos + 1; // to the start of the line below
-    const int cls = WordClass(FText.At(pos));
-    while (pos < lineEnd && WordClass(FText.At(pos)) == cls)
+        return pos == CharacterCount() ? pos : pos + 1; // to the start of the line below
+    const int cls = WordClass(Text().At(pos));
+    while (pos < lineEnd && WordClass(Text().At(pos)) == cls)
         ++pos;
-    while (pos < lineEnd && WordClass(FText.At(pos)) == 0)
+    while (pos < lineEnd && WordClass(Text().At(pos)) == 0)
         ++pos;
-    return pos;
+    const std::size_t before = core::CursorAtOrBefore(Text(), pos);
+    return before == pos ? pos : core::NextCursor(Text(), before);
+}
+
+std::pair<std::size_t, std::size_t> TTextPane::WordAt(std::size_t pos) const
+{
+    const std::size_t line = Text().LineOf(pos), start = Text().LineStart(line), end = Text().LineEnd(line);
+    if (pos == end && pos > start)
+        pos = core::PreviousCursor(Text(), pos);
+    std::size_t a = pos, b = pos;
+    if (pos < end) {
+        const int cls = WordClass(Text().At(pos));
+        while (a > start && WordClass(Text().At(a - 1)) == cls)
+            --a;
+        while (b < end && WordClass(Text().At(b)) == cls)
+            ++b;
+        // a cluster is never cut, even where its parts are of different classes (a flag, a
+        // keycap)
+        a = core::CursorAtOrBefore(Text(), a);
+        if (core::CursorAtOrBefore(Text(), b) != b)
+            b = core::NextCursor(Text(), core::CursorAtOrBefore(Text(), b));
+        if (a == b)
+            b = core::NextCursor(Text(), a);
+    }
+    return {a, b};
+}
+
+std::pair<std::size_t, std::size_t> TTextPane::LineAt(std::size_t pos) const
+{
+    // the line with its line break
+    const std::size_t line = Text().LineOf(pos);
+    const std::size_t end = line + 1 < LineCount() ? Text().LineStart(line + 1) : CharacterCount();
+    return {Text().LineStart(line), end};
 }
 
 // ---- keys
@@ -341,7 +462,10 @@ bool TTextPane::event(QEvent* event)
                                                         QKeySequence::MoveToEndOfDocument,
                                                         QKeySequence::SelectStartOfDocument,
                                                         QKeySequence::SelectEndOfDocument};
-        bool mine = std::any_of(std::begin(own), std::end(own), [key](auto k) { return key->matches(k); });
+        const QKeyCombination combination = key->keyCombination();
+        bool mine = std::any_of(std::begin(own), std::end(own), [key](auto k) { return key->matches(k); }) ||
+                    combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+                    combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
         const QString text = key->text();
         if (!mine && !text.isEmpty() && text.at(0).isPrint() &&
             (!(key->modifiers() & Qt::ControlModifier) || (key->modifiers() & Qt::AltModifier)))
@@ -366,29 +490,23 @@ bool TTextPane::HandleKey(QKeyEvent* e)
 {
     using K = QKeySequence;
     using Kind = core::EditHistory::Kind;
-    const std::size_t size = FText.Size();
-    const std::size_t line = FText.LineOf(FCaret);
-    auto next = [&](std::size_t p) {
-        if (p >= size)
-            return p;
-        return QChar(FText.At(p)).isHighSurrogate() && p + 1 < size && QChar(FText.At(p + 1)).isLowSurrogate() ? p + 2
-                                                                                                               : p + 1;
-    };
-    auto prev = [&](std::size_t p) {
-        if (p == 0)
-            return p;
-        return QChar(FText.At(p - 1)).isLowSurrogate() && p >= 2 && QChar(FText.At(p - 2)).isHighSurrogate() ? p - 2
-                                                                                                             : p - 1;
-    };
+    const std::size_t size = CharacterCount();
+    const std::size_t line = Text().LineOf(FCaret);
+    auto next = [&](std::size_t p) { return core::NextCursor(Text(), p); };
+    auto prev = [&](std::size_t p) { return core::PreviousCursor(Text(), p); };
     auto vertical = [&](qint64 lines, bool select) {
         if (FGoalX < 0)
             FGoalX = XOf(FCaret);
         const qint64 target =
-            std::clamp<qint64>(static_cast<qint64>(line) + lines, 0, static_cast<qint64>(FText.LineCount()) - 1);
+            std::clamp<qint64>(static_cast<qint64>(line) + lines, 0, static_cast<qint64>(LineCount()) - 1);
         const qreal goal = FGoalX;
         MoveCaret(PositionAt(static_cast<std::size_t>(target), goal), select, true);
     };
     const std::size_t from = std::min(FCaret, FAnchor), to = std::max(FCaret, FAnchor);
+    const QKeyCombination combination = e->keyCombination();
+    // both redo keys, whatever the desktop's own is
+    const bool redoKey = e->matches(K::Redo) || combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+                         combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
 
     if (e->matches(K::SelectAll))
         selectAll();
@@ -398,10 +516,10 @@ bool TTextPane::HandleKey(QKeyEvent* e)
         cut();
     else if (e->matches(K::Paste))
         paste();
+    else if (redoKey)
+        redo();
     else if (e->matches(K::Undo))
         undo();
-    else if (e->matches(K::Redo))
-        redo();
     else if (e->matches(K::MoveToNextChar))
         MoveCaret(HasSelection() ? to : next(FCaret), false);
     else if (e->matches(K::MoveToPreviousChar))
@@ -426,10 +544,10 @@ bool TTextPane::HandleKey(QKeyEvent* e)
         vertical(-VisibleLines(), e->matches(K::SelectPreviousPage));
     } else if (e->matches(K::MoveToStartOfLine) || e->matches(K::MoveToStartOfBlock) ||
                e->matches(K::SelectStartOfLine) || e->matches(K::SelectStartOfBlock))
-        MoveCaret(FText.LineStart(line), e->matches(K::SelectStartOfLine) || e->matches(K::SelectStartOfBlock));
+        MoveCaret(Text().LineStart(line), e->matches(K::SelectStartOfLine) || e->matches(K::SelectStartOfBlock));
     else if (e->matches(K::MoveToEndOfLine) || e->matches(K::MoveToEndOfBlock) || e->matches(K::SelectEndOfLine) ||
              e->matches(K::SelectEndOfBlock))
-        MoveCaret(FText.LineEnd(line), e->matches(K::SelectEndOfLine) || e->matches(K::SelectEndOfBlock));
+        MoveCaret(Text().LineEnd(line), e->matches(K::SelectEndOfLine) || e->matches(K::SelectEndOfBlock));
     else if (e->matches(K::MoveToStartOfDocument) || e->matches(K::SelectStartOfDocument))
         MoveCaret(0, e->matches(K::SelectStartOfDocument));
     else if (e->matches(K::MoveToEndOfDocument) || e->matches(K::SelectEndOfDocument))
@@ -446,7 +564,7 @@ bool TTextPane::HandleKey(QKeyEvent* e)
         else if (e->matches(K::DeleteStartOfWord))
             a = WordStart(FCaret);
         else if (e->key() == Qt::Key_Backspace)
-            a = prev(FCaret);
+            a = core::BackspaceStart(Text(), FCaret);
         else
             b = next(FCaret);
         Replace(a, b - a, {}, Kind::Deleting);
@@ -464,16 +582,66 @@ bool TTextPane::HandleKey(QKeyEvent* e)
     return true;
 }
 
+// ---- input methods
+
 void TTextPane::inputMethodEvent(QInputMethodEvent* event)
 {
-    if (!event->commitString().isEmpty())
+    const bool composing = !FLayout.PreeditText().isEmpty() || !event->preeditString().isEmpty();
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+            // the input method replaces text around the caret (its start counts from the caret)
+            const qint64 start = std::clamp<qint64>(static_cast<qint64>(FCaret) + event->replacementStart(), 0,
+                                                    static_cast<qint64>(CharacterCount()));
+            SetSelection(static_cast<std::size_t>(start),
+                         static_cast<std::size_t>(start) + static_cast<std::size_t>(event->replacementLength()));
+        }
         TypeText(event->commitString());
+    }
+    if (composing) {
+        if (!event->preeditString().isEmpty() && HasSelection())
+            RemoveSelectedText(); // what is composed takes the selection's place
+        QList<QTextLayout::FormatRange> formats;
+        QTextCharFormat underline;
+        underline.setFontUnderline(true); // the whole composition is underlined ...
+        formats.append({0, static_cast<int>(event->preeditString().size()), underline});
+        FPreeditCursor = static_cast<int>(event->preeditString().size());
+        FPreeditCursorShown = true;
+        for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+            if (a.type == QInputMethodEvent::TextFormat) {
+                // ... and the input method marks its own parts (the segment being converted)
+                QTextCharFormat f = a.value.value<QTextFormat>().toCharFormat();
+                if (f.isValid())
+                    formats.append({a.start, a.length, f});
+            } else if (a.type == QInputMethodEvent::Cursor) {
+                FPreeditCursor = std::clamp(a.start, 0, static_cast<int>(event->preeditString().size()));
+                FPreeditCursorShown = a.length != 0;
+            }
+        }
+        FLayout.SetPreedit(FCaret, event->preeditString(), formats);
+        if (event->preeditString().isEmpty())
+            FPreeditCursor = 0;
+        EnsureCaretVisible();
+        RestartBlink();
+        viewport()->update();
+        UpdateInputMethod();
+    }
     event->accept();
+}
+
+void TTextPane::EndPreedit()
+{
+    if (FLayout.PreeditText().isEmpty())
+        return;
+    FLayout.SetPreedit(0, {}, {});
+    FPreeditCursor = 0;
+    FPreeditCursorShown = true;
+    QGuiApplication::inputMethod()->reset();
+    viewport()->update();
 }
 
 QVariant TTextPane::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const std::size_t line = FText.LineOf(FCaret), start = FText.LineStart(line);
+    const std::size_t line = Text().LineOf(FCaret), start = Text().LineStart(line);
     switch (query) {
     case Qt::ImEnabled:
         return true;
@@ -485,9 +653,11 @@ QVariant TTextPane::inputMethodQuery(Qt::InputMethodQuery query) const
         return static_cast<int>(std::min<std::size_t>(FCaret - start, 1 << 30));
     case Qt::ImAnchorPosition:
         return static_cast<int>(
-            std::min<std::size_t>(std::clamp(FAnchor, start, FText.LineEnd(line)) - start, 1 << 30));
+            std::min<std::size_t>(std::clamp(FAnchor, start, Text().LineEnd(line)) - start, 1 << 30));
     case Qt::ImSurroundingText:
-        return ToQString(FText.Text(start, std::min<std::size_t>(FText.LineLength(line), 1 << 16)));
+        return TextRange(start, std::min<std::size_t>(Text().LineLength(line), 1 << 16));
+    case Qt::ImCurrentSelection:
+        return SelectedText();
     case Qt::ImHints:
         return static_cast<int>(Qt::ImhMultiLine);
     default:
@@ -499,11 +669,25 @@ QVariant TTextPane::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void TTextPane::mousePressEvent(QMouseEvent* event)
 {
+    EndPreedit();
     const std::size_t pos = PositionAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
+        // a third click soon after a double-click, where it was, selects the line
+        const bool triple = FDoubleClickTime && !(event->modifiers() & Qt::ShiftModifier) &&
+                            event->timestamp() - *FDoubleClickTime <
+                                static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+                            (event->position().toPoint() - FDoubleClickPoint).manhattanLength() <
+                                QGuiApplication::styleHints()->startDragDistance();
+        FDoubleClickTime.reset();
         FSelecting = true;
-        FWordSelecting = false;
-        MoveCaret(pos, event->modifiers() & Qt::ShiftModifier);
+        if (triple) {
+            FDragUnit = DragUnit::Line;
+            FDragOrigin = LineAt(pos);
+            SetSelection(FDragOrigin.first, FDragOrigin.second);
+        } else {
+            FDragUnit = DragUnit::Character;
+            MoveCaret(pos, event->modifiers() & Qt::ShiftModifier);
+        }
     } else if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
         if (!text.isEmpty()) {
@@ -518,22 +702,32 @@ void TTextPane::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    std::size_t pos = PositionAt(event->position().toPoint());
-    const std::size_t line = FText.LineOf(pos), start = FText.LineStart(line), end = FText.LineEnd(line);
-    if (pos == end && pos > start)
-        --pos;
-    std::size_t a = pos, b = pos;
-    if (pos < end) {
-        const int cls = WordClass(FText.At(pos));
-        while (a > start && WordClass(FText.At(a - 1)) == cls)
-            --a;
-        while (b < end && WordClass(FText.At(b)) == cls)
-            ++b;
+    FDoubleClickTime = event->timestamp();
+    FDoubleClickPoint = event->position().toPoint();
+    FDragOrigin = WordAt(PositionAt(FDoubleClickPoint));
+    FSelecting = true;
+    FDragUnit = DragUnit::Word;
+    SetSelection(FDragOrigin.first, FDragOrigin.second);
+}
+
+void TTextPane::DragTo(std::size_t pos)
+{
+    const std::size_t oldAnchor = FAnchor;
+    // by words or lines the first word or line stays selected, and the selection grows by whole
+    // words or lines from it
+    if (FDragUnit != DragUnit::Character) {
+        const auto [unitStart, unitEnd] = FDragUnit == DragUnit::Word ? WordAt(pos) : LineAt(pos);
+        if (pos < FDragOrigin.first) {
+            FAnchor = FDragOrigin.second;
+            pos = FDragUnit == DragUnit::Word && pos == Text().LineStart(Text().LineOf(pos)) ? pos : unitStart;
+        } else {
+            FAnchor = FDragOrigin.first;
+            pos = std::max(FDragUnit == DragUnit::Line ? unitEnd : pos, FDragOrigin.second);
+            if (FDragUnit == DragUnit::Word && pos > FDragOrigin.second && pos < unitEnd && pos > unitStart)
+                pos = unitEnd;
+        }
     }
-    FAnchor = a;
-    FWordAnchorEnd = b;
-    FSelecting = FWordSelecting = true;
-    MoveCaret(b, true);
+    MoveCaret(pos, true, false, oldAnchor);
 }
 
 void TTextPane::mouseMoveEvent(QMouseEvent* event)
@@ -545,19 +739,7 @@ void TTextPane::mouseMoveEvent(QMouseEvent* event)
         FAutoScroll.stop();
     else if (!FAutoScroll.isActive())
         FAutoScroll.start(50, this);
-    std::size_t pos = PositionAt(FLastMouse);
-    if (FWordSelecting) {
-        const std::size_t wordStart = std::min(FAnchor, FWordAnchorEnd);
-        const std::size_t wordEnd = std::max(FAnchor, FWordAnchorEnd);
-        if (pos < wordStart) {
-            FAnchor = wordEnd;
-            pos = pos == FText.LineStart(FText.LineOf(pos)) ? pos : WordStart(pos + 1);
-        } else {
-            FAnchor = wordStart;
-            pos = std::max(pos, wordEnd);
-        }
-    }
-    MoveCaret(pos, true);
+    DragTo(PositionAt(FLastMouse));
 }
 
 void TTextPane::mouseReleaseEvent(QMouseEvent* event)
@@ -566,8 +748,8 @@ void TTextPane::mouseReleaseEvent(QMouseEvent* event)
         return;
     FSelecting = false;
     FAutoScroll.stop();
-    if (HasSelection() && QGuiApplication::clipboard()->supportsSelection())
-        QGuiApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
+    if (HasSelection())
+        PublishSelection();
 }
 
 void TTextPane::timerEvent(QTimerEvent* event)
@@ -585,8 +767,7 @@ void TTextPane::timerEvent(QTimerEvent* event)
             horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
         else if (FLastMouse.x() > r.right())
             horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        FCaret = PositionAt(FLastMouse);
-        viewport()->update();
+        DragTo(PositionAt(FLastMouse));
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -638,7 +819,7 @@ void TTextPane::dropEvent(QDropEvent* event)
     const QStringList files = LocalFiles(event->mimeData());
     event->acceptProposedAction();
     if (!files.isEmpty()) {
-        RunGuarded([&] { DropFiles(files); });
+        emit FilesDropped(files);
         return;
     }
     MoveCaret(PositionAt(event->position().toPoint()), false); // dragged text goes where it is dropped
@@ -649,249 +830,48 @@ void TTextPane::dropEvent(QDropEvent* event)
 
 void TTextPane::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
-        MeasureFont();
+    if (event->type() == QEvent::FontChange) {
+        FLayout.SetFont(font());
+        MeasureWidth();
+        viewport()->update();
+    }
     QAbstractScrollArea::changeEvent(event);
-}
-
-void TTextPane::MeasureFont()
-{
-    FLineHeight = std::ceil(QFontMetricsF(font()).height());
-    FAdvances.assign(0x10000, -1);
-    MeasureWidth();
-    viewport()->update();
 }
 
 void TTextPane::MeasureWidth()
 {
     // the line that was longest when the text was set (it may be gone after edits), then every
     // line painted widens the range
-    ClearLayouts();
+    FLayout.Clear();
     FContentWidth = 0;
-    if (FText.LongestLineAtAssign() < FText.LineCount())
-        ExtendWidth(LineWidth(FText.LongestLineAtAssign()));
+    if (Text().LongestLineAtAssign() < LineCount())
+        ExtendWidth(FLayout.LineWidth(Text().LongestLineAtAssign()));
     UpdateScrollBars();
-}
-
-qreal TTextPane::Advance(char16_t c) const
-{
-    qreal& a = FAdvances[c];
-    if (a < 0) {
-        const QFontMetricsF metrics(font());
-        if (QChar::isLowSurrogate(c))
-            a = 0; // the high half carries the width of the pair
-        else if (QChar::isHighSurrogate(c))
-            a = metrics.horizontalAdvance(QChar(0xFFFD));
-        else
-            a = metrics.horizontalAdvance(QChar(c));
-    }
-    return a;
-}
-
-qreal TTextPane::NextX(qreal x, char16_t c) const
-{
-    return c == u'\t' ? (std::floor(x / TabStop) + 1) * TabStop : x + Advance(c);
-}
-
-bool TTextPane::IsLong(std::size_t line) const
-{
-    return FText.LineLength(line) > LongLineUnits;
-}
-
-TTextPane::LongLine& TTextPane::LongLineUpTo(std::size_t line, std::size_t chunk) const
-{
-    LongLine& widths = FLongLines[line];
-    const std::size_t start = FText.LineStart(line), length = FText.LineLength(line);
-    char16_t units[Chunk];
-    while (!widths.complete && widths.chunkX.size() <= chunk) {
-        if (widths.chunkX.empty()) {
-            widths.chunkX.push_back(0);
-            continue;
-        }
-        const std::size_t from = (widths.chunkX.size() - 1) * Chunk, n = std::min(Chunk, length - from);
-        FText.Copy(start + from, n, units);
-        qreal x = widths.chunkX.back();
-        for (std::size_t k = 0; k < n; ++k)
-            x = NextX(x, units[k]);
-        if (from + n >= length) {
-            widths.width = x;
-            widths.complete = true;
-        } else {
-            widths.chunkX.push_back(x);
-        }
-    }
-    return widths;
-}
-
-TTextPane::LongLine& TTextPane::LongLineUpToX(std::size_t line, qreal x) const
-{
-    LongLine& widths = LongLineUpTo(line, 0);
-    while (!widths.complete && widths.chunkX.back() <= x)
-        LongLineUpTo(line, widths.chunkX.size());
-    return widths;
-}
-
-qreal TTextPane::Width(std::u16string_view text) const
-{
-    qreal x = 0;
-    for (const char16_t c : text)
-        x += c == u'\t' ? TabStop / 2 : Advance(c);
-    return x;
-}
-
-void TTextPane::LongLineEdited(std::size_t line, std::size_t column, std::u16string_view removed,
-                               std::u16string_view inserted)
-{
-    const auto found = FLongLines.find(line);
-    if (found == FLongLines.end())
-        return;
-    // x at the start of a chunk depends only on what lies before it
-    LongLine& widths = found->second;
-    widths.chunkX.resize(std::min(widths.chunkX.size(), column / Chunk + 1));
-    widths.width += Width(inserted) - Width(removed);
-    widths.complete = false;
-}
-
-qreal TTextPane::LongLineX(std::size_t line, std::size_t column) const
-{
-    if (column >= FText.LineLength(line))
-        return LongLineUpTo(line, std::size_t(-1)).width; // measured to the end
-    const LongLine& widths = LongLineUpTo(line, column / Chunk);
-    const std::size_t start = FText.LineStart(line);
-    qreal x = widths.chunkX[column / Chunk];
-    for (std::size_t i = column / Chunk * Chunk; i < column; ++i) {
-        const char16_t c = FText.At(start + i);
-        x = NextX(x, c);
-    }
-    return x;
-}
-
-std::size_t TTextPane::LongLineColumnAt(std::size_t line, qreal x) const
-{
-    if (x <= 0)
-        return 0;
-    const LongLine& widths = LongLineUpToX(line, x);
-    const std::size_t start = FText.LineStart(line), length = FText.LineLength(line);
-    if (widths.complete && x >= widths.width)
-        return length;
-    const auto chunk = std::upper_bound(widths.chunkX.begin(), widths.chunkX.end(), x) - widths.chunkX.begin() - 1;
-    std::size_t i = static_cast<std::size_t>(chunk) * Chunk;
-    qreal left = widths.chunkX[static_cast<std::size_t>(chunk)];
-    for (; i < length; ++i) {
-        const char16_t c = FText.At(start + i);
-        const qreal right = NextX(left, c);
-        if (right > x) {
-            const std::size_t column = x - left < right - x ? i : i + 1;
-            // never between the halves of a pair (the low half has no width of its own)
-            return column < length && QChar::isLowSurrogate(FText.At(start + column)) ? column + 1 : column;
-        }
-        left = right;
-    }
-    return length;
-}
-
-TTextPane::LineLayout& TTextPane::Layout(std::size_t line, qreal left, qreal right) const
-{
-    auto found = FLayouts.find(line);
-    const bool isLong = IsLong(line);
-    if (found != FLayouts.end()) {
-        const LineLayout& l = found->second;
-        if (!isLong || (l.x <= left && (l.start + l.length == FText.LineLength(line) ||
-                                        l.x + l.layout->lineAt(0).naturalTextWidth() >= right)))
-            return found->second;
-    }
-    if (FLayouts.size() >= MaxLayouts)
-        FLayouts.clear();
-    LineLayout& l = FLayouts[line];
-    const std::size_t lineStart = FText.LineStart(line);
-    if (isLong) {
-        // a screen's width either side, so that short scrolls reuse it
-        const qreal margin = std::max(viewport()->width(), 200);
-        std::size_t a = LongLineColumnAt(line, left - margin);
-        std::size_t b = std::min(FText.LineLength(line), LongLineColumnAt(line, right + margin) + 1);
-        if (a > 0 && a < FText.LineLength(line) && QChar::isLowSurrogate(FText.At(lineStart + a)))
-            --a;
-        if (b < FText.LineLength(line) && QChar::isLowSurrogate(FText.At(lineStart + b)))
-            ++b;
-        l.start = a;
-        l.length = b - a;
-        l.x = LongLineX(line, a);
-    } else {
-        l.start = 0;
-        l.length = FText.LineLength(line);
-        l.x = 0;
-    }
-    l.layout = std::make_unique<QTextLayout>(ToQString(FText.Text(lineStart + l.start, l.length)), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(TabStop);
-    if (isLong) {
-        // the part starts at l.x within its line: its tab stops are the line's, moved by that
-        QList<QTextOption::Tab> stops;
-        const qreal first = NextX(l.x, u'\t') - l.x;
-        const qreal width = LongLineX(line, l.start + l.length) - l.x;
-        for (qreal stop = first; stop <= width + TabStop; stop += TabStop)
-            stops.append(QTextOption::Tab(stop, QTextOption::LeftTab));
-        option.setTabs(stops);
-    }
-    l.layout->setTextOption(option);
-    l.layout->setCacheEnabled(true);
-    l.layout->beginLayout();
-    QTextLine textLine = l.layout->createLine();
-    textLine.setLineWidth(1e6);
-    textLine.setPosition(QPointF(0, 0));
-    l.layout->endLayout();
-    return l;
-}
-
-qreal TTextPane::LineWidth(std::size_t line) const
-{
-    if (IsLong(line))
-        return FLongLines.count(line) ? FLongLines[line].width : LongLineUpTo(line, std::size_t(-1)).width;
-    return Layout(line, 0, 0).layout->lineAt(0).naturalTextWidth();
-}
-
-qreal TTextPane::XOf(std::size_t pos) const
-{
-    const std::size_t line = FText.LineOf(pos), column = pos - FText.LineStart(line);
-    if (!IsLong(line))
-        return Layout(line, 0, 0).layout->lineAt(0).cursorToX(static_cast<int>(column));
-    const auto found = FLayouts.find(line);
-    if (found != FLayouts.end() && column >= found->second.start &&
-        column <= found->second.start + found->second.length)
-        return found->second.x +
-               found->second.layout->lineAt(0).cursorToX(static_cast<int>(column - found->second.start));
-    return LongLineX(line, column);
-}
-
-std::size_t TTextPane::PositionAt(std::size_t line, qreal x) const
-{
-    const std::size_t start = FText.LineStart(line);
-    if (!IsLong(line))
-        return start + static_cast<std::size_t>(Layout(line, 0, 0).layout->lineAt(0).xToCursor(x));
-    const auto found = FLayouts.find(line);
-    if (found != FLayouts.end()) {
-        const LineLayout& l = found->second;
-        const QTextLine textLine = l.layout->lineAt(0);
-        if (x >= l.x && x <= l.x + textLine.naturalTextWidth())
-            return start + l.start + static_cast<std::size_t>(textLine.xToCursor(x - l.x));
-    }
-    return start + LongLineColumnAt(line, x);
 }
 
 std::size_t TTextPane::PositionAt(const QPoint& p) const
 {
     const qint64 row = static_cast<qint64>(std::floor((p.y() - Margin) / LineHeight()));
-    const qint64 line =
-        std::clamp<qint64>(verticalScrollBar()->value() + row, 0, static_cast<qint64>(FText.LineCount()) - 1);
+    const qint64 line = std::clamp<qint64>(verticalScrollBar()->value() + row, 0, static_cast<qint64>(LineCount()) - 1);
     return PositionAt(static_cast<std::size_t>(line), p.x() - Margin + horizontalScrollBar()->value());
+}
+
+QRect TTextPane::CharacterRect(std::size_t pos) const
+{
+    pos = std::min(pos, CharacterCount());
+    const std::size_t line = Text().LineOf(pos);
+    const qreal y = Margin + (static_cast<qreal>(line) - verticalScrollBar()->value()) * LineHeight();
+    const qreal x = Margin - horizontalScrollBar()->value() + XOf(pos);
+    const std::size_t next = pos < Text().LineEnd(line) ? core::NextCursor(Text(), pos) : pos;
+    const qreal width = next > pos ? XOf(next) - XOf(pos) : FLayout.Advance(u' ');
+    return QRectF(x, y, width, LineHeight()).toAlignedRect();
 }
 
 QRect TTextPane::CaretRect() const
 {
-    const std::size_t line = FText.LineOf(FCaret);
+    const std::size_t line = Text().LineOf(FCaret);
     const qreal y = Margin + (static_cast<qreal>(line) - verticalScrollBar()->value()) * LineHeight();
-    const qreal x = Margin - horizontalScrollBar()->value() + XOf(FCaret);
+    const qreal x = Margin - horizontalScrollBar()->value() + FLayout.XOf(FCaret, FPreeditCursor);
     return QRect(static_cast<int>(std::floor(x)), static_cast<int>(y), 1, static_cast<int>(LineHeight()));
 }
 
@@ -904,7 +884,7 @@ void TTextPane::UpdateScrollBars()
 {
     const int visible = VisibleLines();
     QScrollBar* v = verticalScrollBar();
-    v->setRange(0, static_cast<int>(std::max<qint64>(0, static_cast<qint64>(FText.LineCount()) - visible)));
+    v->setRange(0, static_cast<int>(std::max<qint64>(0, static_cast<qint64>(LineCount()) - visible)));
     v->setPageStep(visible);
     v->setSingleStep(1);
     QScrollBar* h = horizontalScrollBar();
@@ -922,15 +902,10 @@ void TTextPane::ExtendWidth(qreal width)
     }
 }
 
-void TTextPane::ClearLayouts() const
-{
-    FLayouts.clear();
-    FLongLines.clear();
-}
-
 void TTextPane::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    FLayout.SetViewWidth(viewport()->width());
     UpdateScrollBars();
 }
 
@@ -955,14 +930,14 @@ void TTextPane::paintEvent(QPaintEvent* event)
     selected.setForeground(pal.brush(QPalette::HighlightedText));
     painter.setPen(pal.color(QPalette::Text));
 
-    for (std::size_t line = static_cast<std::size_t>(first); line < FText.LineCount(); ++line) {
+    for (std::size_t line = static_cast<std::size_t>(first); line < LineCount(); ++line) {
         const qreal y = Margin + static_cast<qreal>(line - static_cast<std::size_t>(first)) * LineHeight();
         if (y > clip.bottom())
             break;
         if (y + LineHeight() < clip.top())
             continue;
-        const LineLayout& l = Layout(line, left, right);
-        const std::size_t start = FText.LineStart(line) + l.start;
+        const TPaneLayout::LineLayout& l = FLayout.Layout(line, left, right);
+        const std::size_t start = Text().LineStart(line) + l.start;
         QList<QTextLayout::FormatRange> ranges;
         if (selFrom < start + l.length && selTo > start) {
             const std::size_t a = std::max(selFrom, start), b = std::min(selTo, start + l.length);
@@ -971,14 +946,15 @@ void TTextPane::paintEvent(QPaintEvent* event)
         const qreal x = Margin - offset + l.x;
         l.layout->draw(&painter, QPointF(x, y), ranges, clip);
         const qreal width = l.layout->lineAt(0).naturalTextWidth();
-        const std::size_t lineEnd = FText.LineEnd(line);
-        if (l.start + l.length == FText.LineLength(line)) {
+        const std::size_t lineEnd = Text().LineEnd(line);
+        if (l.start + l.length == Text().LineLength(line)) {
             ExtendWidth(l.x + width);
             if (selFrom <= lineEnd && selTo > lineEnd) // the selected line break
-                painter.fillRect(QRectF(x + width, y, Advance(u' '), LineHeight()), pal.brush(QPalette::Highlight));
+                painter.fillRect(QRectF(x + width, y, FLayout.Advance(u' '), LineHeight()),
+                                 pal.brush(QPalette::Highlight));
         }
     }
-    if (hasFocus() && FCaretShown)
+    if (hasFocus() && FCaretShown && FPreeditCursorShown)
         painter.fillRect(CaretRect(), pal.color(QPalette::Text));
 }
 

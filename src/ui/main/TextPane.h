@@ -1,20 +1,22 @@
 #pragma once
 
-#include "core/editing/TextBuffer.h"
+#include "core/editing/TextDocument.h"
+#include "ui/main/PaneLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
-#include <memory>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
-class QTextLayout;
+class QMimeData;
 
-// An editable plain-text pane for texts of any size: the text lives in a gap buffer with a
-// line index, and only the lines on screen are laid out (of a very long line only the part on
-// screen), so loading, typing and painting cost the same for ten lines or a million.
+// An editable plain-text pane for texts of any size, in three parts: the document (the text in
+// a gap buffer with a line index, and its undo history), the layout of the lines on screen (of
+// a very long line only the part on screen), and this widget, which handles keys, mouse, input
+// methods and painting. Loading, typing and painting cost the same for ten lines or a million.
 // Lines end with LF; there is no word wrap and both scroll bars are always shown.
 class TTextPane : public QAbstractScrollArea {
     Q_OBJECT
@@ -29,29 +31,43 @@ public:
     // Takes the text over without copying it; its lines must end with LF alone.
     void SetText(std::u16string text);
     // The whole text, without copying it (valid until the next edit).
-    std::u16string_view TextView() { return FText.View(); }
-    std::size_t CharacterCount() const { return FText.Size(); }
+    std::u16string_view TextView() { return FDoc.View(); }
+    const core::TextBuffer& Text() const { return FDoc.Buffer(); }
+    std::size_t CharacterCount() const { return Text().Size(); }
     // Lines of the text, a final LF starting a last, empty one.
-    std::size_t LineCount() const { return FText.LineCount(); }
-    bool IsEmpty() const { return FText.Empty(); }
-    bool EndsWithLineBreak() const { return !FText.Empty() && FText.At(FText.Size() - 1) == u'\n'; }
+    std::size_t LineCount() const { return Text().LineCount(); }
+    bool IsEmpty() const { return Text().Empty(); }
+    bool EndsWithLineBreak() const { return !IsEmpty() && Text().At(Text().Size() - 1) == u'\n'; }
 
     // Replaces the selection with text at the caret, as if pasted.
     void insertPlainText(const QString& text);
+    // Replaces [pos, pos + count) with text as one undo step (line breaks become LF).
+    void ReplaceText(std::size_t pos, std::size_t count, const QString& text);
     std::size_t CaretPosition() const { return FCaret; }
+    std::size_t AnchorPosition() const { return FAnchor; }
     void SetCaretPosition(std::size_t pos) { SetSelection(pos, pos); }
     void SetSelection(std::size_t anchor, std::size_t caret);
     QString SelectedText() const;
+    QString TextRange(std::size_t pos, std::size_t count) const;
     bool HasSelection() const { return FAnchor != FCaret; }
-    bool CanUndo() const { return FHistory.CanUndo(); }
+    bool CanUndo() const { return FDoc.CanUndo(); }
+    // counts every change of the text
+    std::uint64_t EditCount() const { return FEditCount; }
     // Scrolls so that the caret is on screen.
     void EnsureCaretVisible();
+    // What an input method is composing at the caret (not part of the text).
+    QString PreeditText() const { return FLayout.PreeditText(); }
+    // A position's character cell, in the viewport's coordinates.
+    QRect CharacterRect(std::size_t pos) const;
+    // The position under a point of the viewport.
+    std::size_t PositionAt(const QPoint& viewportPoint) const;
 
-    // Loads the files one after the other, each replacing the text of the one before; a file
-    // that cannot be read stops the loop (the error goes on to the caller).
-    void DropFiles(const QStringList& fileNames);
+    // Where every non-empty selection goes (the X11 primary selection unless replaced; tests
+    // do). The data is made when asked for, so a large selection costs nothing until pasted.
+    static std::function<void(QMimeData*)> SetPrimarySelection;
 
 public slots:
+    // empties the pane; Ctrl+Z brings the text back
     void clear();
     void cut();
     void copy();
@@ -64,6 +80,8 @@ public slots:
 
 signals:
     void textChanged();
+    // Files were dropped on the pane; whoever owns it loads them.
+    void FilesDropped(const QStringList& fileNames);
 
 protected:
     bool event(QEvent* event) override;
@@ -86,81 +104,54 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // What is laid out of one line: all of it, or for a very long line the part around the
-    // screen, starting at x (in pixels from the line's start).
-    struct LineLayout {
-        std::size_t start = 0, length = 0; // within the line
-        qreal x = 0;
-        std::unique_ptr<QTextLayout> layout;
-    };
-    // Widths of a very long line: x at the start of every chunk, measured as far as needed
-    // (an edit keeps what lies before it); the whole width once measured to the end, else an
-    // estimate.
-    struct LongLine {
-        std::vector<qreal> chunkX;
-        qreal width = 0;
-        bool complete = false;
-    };
+    // How a mouse drag extends the selection: by characters, words or lines.
+    enum class DragUnit { Character, Word, Line };
 
     void Replace(std::size_t pos, std::size_t count, std::u16string_view text, core::EditHistory::Kind kind);
-    qreal Width(std::u16string_view text) const;
     void ReplaceSelection(std::u16string_view text, core::EditHistory::Kind kind);
     void TypeText(const QString& text);
-    void AfterEdit(std::size_t firstLine, bool linesMoved);
-    void MeasureFont();
+    void AfterEdit(const core::TextDocument::Change& change);
     void MeasureWidth();
-    void AfterHistoryStep(std::size_t caret);
-    void MoveCaret(std::size_t pos, bool select, bool keepColumn = false);
+    static constexpr std::size_t NoPosition = std::size_t(-1);
+    // oldAnchor: where the anchor was before the caller moved it (NoPosition: it did not)
+    void MoveCaret(std::size_t pos, bool select, bool keepColumn = false, std::size_t oldAnchor = NoPosition);
+    void SelectionMoved(std::size_t oldAnchor, std::size_t oldCaret);
+    void PublishSelection();
     bool HandleKey(QKeyEvent* event);
+    void EndPreedit();
 
-    qreal LineHeight() const { return FLineHeight; }
-    qreal Advance(char16_t c) const;
-    // x after c, which starts at x (a tab goes on to the next stop)
-    qreal NextX(qreal x, char16_t c) const;
-    bool IsLong(std::size_t line) const;
-    // measured at least up to the chunk (or the x) given
-    LongLine& LongLineUpTo(std::size_t line, std::size_t chunk) const;
-    LongLine& LongLineUpToX(std::size_t line, qreal x) const;
-    void LongLineEdited(std::size_t line, std::size_t column, std::u16string_view removed,
-                        std::u16string_view inserted);
-    qreal LongLineX(std::size_t line, std::size_t column) const;
-    std::size_t LongLineColumnAt(std::size_t line, qreal x) const;
-    LineLayout& Layout(std::size_t line, qreal left, qreal right) const;
-    qreal LineWidth(std::size_t line) const;
-    // x of a position within its line (pixels from the line's start), and the reverse
-    qreal XOf(std::size_t pos) const;
-    std::size_t PositionAt(std::size_t line, qreal x) const;
-    std::size_t PositionAt(const QPoint& viewportPoint) const;
+    qreal LineHeight() const { return FLayout.LineHeight(); }
+    qreal XOf(std::size_t pos) const { return FLayout.XOf(pos); }
+    std::size_t PositionAt(std::size_t line, qreal x) const { return FLayout.PositionAt(line, x); }
     QRect CaretRect() const;
     std::size_t WordStart(std::size_t pos) const;
     std::size_t WordEnd(std::size_t pos) const;
+    std::pair<std::size_t, std::size_t> WordAt(std::size_t pos) const;
+    std::pair<std::size_t, std::size_t> LineAt(std::size_t pos) const;
+    void DragTo(std::size_t pos);
     int VisibleLines() const;
     void UpdateScrollBars();
     void ExtendWidth(qreal width);
-    void ClearLayouts() const;
     void RestartBlink();
     void UpdateInputMethod();
 
-    core::TextBuffer FText;
-    core::EditHistory FHistory;
+    core::TextDocument FDoc;
+    TPaneLayout FLayout;
     std::size_t FCaret = 0, FAnchor = 0;
+    std::uint64_t FEditCount = 0;
     qreal FGoalX = -1; // kept while moving up and down
-    qreal FLineHeight = 0;
     qreal FContentWidth = 0;
     bool FCaretShown = true;
     bool FSelecting = false;
-    bool FWordSelecting = false;
-    std::size_t FWordAnchorEnd = 0;
+    DragUnit FDragUnit = DragUnit::Character;
+    std::pair<std::size_t, std::size_t> FDragOrigin; // the word or line first selected
+    std::optional<quint64> FDoubleClickTime;         // of the last double-click, for a third click
+    QPoint FDoubleClickPoint;
+    int FPreeditCursor = 0;
+    bool FPreeditCursorShown = true;
     QBasicTimer FBlink, FAutoScroll;
     QPoint FLastMouse;
-    mutable std::vector<qreal> FAdvances; // by code unit, < 0 until measured
-    mutable std::unordered_map<std::size_t, LineLayout> FLayouts;
-    mutable std::unordered_map<std::size_t, LongLine> FLongLines;
 };
 
 // Lines of a pane: its line count less one when the last line is empty.
 int PaneLineCount(const TTextPane& pane);
-
-// Replaces the pane's whole text with the text of a file (line ends as CR LF, the last line
-// ended too, once written), showing the busy cursor meanwhile.
-void LoadFileIntoPane(TTextPane& pane, const QString& fileName);

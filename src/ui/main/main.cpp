@@ -3,8 +3,10 @@
 #include "core/app/BuildSettings.h"
 #include "core/app/Translation.h"
 #include "core/compare/CompareSettings.h"
+#include "core/files/DocumentImport.h"
 #include "core/files/TextSave.h"
 #include "core/online/UpdateCheck.h"
+#include "platform/FileName.h"
 #include "platform/ProgramFile.h"
 #include "platform/ProgramStart.h"
 #include "platform/RunFolder.h"
@@ -53,6 +55,13 @@ QIcon Icon(const char* name)
 }
 
 } // namespace
+
+void LoadFileIntoPane(TTextPane& pane, const QString& fileName)
+{
+    BusyCursor busy;
+    // the pane keeps LF between lines; CR LF comes back when it is written
+    pane.SetText(core::FileToText(platform::FileNameBytes(fileName), u"\n"));
+}
 
 std::function<QString(QWidget*)> TAppForm::AskOpenFileName = [](QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(),
@@ -130,11 +139,15 @@ QWidget* TAppForm::BuildColumn(bool left)
     save->setIcon(Icon("save"));
     save->setFixedSize(26, 26);
     save->setToolTip(left ? QStringLiteral("Save List #1") : QStringLiteral("Save List #2"));
+    save->setAccessibleName(save->toolTip()); // the button shows only its icon
+    memo->setAccessibleName(left ? QStringLiteral("Text #1") : QStringLiteral("Text #2"));
     ch->addWidget(counter, 1);
     ch->addWidget(save);
     v->addWidget(counterRow);
 
     memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memo, &TTextPane::FilesDropped, this,
+            [this, memo](const QStringList& files) { LoadDroppedFiles(memo, files); });
     if (left) {
         Panel9 = buttonRow;
         ButtonLoad1 = load;
@@ -392,8 +405,21 @@ void TAppForm::LoadPane(TTextPane* pane)
     if (name.isEmpty())
         return;
     BusyCursor busy;
-    pane->clear();
+    // typing goes on in the pane, also after a failed load; the old text goes before the new one
+    // is read (no undo step holds it)
+    pane->setFocus();
+    pane->setPlainText({});
     LoadFileIntoPane(*pane, name);
+}
+
+void TAppForm::LoadDroppedFiles(TTextPane* pane, const QStringList& fileNames)
+{
+    // one after the other, each replacing the one before; a file that cannot be read is
+    // reported and ends the loop
+    RunGuarded([&] {
+        for (const QString& name : fileNames)
+            LoadFileIntoPane(*pane, name);
+    });
 }
 
 void TAppForm::SavePane(TTextPane* pane)

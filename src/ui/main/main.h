@@ -43,6 +43,10 @@ extern QString HandOverPath;
 extern TMemoLeft* MemoLeft;
 extern TMemoRight* MemoRight;
 
+// Replaces the pane's whole text with the text of a file (line ends as CR LF, the last line
+// ended too, once written), showing the busy cursor meanwhile.
+void LoadFileIntoPane(TTextPane& pane, const QString& fileName);
+
 class TAppForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -118,6 +122,7 @@ private:
     void SetLoadButtonWidths(int column1, int column2);
     QMenu* BuildPaneMenu(TTextPane* pane);
     void LoadPane(TTextPane* pane);
+    void LoadDroppedFiles(TTextPane* pane, const QStringList& fileNames);
     void SavePane(TTextPane* pane);
     void WriteHandOverFiles();
     void CancelComparisons();

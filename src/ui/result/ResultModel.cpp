@@ -62,6 +62,17 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
         // the comparison outlives every paint: lend the line without a copy
         return QString::fromRawData(cell.data(), cell.size());
     }
+    case Qt::AccessibleTextRole: {
+        // what a screen reader says of any cell: the row, its kind and both lines
+        static const char* const kinds[] = {"unchanged", "added", "deleted", "modified"};
+        QString left, right;
+        const QStringView a = CellText(index.row(), 1, left), b = CellText(index.row(), 3, right);
+        const QVariant kind = data(index, KindRole);
+        QString speech = QStringLiteral("row %1").arg(index.row() + 1);
+        if (kind.isValid() && kind.toInt() >= 0 && kind.toInt() < 4)
+            speech += QStringLiteral(", ") + QLatin1String(kinds[kind.toInt()]);
+        return speech + QStringLiteral(": ") + a.toString() + QStringLiteral(" / ") + b.toString();
+    }
     case KindRole:
         if (index.row() < RecordCount())
             return static_cast<int>(FComparison->Records()[static_cast<std::size_t>(index.row())].Kind);

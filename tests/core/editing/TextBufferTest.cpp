@@ -1,6 +1,10 @@
-// The panes' text store: gap buffer with line index, undo history, line-break normalising.
+// The panes' text store: gap buffer with line index, undo history, the document that joins them,
+// where the caret may stand (grapheme clusters), line-break normalising.
 
 #include "core/editing/TextBuffer.h"
+#include "core/editing/TextDocument.h"
+
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +196,119 @@ TEST(TextBufferTest, LineBreaksBecomeLf)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(core::WithLfBreaks(in), out);
+}
+
+TEST(TextDocumentTest, EveryReplaceIsOneUndoStep)
+{
+    using K = core::TextDocument::Kind;
+    core::TextDocument doc;
+    doc.Assign(u"one\ntwo");
+    EXPECT_FALSE(doc.CanUndo());
+    for (char16_t c : std::u16string(u"xy")) // typed, one run
+        doc.Replace(doc.Buffer().Size(), 0, std::u16string(1, c), K::Typing);
+    const core::TextDocument::Change cleared = doc.Replace(0, doc.Buffer().Size(), u""); // the pane emptied
+    EXPECT_TRUE(cleared.linesMoved);
+    EXPECT_EQ(cleared.caret, 0u);
+    EXPECT_EQ(doc.View(), u"");
+    EXPECT_EQ(doc.Buffer().LineCount(), 1u);
+    EXPECT_EQ(doc.Undo().caret, 9u);
+    EXPECT_EQ(doc.View(), u"one\ntwoxy");
+    EXPECT_EQ(doc.Buffer().LineCount(), 2u);
+    doc.Undo();
+    EXPECT_EQ(doc.View(), u"one\ntwo");
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_EQ(doc.Redo().caret, 9u);
+    EXPECT_EQ(doc.Redo().caret, 0u);
+    EXPECT_EQ(doc.View(), u"");
+
+    // a text taken over and cleared before any edit comes back whole too
+    doc.Assign(std::u16string(100000, u'z'));
+    doc.Replace(0, 100000, u"new");
+    doc.Undo();
+    EXPECT_EQ(doc.View(), std::u16string(100000, u'z'));
+
+    // an edit within one line moves no lines; nothing to replace changes nothing
+    doc.Assign(u"ab\ncd");
+    const core::TextDocument::Change inLine = doc.Replace(4, 1, u"X");
+    EXPECT_EQ(inLine.firstLine, 1u);
+    EXPECT_FALSE(inLine.linesMoved);
+    doc.Replace(1, 0, u"");
+    doc.Undo();
+    EXPECT_EQ(doc.View(), u"ab\ncd");
+    EXPECT_FALSE(doc.CanUndo());
+}
+
+// Caret stops, Backspace and Delete over grapheme clusters. Each case: a text, and the caret
+// positions stepping right from 0 to its end (each step left goes back the same way).
+TEST(GraphemeTest, CaretStepsOverWholeClusters)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::vector<std::size_t> stops;
+    };
+    const Case cases[] = {
+        {"plain letters", u"ab", {0, 1, 2}},
+        {"combining acute", u"e\u0301x", {0, 2, 3}},
+        {"two combining marks", u"a\u0308\u0301b", {0, 3, 4}},
+        {"pair of surrogates", u"a\U0001F600b", {0, 1, 3, 4}},
+        {"emoji with skin tone", u"\U0001F44D\U0001F3FDa", {0, 4, 5}},
+        {"family joined by ZWJ", u"\U0001F468\u200D\U0001F469\u200D\U0001F467!", {0, 8, 9}},
+        {"two flags", u"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", {0, 4, 8}},
+        {"keycap", u"1\uFE0F\u20E3 ", {0, 3, 4}},
+        {"Hangul syllable of jamo", u"\u1100\u1161\u11A8\uAC00", {0, 3, 4}},
+        {"a line break between", u"e\u0301\nb", {0, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextBuffer buffer;
+        buffer.Assign(c.text);
+        for (std::size_t i = 0; i + 1 < c.stops.size(); ++i) {
+            EXPECT_EQ(core::NextCursor(buffer, c.stops[i]), c.stops[i + 1]);
+            EXPECT_EQ(core::PreviousCursor(buffer, c.stops[i + 1]), c.stops[i]);
+            for (std::size_t inside = c.stops[i] + 1; inside < c.stops[i + 1]; ++inside)
+                EXPECT_EQ(core::CursorAtOrBefore(buffer, inside), c.stops[i]) << inside;
+            EXPECT_EQ(core::CursorAtOrBefore(buffer, c.stops[i]), c.stops[i]);
+        }
+        EXPECT_EQ(core::NextCursor(buffer, c.text.size()), c.text.size());
+        EXPECT_EQ(core::PreviousCursor(buffer, 0), 0u);
+
+        // the same in the middle of a line of 10,000 characters
+        TextBuffer longLine;
+        const std::u16string before(5000, u'x');
+        longLine.Assign(before + c.text + std::u16string(5000, u'y'));
+        for (std::size_t i = 0; i + 1 < c.stops.size(); ++i) {
+            if (c.text[c.stops[i]] == u'\n' || (c.stops[i] > 0 && c.text[c.stops[i] - 1] == u'\n'))
+                continue;
+            EXPECT_EQ(core::NextCursor(longLine, 5000 + c.stops[i]), 5000 + c.stops[i + 1]);
+            EXPECT_EQ(core::PreviousCursor(longLine, 5000 + c.stops[i + 1]), 5000 + c.stops[i]);
+        }
+    }
+}
+
+// Backspace takes the whole cluster before the caret, except that a letter with combining
+// marks loses only its last mark.
+TEST(GraphemeTest, BackspaceStart)
+{
+    const std::pair<std::u16string, std::size_t> cases[] = {
+        {u"ab", 1},
+        {u"e\u0301", 1},                                    // the accent alone
+        {u"a\u0308\u0301", 2},                              // the last of two
+        {u"a\U0001D167", 1},                                // a mark outside the BMP, as a pair
+        {u"x\U0001F600", 1},                                // an emoji whole
+        {u"\U0001F44D\U0001F3FD", 0},                       // with its skin tone
+        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467", 0}, // a ZWJ family
+        {u"\U0001F1E9\U0001F1EA", 0},                       // a flag
+        {u"1\uFE0F\u20E3", 0},                              // a keycap
+        {u"\u2764\uFE0F", 0},                               // a variation selector is no accent
+        {u"\u1100\u1161\u11A8", 0},                         // a syllable of jamo
+        {u"a\n", 1},
+    };
+    for (const auto& [text, start] : cases) {
+        TextBuffer buffer;
+        buffer.Assign(text);
+        EXPECT_EQ(core::BackspaceStart(buffer, text.size()), start) << QString::fromStdU16String(text).toStdString();
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Pane commands: load, drop, save, paste and the pop-up menu.
+// Pane commands: load, drop, save, paste and the pop-up menu; Ignore Whitespace's clearing
+// undone; the names a screen reader gives the controls and the result rows.
 
 #include "support/FileTestSupport.h"
 #include "support/Scoped.h"
@@ -6,12 +7,14 @@
 
 #include "ui/application.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTableView>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -203,4 +206,75 @@ TEST_F(PaneTest, AFullDiskDuringSaveKeepsTheOldFile)
     EXPECT_TRUE(shown.contains(target)) << shown.toStdString();
     EXPECT_EQ(Bytes(target), QByteArray("old\r\n"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Switching Ignore Whitespace empties both panes, and Ctrl+Z in each brings its text back.
+TEST_F(PaneTest, IgnoreWhitespaceClearingIsOneUndoAway)
+{
+    Form();
+    MemoLeft->setPlainText(QStringLiteral("typed\nleft"));
+    MemoLeft->SetCaretPosition(5);
+    QTest::keyClicks(MemoLeft, QStringLiteral("!"));
+    MemoRight->setPlainText(QStringLiteral("right"));
+    Form().IgnoreWhitespace1->trigger();
+    EXPECT_TRUE(MemoLeft->IsEmpty());
+    EXPECT_TRUE(MemoRight->IsEmpty());
+    EXPECT_EQ(Form().Label3->text(), QStringLiteral("Lines: 0"));
+    for (TTextPane* pane : {static_cast<TTextPane*>(MemoLeft), static_cast<TTextPane*>(MemoRight)}) {
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+    }
+    EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("typed!\nleft"));
+    EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("right"));
+    EXPECT_EQ(Form().Label3->text(), QStringLiteral("Lines: 2"));
+    QTest::keyClick(MemoLeft, Qt::Key_Z, Qt::ControlModifier); // and the typing before it
+    EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("typed\nleft"));
+}
+
+// After Load the keys go into the pane that was loaded.
+TEST_F(PaneTest, LoadPutsTheFocusIntoThePane)
+{
+    const QString file = WriteFile(QStringLiteral("focus.txt"), "loaded\n");
+    TAppForm::AskOpenFileName = [&](QWidget*) { return file; };
+    Form().activateWindow();
+    QTest::mouseClick(Form().ButtonLoad2, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), MemoRight);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("xloaded\n"));
+}
+
+// Every button, pane and counter has a name a screen reader can say (the icon-only Save buttons
+// too); the result grid's rows say their kind and both lines.
+TEST_F(PaneTest, ControlsAndResultRowsHaveAccessibleNames)
+{
+    Form();
+    for (QWidget* w : Form().findChildren<QWidget*>()) {
+        if (!qobject_cast<QPushButton*>(w) && !qobject_cast<TTextPane*>(w))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->metaObject()->className();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Form().ButtonSave1)->text(QAccessible::Name),
+              QStringLiteral("Save List #1"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(MemoRight)->text(QAccessible::Name), QStringLiteral("Text #2"));
+
+    TFormTextCompare* result = Compare(QStringLiteral("same\nold\ngone"), QStringLiteral("same\nnew\nadded here"));
+    ASSERT_NE(result, nullptr);
+    const QAbstractItemModel* model = result->ResultGrid->model();
+    const QStringList expected = {
+        QStringLiteral("row 1, unchanged: same / same"),
+        QStringLiteral("row 2, modified: old / new"),
+        QStringLiteral("row 3, modified: gone / added here"),
+    };
+    QStringList spoken;
+    for (int row = 0; row < model->rowCount(); ++row)
+        spoken << model->index(row, 3).data(Qt::AccessibleTextRole).toString();
+    EXPECT_EQ(spoken, expected);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(result->ResultGrid);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->tableInterface(), nullptr);
+    QAccessibleInterface* cell = grid->tableInterface()->cellAt(1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), expected[1]);
 }

@@ -170,6 +170,21 @@ TEST_F(StartTest, GitDifftoolOpensEachChangedPair)
                                        "Compared: Matches: 1 Modifies: 0 Adds: 1 Deletes: 0\n"));
 }
 
+// Three files from a file manager: nobody sees a terminal, so the error shows in a box as well.
+TEST_F(StartTest, AWrongCommandLineIsShownInABoxWithADisplay)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const Ran three = RunProcess(QStringLiteral(VELQUIST_START_PROBE),
+                                 {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, environment);
+    EXPECT_EQ(three.status, 2);
+    EXPECT_TRUE(three.err.startsWith(QStringLiteral("velquist: at most two files can be compared")))
+        << three.err.toStdString();
+    // the probe prints what the error box shows
+    EXPECT_TRUE(three.out.startsWith(QStringLiteral("error box: velquist: at most two files can be compared")))
+        << three.out.toStdString();
+}
+
 // Six copies started at once from one program folder, each with its own pair of files: two of
 // them used to compare the texts of another copy, all six sharing temp1.txt and temp2.txt. (The
 // copies' timing is not forced here, so the old fault does not show every time; that each copy

@@ -1,6 +1,14 @@
-// The text pane on its own: typing, undo, caret moves, selection, mouse, long lines.
+// The text pane on its own: typing, undo, caret moves, selection, mouse, long lines, grapheme
+// clusters, the primary selection, input methods and what a screen reader gets.
 
 #include "ui/main/TextPane.h"
+#include "support/Scoped.h"
+
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QTextCharFormat>
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -261,6 +271,284 @@ TEST_F(TextPaneTest, ScrollsToTheCaretInAMillionLines)
     Keys(QStringLiteral("!"));
     EXPECT_TRUE(pane.toPlainText().endsWith(QStringLiteral("line 999999!\n")));
     EXPECT_EQ(pane.CaretPosition(), static_cast<std::size_t>(text.size()));
+}
+
+// Redo: both keys, whatever the desktop's own is; undo after clearing.
+TEST_F(TextPaneTest, RedoKeysAndClearingIsUndone)
+{
+    const QKeyCombination redoKeys[] = {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+                                        QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)};
+    for (const QKeyCombination k : redoKeys) {
+        SCOPED_TRACE(QKeySequence(k).toString().toStdString());
+        pane.setPlainText(QString());
+        Keys(QStringLiteral("ab"));
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(pane.toPlainText(), QString());
+        QKeyEvent override(QEvent::ShortcutOverride, k.key(), k.keyboardModifiers());
+        QApplication::sendEvent(&pane, &override);
+        EXPECT_TRUE(override.isAccepted()); // before any shortcut of the window
+        Key(k.key(), k.keyboardModifiers());
+        EXPECT_EQ(pane.toPlainText(), QStringLiteral("ab"));
+    }
+    pane.setPlainText(QStringLiteral("kept\ntext"));
+    pane.clear();
+    EXPECT_TRUE(pane.IsEmpty());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pane.toPlainText(), QStringLiteral("kept\ntext"));
+}
+
+// Keys over grapheme clusters, in a short line and inside a long one.
+TEST_F(TextPaneTest, KeysStepOverGraphemeClusters)
+{
+    struct Case {
+        const char* name;
+        QString text; // the caret starts at 0
+        std::vector<Qt::Key> keys;
+        std::size_t caret; // where the caret ends (in the short line)
+        QString after;     // the text after the keys
+    };
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const Case cases[] = {
+        {"right over e and its accent", QStringLiteral("e\u0301x"), {Qt::Key_Right}, 2, QStringLiteral("e\u0301x")},
+        {"backspace takes only the accent",
+         QStringLiteral("e\u0301x"),
+         {Qt::Key_Right, Qt::Key_Backspace},
+         1,
+         QStringLiteral("ex")},
+        {"delete takes the whole letter", QStringLiteral("e\u0301x"), {Qt::Key_Delete}, 0, QStringLiteral("x")},
+        {"a ZWJ family is one step", family + QStringLiteral("!"), {Qt::Key_Right}, 8, family + QStringLiteral("!")},
+        {"backspace takes the family whole",
+         family + QStringLiteral("!"),
+         {Qt::Key_Right, Qt::Key_Backspace},
+         0,
+         QStringLiteral("!")},
+        {"flags one at a time",
+         QStringLiteral("\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"),
+         {Qt::Key_Right, Qt::Key_Delete},
+         4,
+         QStringLiteral("\U0001F1E9\U0001F1EA")},
+        {"Hangul jamo as one syllable",
+         QStringLiteral("\u1100\u1161\u11A8a"),
+         {Qt::Key_Right, Qt::Key_Backspace},
+         0,
+         QStringLiteral("a")},
+        {"left comes back over the cluster",
+         QStringLiteral("a\u0308\u0301b"),
+         {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left},
+         3,
+         QStringLiteral("a\u0308\u0301b")},
+    };
+    for (const bool inLongLine : {false, true}) {
+        const QString before = inLongLine ? QString(5000, QChar(u'x')) : QString();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inLongLine ? " (long line)" : ""));
+            pane.setPlainText(before + c.text + (inLongLine ? QString(5000, QChar(u'y')) : QString()));
+            pane.SetCaretPosition(before.size());
+            for (const Qt::Key k : c.keys)
+                Key(k);
+            EXPECT_EQ(pane.CaretPosition(), before.size() + c.caret);
+            EXPECT_EQ(pane.toPlainText().mid(before.size(), pane.toPlainText().size() - 2 * before.size()), c.after);
+        }
+    }
+}
+
+// Clicks land between clusters, never inside one; a double-click selects a word with its
+// clusters whole.
+TEST_F(TextPaneTest, ClicksAndWordsKeepClustersWhole)
+{
+    const QString flags = QStringLiteral("\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EE\U0001F1F9");
+    for (const bool inLongLine : {false, true}) {
+        SCOPED_TRACE(inLongLine);
+        const QString before = inLongLine ? QString(4000, QChar(u'x')) + u' ' : QStringLiteral("x ");
+        pane.setPlainText(before + QStringLiteral("ca\u0301fe\u0301 ") + flags + QStringLiteral(" end"));
+        pane.SetCaretPosition(before.size());
+        const QPoint start = CaretPoint();
+        pane.SetCaretPosition(before.size() + 7 + 12); // after the flags
+        const QPoint end = CaretPoint();
+        for (int x = start.x(); x <= end.x(); ++x) {
+            QTest::mouseClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, start.y()));
+            const std::size_t at = pane.CaretPosition() - before.size();
+            const std::set<std::size_t> stops = {0, 1, 3, 4, 6, 7, 11, 15, 19};
+            EXPECT_TRUE(stops.count(at)) << "x " << x << " lands at " << at;
+        }
+        pane.SetCaretPosition(before.size() + 1);
+        QTest::mouseDClick(pane.viewport(), Qt::LeftButton, Qt::NoModifier, CaretPoint());
+        EXPECT_EQ(pane.SelectedText(), QStringLiteral("ca\u0301fe\u0301"));
+    }
+}
+
+// A third click selects the line with its break; dragging on extends by whole lines. Every
+// selection, from keys or mouse, becomes the primary selection.
+TEST_F(TextPaneTest, TripleClickSelectsLinesAndSelectionsArePrimary)
+{
+    testsupport::ScopedValue<decltype(TTextPane::SetPrimarySelection)> keep{TTextPane::SetPrimarySelection};
+    QStringList primary;
+    TTextPane::SetPrimarySelection = [&](QMimeData* data) {
+        primary << data->text();
+        delete data;
+    };
+    pane.setPlainText(QStringLiteral("first line\nsecond words here\nthird\nfourth"));
+    pane.SetCaretPosition(11 + 7);
+    const QPoint at = CaretPoint();
+    // the events of a triple-click, as the desktop sends them
+    auto send = [&](QEvent::Type type, QPoint p, quint64 time, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, pane.viewport()->mapToGlobal(p),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        e.setTimestamp(time);
+        QApplication::sendEvent(pane.viewport(), &e);
+    };
+    send(QEvent::MouseButtonPress, at, 1000, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, 1050, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, at, 1100, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, 1150, Qt::NoButton);
+    EXPECT_EQ(pane.SelectedText(), QStringLiteral("words"));
+    send(QEvent::MouseButtonPress, at, 1200, Qt::LeftButton);
+    EXPECT_EQ(pane.SelectedText(), QStringLiteral("second words here\n"));
+    const QPoint below = at + QPoint(0, CaretRect().height());
+    send(QEvent::MouseMove, below, 1250, Qt::LeftButton);
+    EXPECT_EQ(pane.SelectedText(), QStringLiteral("second words here\nthird\n"));
+    send(QEvent::MouseMove, at - QPoint(0, CaretRect().height()), 1260, Qt::LeftButton); // upwards
+    EXPECT_EQ(pane.SelectedText(), QStringLiteral("first line\nsecond words here\n"));
+    send(QEvent::MouseMove, below, 1270, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, below, 1300, Qt::NoButton);
+    ASSERT_FALSE(primary.isEmpty());
+    EXPECT_EQ(primary.back(), QStringLiteral("second words here\nthird\n"));
+
+    // a click long after the double-click is a single click again
+    send(QEvent::MouseButtonDblClick, at, 2000, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, 2050, Qt::NoButton);
+    send(QEvent::MouseButtonPress, at, 2000 + QApplication::doubleClickInterval() + 100, Qt::LeftButton);
+    EXPECT_FALSE(pane.HasSelection());
+    send(QEvent::MouseButtonRelease, at, 3000, Qt::NoButton);
+
+    primary.clear();
+    pane.SetCaretPosition(0);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(primary, QStringList({QStringLiteral("f"), QStringLiteral("fi")}));
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(primary.back(), pane.toPlainText());
+    Key(Qt::Key_Right); // no selection left: the primary selection stays
+    EXPECT_EQ(primary.size(), 3);
+}
+
+// What an input method composes is drawn at the caret, underlined, with its own cursor, and is
+// not part of the text until committed.
+TEST_F(TextPaneTest, InputMethodCompositionIsDrawnAtTheCaret)
+{
+    pane.resize(500, 200);
+    for (const bool inLongLine : {false, true}) {
+        SCOPED_TRACE(inLongLine);
+        const QString before = inLongLine ? QString(6000, QChar(u'x')) : QStringLiteral("ab");
+        pane.setPlainText(before + QStringLiteral("cd\n"));
+        pane.SetCaretPosition(before.size());
+        QApplication::processEvents();
+        const QRect caretBefore = CaretRect();
+        const QImage plain = pane.viewport()->grab().toImage();
+
+        QTextCharFormat segment;
+        segment.setBackground(Qt::blue);
+        const QString composing = QStringLiteral("nihao");
+        QInputMethodEvent preedit(
+            composing, {{QInputMethodEvent::TextFormat, 2, 3, segment}, {QInputMethodEvent::Cursor, 2, 1, QVariant()}});
+        QApplication::sendEvent(&pane, &preedit);
+        EXPECT_EQ(pane.PreeditText(), composing);
+        EXPECT_EQ(pane.toPlainText(), before + QStringLiteral("cd\n")); // not in the text
+        const QFontMetricsF metrics(pane.font());
+        // the caret stands inside the composition, after "ni"
+        EXPECT_NEAR(CaretRect().left() - caretBefore.left(), metrics.horizontalAdvance(QStringLiteral("ni")), 2);
+        const QImage composed = pane.viewport()->grab().toImage();
+        // the composed text is painted where the plain text had nothing, its converting
+        // segment in the format the input method asked for, and a line under it all
+        const QRect area(caretBefore.left() + 1, caretBefore.top(),
+                         static_cast<int>(metrics.horizontalAdvance(composing)) - 1, caretBefore.height());
+        int changed = 0, blue = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                changed += composed.pixelColor(x, y) != plain.pixelColor(x, y);
+                blue += composed.pixelColor(x, y) == QColor(Qt::blue);
+            }
+        EXPECT_GT(changed, area.width());
+        EXPECT_GT(blue, area.width());
+        int underlined = 0;
+        for (int y = area.top() + area.height() / 2; y <= area.bottom(); ++y) {
+            int dark = 0;
+            for (int x = area.left(); x < area.left() + area.width() / 3; ++x)
+                dark += composed.pixelColor(x, y).lightness() < 128;
+            underlined = std::max(underlined, dark);
+        }
+        EXPECT_GT(underlined, area.width() / 3 - 3); // an unbroken line under "ni"
+
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u4F60\u597D"));
+        QApplication::sendEvent(&pane, &commit);
+        EXPECT_EQ(pane.PreeditText(), QString());
+        EXPECT_EQ(pane.toPlainText(), before + QStringLiteral("\u4F60\u597Dcd\n"));
+        EXPECT_EQ(pane.CaretPosition(), static_cast<std::size_t>(before.size()) + 2);
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(pane.toPlainText(), before + QStringLiteral("cd\n"));
+    }
+}
+
+// A screen reader reads the text, the caret and the selection, and edits through the pane.
+TEST_F(TextPaneTest, AccessibleTextCaretAndEdits)
+{
+    pane.setAccessibleName(QStringLiteral("Text #1"));
+    pane.setPlainText(QStringLiteral("first line\nsecond"));
+    pane.SetSelection(11, 14);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&pane);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::EditableText);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Text #1"));
+    EXPECT_TRUE(a->state().multiLine);
+    EXPECT_TRUE(a->state().editable);
+    QAccessibleTextInterface* text = a->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 17);
+    EXPECT_EQ(text->text(0, 17), QStringLiteral("first line\nsecond"));
+    EXPECT_EQ(text->cursorPosition(), 14);
+    int start = -1, end = -1;
+    EXPECT_EQ(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(11, 14));
+    EXPECT_EQ(text->textAtOffset(13, QAccessible::LineBoundary, &start, &end), QStringLiteral("second"));
+    EXPECT_EQ(std::pair(start, end), std::pair(11, 17));
+    EXPECT_EQ(text->textAtOffset(2, QAccessible::WordBoundary, &start, &end), QStringLiteral("first"));
+    EXPECT_EQ(text->textBeforeOffset(13, QAccessible::LineBoundary, &start, &end), QStringLiteral("first line\n"));
+    // the character rectangle is where the caret is drawn
+    const QRect r = text->characterRect(14);
+    EXPECT_EQ(r.left(), pane.viewport()->mapToGlobal(CaretRect().topLeft()).x());
+    EXPECT_EQ(text->offsetAtPoint(r.center()), 14);
+
+    text->setCursorPosition(5);
+    EXPECT_EQ(pane.CaretPosition(), 5u);
+    EXPECT_FALSE(pane.HasSelection());
+
+    QAccessibleEditableTextInterface* edit = a->editableTextInterface();
+    ASSERT_NE(edit, nullptr);
+    edit->replaceText(0, 5, QStringLiteral("1st"));
+    EXPECT_EQ(pane.toPlainText(), QStringLiteral("1st line\nsecond"));
+    Key(Qt::Key_Z, Qt::ControlModifier); // one undo step, as any edit
+    EXPECT_EQ(pane.toPlainText(), QStringLiteral("first line\nsecond"));
+}
+
+// A large selection is read from the pane only when pasted, and only while the pane still holds
+// the text that was selected.
+TEST_F(TextPaneTest, LargeSelectionsAreReadWhenPasted)
+{
+    testsupport::ScopedValue<decltype(TTextPane::SetPrimarySelection)> keep{TTextPane::SetPrimarySelection};
+    std::unique_ptr<QMimeData> primary;
+    TTextPane::SetPrimarySelection = [&](QMimeData* data) { primary.reset(data); };
+    const QString big = QStringLiteral("0123456789").repeated(10000);
+    pane.setPlainText(big);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->text(), big);
+    pane.SetSelection(5, 80005);
+    Keys(QStringLiteral("x")); // the selected text is gone before anybody pasted it
+    EXPECT_EQ(primary->text(), QString());
+    pane.SetSelection(3, 6);
+    EXPECT_EQ(primary->text(), QStringLiteral("34x"));
 }
 
 } // namespace
