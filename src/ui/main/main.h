@@ -2,6 +2,7 @@
 
 #include "core/app/AppIdentity.h"
 #include "core/app/IniFile.h"
+#include "core/compare/ResultViewSettings.h"
 #include "core/compare/TextComparison.h"
 #include "ui/main/TextPane.h"
 
@@ -20,6 +21,7 @@ class QSplitter;
 class QTimer;
 class TFormTextCompare;
 class TNewVer;
+class TPaneFind;
 
 // The two text panes; alike but for the global each fills.
 class TMemoLeft : public TTextPane {
@@ -86,6 +88,10 @@ public:
     bool ShowLineChanges() const { return FShowLineChanges; }
     // the newest result window
     TFormTextCompare* FormTextCompare() const;
+    // the file each pane's text was loaded from; empty when it came from none
+    const QString& SourceFile(int pane) const { return FSourceFiles[pane == 0 ? 0 : 1]; }
+    // find in a pane (0: Text #1)
+    TPaneFind* PaneFind(int pane) const { return FPaneFind[pane == 0 ? 0 : 1]; }
     // the update notice, once the check has called for one
     TNewVer* NewVer() const { return FNewVer.get(); }
 
@@ -112,11 +118,17 @@ private:
     void LoadPane(TTextPane* pane);
     void SavePane(TTextPane* pane);
     void WriteHandOverFiles();
+    void SetSourceFile(int pane, const QString& file);
+    void OpenPaneFind(int pane);
 
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
     core::CompareOptions FOptions; // as the Settings menu shows them
     bool FShowLineChanges = true;
+    core::ResultViewSettings FViewSettings;
+    QString FSourceFiles[2];
+    TPaneFind* FPaneFind[2] = {nullptr, nullptr};
+    int FFindPane = 0; // the pane F3 looks in
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
     std::unique_ptr<TNewVer> FNewVer;
 };

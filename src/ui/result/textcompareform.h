@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/compare/ResultViewSettings.h"
 #include "core/compare/TextComparison.h"
 
 #include <QWidget>
@@ -16,7 +17,9 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class TResultGridDelegate;
 class TResultModel;
+class TResultView;
 
 // The result window: both texts aligned row by row, with counters, previous/next change, row
 // copy and the comparison options.
@@ -36,10 +39,24 @@ public:
     void SetShowLineChanges(bool show);
     // Called when the user switches "Show changes within lines".
     std::function<void(bool)> ShowLineChangesChanged;
+    // Sets "Wrap lines", "Hide unchanged lines" and "By words" without telling ViewSettingsChanged.
+    void SetViewSettings(const core::ResultViewSettings& settings);
+    core::ResultViewSettings ViewSettings() const;
+    // Called when the user switches one of them.
+    std::function<void(const core::ResultViewSettings&)> ViewSettingsChanged;
+    // The files the two texts came from, for the title; empty for a text that came from no file.
+    void SetSourceNames(const QString& file1, const QString& file2);
+    // Fits the window to the screen a step down and right from the window before (centred
+    // without one).
+    void PlaceAfter(const QWidget* previous);
 
     QCheckBox* CheckBoxIgnoreCase;
     QCheckBox* CheckBoxIgnoreWhiteSpace;
     QCheckBox* CheckBoxShowLineChanges;
+    QCheckBox* CheckBoxByWord;        // changes within lines by word
+    QCheckBox* CheckBoxWrapLines;     // "Wrap lines"
+    QCheckBox* CheckBoxHideUnchanged; // "Hide unchanged lines"
+    QPushButton* ButtonFind;          // "Find..."
     QComboBox* ComboBox1;
     QPushButton* Button1; // Previous
     QPushButton* Button2; // Next
@@ -55,6 +72,7 @@ public:
     void CheckBoxIgnoreWhiteSpaceClick();
     void ComboBox1Change();
     void CheckBoxShowLineChangesClick();
+    void ViewSettingClick();
     void Copy1Click();
     void FormResize();
     void ButtonCancelClick();
@@ -65,6 +83,7 @@ public:
 
     const core::TextComparison& Comparison() const { return *FComparison; }
     TResultModel* Model() const { return FModel; }
+    TResultView* View() const { return FView; }
     int CurrentRow() const;
     textdiff::TDiffAlgorithm DiffAlgorithm() const { return FComparison->Options().algorithm; }
 
@@ -86,6 +105,8 @@ private:
 
     std::shared_ptr<core::TextComparison> FComparison;
     TResultModel* FModel;
+    TResultGridDelegate* FDelegate;
+    TResultView* FView;
     QMenu* PopupMenu1;
     qint64 FRunStarted = 0; // ms since the epoch of the running comparison's start
     qint64 FLastProgress = 0;
