@@ -70,8 +70,8 @@ TFoldMap::Row TFoldMap::At(int row) const
 
 int TFoldMap::RowOf(int record) const
 {
-    auto it = std::upper_bound(FRuns.begin(), FRuns.end(), record,
-                               [](int r, const Run& run) { return r < run.record; });
+    auto it =
+        std::upper_bound(FRuns.begin(), FRuns.end(), record, [](int r, const Run& run) { return r < run.record; });
     if (it == FRuns.begin())
         return -1;
     --it;

@@ -85,6 +85,11 @@ void TOverviewStrip::Draw()
                 best = k;
         FImage.setPixel(0, y, colours[best]);
     }
+    // a lone change is three pixels tall, so that it can be seen and hit
+    for (int y = h - 1; y >= 0; --y)
+        if (FImage.pixel(0, y) != colours[0])
+            for (int k = y + 1; k < std::min(h, y + 3) && FImage.pixel(0, k) == colours[0]; ++k)
+                FImage.setPixel(0, k, FImage.pixel(0, y));
 }
 
 void TOverviewStrip::paintEvent(QPaintEvent*)

@@ -87,10 +87,12 @@ void TResultFind::CountSlice(int budgetMs)
         emit CountChanged();
 }
 
-int TResultFind::Next(int from, bool backward, bool* wrapped)
+int TResultFind::Next(int from, bool backward, bool* wrapped, bool* unfinished, int budgetMs)
 {
     if (wrapped)
         *wrapped = false;
+    if (unfinished)
+        *unfinished = false;
     if (!Active() || FModel->ItemCount() == 0)
         return -1;
     const int items = FModel->ItemCount();
@@ -111,8 +113,15 @@ int TResultFind::Next(int from, bool backward, bool* wrapped)
             *wrapped = true;
         return backward ? FHitItems.back() : FHitItems.front();
     }
-    // still counting: look item by item, round the end once
+    // still counting: look item by item, round the end once, as long as the budget lasts
+    QElapsedTimer clock;
+    clock.start();
     for (int step = 1; step <= items; ++step) {
+        if (step % 1024 == 0 && clock.elapsed() >= budgetMs) {
+            if (unfinished)
+                *unfinished = true;
+            return -1;
+        }
         int item = backward ? from - step : from + step;
         const bool round = item < 0 || item >= items;
         item = ((item % items) + items) % items;

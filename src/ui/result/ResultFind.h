@@ -34,13 +34,15 @@ public:
     // whether an item's lines (on the sides looked at) hold the text
     bool ItemHasHit(int item) const;
     // The nearest item after from (before it, backward) with a hit, going round the end;
-    // -1 when there is none. wrapped tells whether it went round.
-    int Next(int from, bool backward, bool* wrapped = nullptr);
+    // -1 when there is none. wrapped tells whether it went round. While the count is still
+    // going on the items are looked at one by one for at most about budgetMs milliseconds;
+    // past that unfinished is set (-1 returned), and the answer is a search away once counted.
+    int Next(int from, bool backward, bool* wrapped = nullptr, bool* unfinished = nullptr, int budgetMs = 5);
 
     bool Counting() const { return FCounted < FItems; }
     qint64 HitCount() const { return FHits; }
     // counts one slice of items, for at most about budgetMs milliseconds
-    void CountSlice(int budgetMs = 8);
+    void CountSlice(int budgetMs = 6);
 
 signals:
     // the count has grown or is complete

@@ -46,7 +46,14 @@ TResultView::TResultView(QTableView* grid, TResultModel* model, TResultGridDeleg
         FGrid->viewport()->update();
         FGrid->setFocus();
     });
-    connect(Find, &TResultFind::CountChanged, this, &TResultView::ShowFindCount);
+    connect(Find, &TResultFind::CountChanged, this, [this] {
+        ShowFindCount();
+        if (FPendingFind != 0 && !Find->Counting()) { // the step that waited for the count
+            const bool backward = FPendingFind < 0;
+            FPendingFind = 0;
+            FindNext(backward);
+        }
+    });
     WrapRows = new TWrapRows(grid);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         Find->Restart();
@@ -217,6 +224,7 @@ void TResultView::OpenFind()
 void TResultView::PatternChanged()
 {
     FWrappedNote.clear();
+    FPendingFind = 0;
     Find->SetPattern(FindBar->Text(), FindBar->MatchCase(), FindBar->Sides());
     FGrid->viewport()->update();
 }
@@ -230,9 +238,11 @@ void TResultView::ShowFindCount()
     const qint64 hits = Find->HitCount();
     QString text = hits == 0 && !Find->Counting() ? QStringLiteral("No hits")
                    : hits == 1                    ? QStringLiteral("1 hit")
-                                                  : QStringLiteral("%1 hits").arg(QLocale(QLocale::English).toString(hits));
+                               : QStringLiteral("%1 hits").arg(QLocale(QLocale::English).toString(hits));
     if (Find->Counting())
         text += QStringLiteral(" so far");
+    if (FPendingFind != 0)
+        text = QStringLiteral("Searching\u2026 ") + text;
     FindBar->ShowCount(text + FWrappedNote);
 }
 
@@ -248,10 +258,16 @@ bool TResultView::FindNext(bool backward)
         from += folded - 1; // the fold's lines count as seen
     if (FGrid->selectionModel()->selectedRows().isEmpty())
         from = backward ? FModel->ItemCount() : -1;
-    bool wrapped = false;
-    const int item = Find->Next(from, backward, &wrapped);
-    FWrappedNote = wrapped ? (backward ? QStringLiteral(", from the bottom") : QStringLiteral(", from the top"))
-                           : QString();
+    bool wrapped = false, unfinished = false;
+    const int item = Find->Next(from, backward, &wrapped, &unfinished);
+    if (unfinished) {
+        // far away: the step is taken once the count, which goes on meanwhile, is done
+        FPendingFind = backward ? -1 : 1;
+        FindBar->ShowCount(QStringLiteral("Searching\u2026"));
+        return false;
+    }
+    FWrappedNote =
+        wrapped ? (backward ? QStringLiteral(", from the bottom") : QStringLiteral(", from the top")) : QString();
     ShowFindCount();
     if (item < 0)
         return false;

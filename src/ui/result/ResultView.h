@@ -61,4 +61,5 @@ private:
     TResultGridDelegate* FDelegate;
     int FLongestWidth = 0;
     QString FWrappedNote;
+    int FPendingFind = 0; // a step asked for before the count was done: 1 next, -1 previous
 };

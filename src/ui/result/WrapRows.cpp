@@ -27,7 +27,8 @@ int TWrapRows::RowHeight(int row) const
     for (const int column : {1, 3}) {
         const QString text = model->data(model->index(row, column), Qt::DisplayRole).toString();
         if (!text.isEmpty())
-            height = std::max(height, TResultGridDelegate::WrappedHeight(text, FGrid->font(), FGrid->columnWidth(column)));
+            height =
+                std::max(height, TResultGridDelegate::WrappedHeight(text, FGrid->font(), FGrid->columnWidth(column)));
     }
     return height;
 }

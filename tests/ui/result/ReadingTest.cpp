@@ -3,8 +3,8 @@
 
 #include "support/UiTestSupport.h"
 #include "ui/FindBar.h"
-#include "ui/main/PaneFind.h"
 #include "ui/ScreenPlacement.h"
+#include "ui/main/PaneFind.h"
 #include "ui/result/OverviewStrip.h"
 #include "ui/result/ResultFind.h"
 #include "ui/result/ResultGridDelegate.h"
@@ -212,7 +212,8 @@ TEST_F(ReadingTest, FindCountsHighlightsAndGoesRound)
         rows.push_back(w->CurrentRow());
     }
     EXPECT_EQ(rows, (std::vector<int>{1, 2, 4, 1}));
-    EXPECT_TRUE(bar->CountLabel->text().endsWith(QStringLiteral("from the top"))) << bar->CountLabel->text().toStdString();
+    EXPECT_TRUE(bar->CountLabel->text().endsWith(QStringLiteral("from the top")))
+        << bar->CountLabel->text().toStdString();
     QTest::keyClick(w, Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(w->CurrentRow(), 4);
 
@@ -235,10 +236,19 @@ TEST_F(ReadingTest, FindCountsHighlightsAndGoesRound)
     QApplication::processEvents();
     const QImage image = w->ResultGrid->viewport()->grab().toImage();
     const QRect cell = w->ResultGrid->visualRect(w->Model()->index(2, 3));
-    const int x = cell.left() + 3 + static_cast<int>(TResultGridDelegate::TextX(QStringLiteral("gamma beta"),
-                                                                                  w->ResultGrid->font(), 8));
+    const int x = cell.left() + 3 +
+                  static_cast<int>(TResultGridDelegate::TextX(QStringLiteral("gamma beta"), w->ResultGrid->font(), 8));
     EXPECT_EQ(image.pixelColor(x, cell.top() + 1), FindHitColor(false));
     EXPECT_EQ(image.pixelColor(cell.left() + 6, cell.top() + 1), KindColor(ckModify));
+
+    // while the count goes on, a step that takes too long waits for it
+    bar->Edit->setText(QStringLiteral("delta"));
+    bool unfinished = false;
+    EXPECT_EQ(w->View()->Find->Next(0, false, nullptr, &unfinished, 0), 3);
+    EXPECT_FALSE(unfinished); // found before the first look at the clock
+    bool wrapped = false;
+    EXPECT_EQ(w->View()->Find->Next(3, false, &wrapped, &unfinished, 0), 3);
+    EXPECT_TRUE(wrapped);
 
     bar->Edit->setText(QStringLiteral("nowhere"));
     while (w->View()->Find->Counting())
@@ -303,7 +313,7 @@ TEST_F(ReadingTest, LongLinesScrollTogetherOrWrap)
     w->Button2->click();
     EXPECT_EQ(w->CurrentRow(), 1);
     const int x = static_cast<int>(TResultGridDelegate::TextX(head + QStringLiteral("tail"), w->ResultGrid->font(),
-                                                               static_cast<int>(head.size())));
+                                                              static_cast<int>(head.size())));
     EXPECT_GT(bar->value(), 0);
     EXPECT_LE(bar->value(), x);
     EXPECT_LT(x - bar->value(), w->ResultGrid->columnWidth(1));
