@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace textdiff;
 
@@ -334,6 +335,24 @@ TEST_F(ReadingTest, LongLinesScrollTogetherOrWrap)
     EXPECT_LT(w->ResultGrid->rowHeight(1), tall);
     w->CheckBoxWrapLines->click();
     EXPECT_EQ(w->ResultGrid->rowHeight(1), TResultGridDelegate::RowHeight);
+}
+
+TEST_F(ReadingTest, ToolTipShowsACutOffLineWhole)
+{
+    const QString longLine = QStringLiteral("begin ") + QStringLiteral("middle ").repeated(80) + QStringLiteral("end");
+    TFormTextCompare* w = Compare(QStringLiteral("short\n") + longLine, QStringLiteral("short\n") + longLine);
+    w->resize(736, 418);
+    QApplication::processEvents();
+    auto tipAt = [&](int row) {
+        const QRect cell = w->ResultGrid->visualRect(w->Model()->index(row, 3));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), w->ResultGrid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(w->ResultGrid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(0), QString()); // a line that fits has none
+    const QString tip = tipAt(1);
+    EXPECT_TRUE(tip.contains(QStringLiteral("begin middle middle"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("middle end</p>")));
 }
 
 TEST_F(ReadingTest, WrapLaysOutOnlyTheRowsOnScreen)
