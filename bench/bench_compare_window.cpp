@@ -93,12 +93,20 @@ void ResetPeak()
         clear.write("5");
 }
 
-// COMPARE until the result window shows, each iteration; the window is then put away
+// COMPARE, then let events through until the result window shows its result
+void CompareAndWait(TAppForm* form)
+{
+    form->ButtonCompare->click();
+    QApplication::processEvents();
+    while (form->FormTextCompare()->Comparing())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// COMPARE until the result window shows its result, each iteration; the window is then put away
 void CompareEachIteration(benchmark::State& state, TAppForm* form)
 {
     for (auto _ : state) {
-        form->ButtonCompare->click();
-        QApplication::processEvents();
+        CompareAndWait(form);
         state.PauseTiming();
         benchmark::DoNotOptimize(form->FormTextCompare()->Comparison().Records().size());
         form->FormTextCompare()->hide();
@@ -137,10 +145,28 @@ void BM_CompareUnrelated(benchmark::State& state)
 }
 BENCHMARK(BM_CompareUnrelated)->ArgName("nd")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 20 times COMPARE of the two 200,000-line panes and close of the result window: the resident
+// memory after the first, fifth, tenth and twentieth close. Closing gives the window's data back,
+// so it stays flat.
+void BM_CompareAndCloseCycles(benchmark::State& state)
+{
+    TAppForm* form = Form();
+    for (auto _ : state) {
+        for (int cycle = 1; cycle <= 20; ++cycle) {
+            CompareAndWait(form);
+            form->FormTextCompare()->close();
+            QApplication::processEvents();
+            if (cycle == 1 || cycle == 5 || cycle == 10 || cycle == 20)
+                state.counters["MiB_after_" + std::to_string(cycle)] = static_cast<double>(ResidentKiB()) / 1024;
+        }
+    }
+}
+BENCHMARK(BM_CompareAndCloseCycles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ScrollGridPage(benchmark::State& state)
 {
     TAppForm* form = Form();
-    form->ButtonCompare->click();
+    CompareAndWait(form);
     TFormTextCompare* w = form->FormTextCompare();
     w->SetShowLineChanges(state.range(0) != 0); // range 1: changed characters marked
     QScrollBar* bar = w->ResultGrid->verticalScrollBar();

@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -68,6 +69,15 @@ void printHelp()
 {
     std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
     std::exit(2);
+}
+
+// Ends after --help or --version: 0, or 2 when the answer could not be written whole.
+[[noreturn]] void answered()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        trouble(std::string("write error") + (errno ? std::string(": ") + std::strerror(errno) : std::string()));
+    std::exit(0);
 }
 
 Options parseArguments(int argc, char** argv)
@@ -131,10 +141,10 @@ Options parseArguments(int argc, char** argv)
             break;
         case OptHelp:
             printHelp();
-            std::exit(0);
+            answered();
         case OptVersion:
             std::printf("%s (Velquist) %s\n", Program, core::ProgramVersion);
-            std::exit(0);
+            answered();
         case ':':
             trouble(std::string("option '") + argv[optind - 1] + "' requires an argument\nTry '" + Program +
                     " --help' for more information.");
@@ -156,7 +166,7 @@ Options parseArguments(int argc, char** argv)
     return o;
 }
 
-// "-" is the standard input; pipes and devices are read too, up to the engines' limit.
+// "-" is the standard input; pipes are read too, up to the engines' limit; devices are refused.
 // utf8: a regular file of valid UTF-8 (not a Word document) is kept as its bytes, its lines
 // numbered from them; anything else is decoded to UTF-16 as always.
 core::LinedText load(const std::string& name, bool utf8)

@@ -54,6 +54,13 @@ std::pair<QString, QString> ReadingSample()
     return {left, right};
 }
 
+// lets events through until a result window's comparison has ended
+void WaitForComparison(const TFormTextCompare* w)
+{
+    while (w->Comparing())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 // The result window folded, with a search, and on a dark palette.
 void SaveReadingShots(TAppForm& form, const std::function<void(QWidget*, const QString&)>& save)
 {
@@ -62,6 +69,7 @@ void SaveReadingShots(TAppForm& form, const std::function<void(QWidget*, const Q
     MemoRight->setPlainText(right);
     form.ButtonCompare->click();
     TFormTextCompare* w = form.FormTextCompare();
+    WaitForComparison(w);
     w->resize(900, 520);
     w->SetViewSettings({false, true, true}); // folded, changes by word
     QApplication::processEvents();
@@ -84,6 +92,7 @@ void SaveReadingShots(TAppForm& form, const std::function<void(QWidget*, const Q
     TFormTextCompare* dark = nullptr;
     form.ButtonCompare->click();
     dark = form.FormTextCompare();
+    WaitForComparison(dark);
     QPalette palette;
     palette.setColor(QPalette::Window, QColor(45, 45, 48));
     palette.setColor(QPalette::WindowText, QColor(225, 225, 225));
@@ -139,8 +148,9 @@ int main(int argc, char** argv)
         MemoRight->SetCaretPosition(0);
         form.ButtonCompare->click();
         TFormTextCompare* result = form.FormTextCompare();
-        result->ResultGrid->selectRow(2);
         QTimer::singleShot(300, [&, result] {
+            WaitForComparison(result);
+            result->ResultGrid->selectRow(2); // after the comparison, which selects row 1
             save(result, QStringLiteral("result-window"));
             result->hide();
             auto* notice =
@@ -163,7 +173,7 @@ int main(int argc, char** argv)
                     save(about, QStringLiteral("about-window"));
                     about->close();
                     SaveReadingShots(form, save);
-                    // a long comparison: progress and Cancel, caught from inside the run
+                    // a long comparison: progress and Cancel, caught while it runs
                     QString left, right;
                     std::mt19937 random(7);
                     for (int i = 0; i < 60000; ++i) {
@@ -177,9 +187,9 @@ int main(int argc, char** argv)
                         TFormTextCompare* running = form.FormTextCompare();
                         save(running, QStringLiteral("result-window-progress"));
                         running->CancelComparison();
+                        QApplication::quit();
                     });
                     form.ButtonCompare->click();
-                    QApplication::quit();
                 });
             });
         });

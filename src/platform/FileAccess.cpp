@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 
@@ -40,6 +42,8 @@ InputFile::Opened InputFile::Open(const std::string& name, bool allowStreams, bo
             if (!S_ISREG(st.st_mode))
                 return Opened::NotRegular;
         }
+        if (allowStreams && name != "-" && ::stat(name.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+            return Opened::NotRegular; // not even opened
         int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
         if (!followLinks)
             flags |= O_NOFOLLOW;
@@ -58,6 +62,11 @@ InputFile::Opened InputFile::Open(const std::string& name, bool allowStreams, bo
         return failed(EISDIR);
     FRegular = S_ISREG(st.st_mode);
     if (!FRegular && !allowStreams)
+        return Opened::NotRegular;
+    // a device is no text: /dev/zero and /dev/urandom never end. A terminal is typed into, and
+    // /dev/null is the empty text (git compares a new file with it).
+    const bool null = S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3;
+    if ((S_ISCHR(st.st_mode) && !null && !::isatty(FFd)) || S_ISBLK(st.st_mode))
         return Opened::NotRegular;
     FSize = FRegular ? static_cast<std::uint64_t>(st.st_size) : 0;
     if (!allowStreams) {
@@ -92,9 +101,24 @@ struct Fd {
     }
 };
 
+// Writes size bytes at offset; 0 or the error number.
+int WriteAll(int fd, const char* data, std::size_t size, off_t offset)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 } // namespace
 
-int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t size, bool durable)
+int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t size, bool durable, unsigned newMode)
 {
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
@@ -129,7 +153,7 @@ int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t s
     for (int attempt = 0; out.fd < 0; ++attempt) {
         temp = "." + name + "." + std::to_string(entropy() % 1000000000u) + ".tmp";
         out.fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          keepMode ? 0600 : 0666);
+                          keepMode ? 0600 : static_cast<mode_t>(newMode & 0777));
         if (out.fd < 0 && (errno != EEXIST || attempt > 100))
             return errno;
     }
@@ -142,15 +166,8 @@ int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t s
     };
     if (keepMode && ::fchmod(out.fd, keep) != 0)
         return fail(errno);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::write(out.fd, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (const int err = WriteAll(out.fd, data, size, 0))
+        return fail(err);
     if (durable && ::fsync(out.fd) != 0)
         return fail(errno);
     const int closed = ::close(out.fd);
@@ -163,6 +180,44 @@ int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t s
     if (durable)
         ::fsync(dir.fd);
     return 0;
+}
+
+int OverwriteFileInPlace(const std::string& path, const char* data, std::size_t size)
+{
+    Fd file;
+    do
+        file.fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    while (file.fd < 0 && errno == EINTR);
+    if (file.fd < 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    const std::size_t oldSize = static_cast<std::size_t>(st.st_size);
+    if (size > oldSize) {
+        // the room first: the disk's blocks are taken now, or the old file stays as it was
+        int err = ::posix_fallocate(file.fd, 0, static_cast<off_t>(size));
+        if (err == EINTR)
+            err = ::posix_fallocate(file.fd, 0, static_cast<off_t>(size));
+        if (err == 0 || err == EOPNOTSUPP || err == EINVAL) // a file system without it: the tail shows
+            err = WriteAll(file.fd, data + oldSize, size - oldSize, static_cast<off_t>(oldSize));
+        if (err != 0) {
+            (void)!::ftruncate(file.fd, static_cast<off_t>(oldSize)); // gives back what was taken
+            return err;
+        }
+    }
+    // the blocks of the old content are there: overwriting them takes no new room
+    if (const int err = WriteAll(file.fd, data, std::min(size, oldSize), 0))
+        return err;
+    if (size < oldSize && ::ftruncate(file.fd, static_cast<off_t>(size)) != 0)
+        return errno;
+    if (::fsync(file.fd) != 0)
+        return errno;
+    const int closed = ::close(file.fd);
+    file.fd = -1;
+    return closed == 0 ? 0 : errno;
 }
 
 } // namespace platform

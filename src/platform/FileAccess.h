@@ -18,7 +18,9 @@ public:
 
     // Opens name for reading. Without allowStreams only a regular file is taken: anything else
     // (a FIFO, a device, a socket) gives NotRegular without waiting for a writer or reading a
-    // byte. With allowStreams "-" is the standard input and pipes and devices are read too.
+    // byte. With allowStreams "-" is the standard input and pipes, sockets, terminals and
+    // /dev/null are read too; other devices (/dev/zero, a disk) give NotRegular without a byte
+    // read.
     // Without followLinks a symbolic link as the last part of the name fails (ELOOP).
     // A folder fails with EISDIR. On Failed, Error() holds the error number.
     Opened Open(const std::string& name, bool allowStreams, bool followLinks);
@@ -44,8 +46,17 @@ private:
 // so a failed write (a full disk) leaves the old file as it was. The last part of path is never
 // followed as a symbolic link: a link there is replaced by the new file and whatever it points
 // to is not touched. A regular file that is replaced keeps its permission bits; a new one gets
-// 0666 less the umask.
+// newMode less the umask.
 // Returns 0, or the error number.
-int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t size, bool durable);
+int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t size, bool durable,
+                        unsigned newMode = 0666);
+
+// Writes size bytes of data over the existing file path in place (where no new file can be
+// made beside it), following links, without ever cutting it first: the room for the new
+// content is reserved (and the part past the old end written) before a byte of the old content
+// is overwritten, so a write that cannot be done (a full disk) leaves the old file whole. Only
+// then is the old content overwritten and the file cut to its new size, and flushed to the disk.
+// Returns 0, or the error number.
+int OverwriteFileInPlace(const std::string& path, const char* data, std::size_t size);
 
 } // namespace platform

@@ -6,9 +6,12 @@
 
 #include <QStandardPaths>
 
+#include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 namespace platform {
 
@@ -61,6 +64,67 @@ void CreateInstanceMarker(const std::string& name)
 std::string UserAppDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool HoldsProgramData(const fs::path& folder)
+{
+    std::error_code error;
+    return fs::is_directory(folder / "Languages", error) || fs::is_regular_file(folder / "license.txt", error);
+}
+
+fs::path InstalledDataFolder(const fs::path& programFolder)
+{
+    return (programFolder / ".." / "share" / "velquist").lexically_normal();
+}
+
+std::string WithoutTrailingSeparator(const fs::path& folder)
+{
+    std::string name = folder.string();
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    return name;
+}
+
+// the same folder, also through a link (/bin is /usr/bin on most systems)
+bool SameFolder(const fs::path& a, const fs::path& b)
+{
+    if (WithoutTrailingSeparator(a.lexically_normal()) == WithoutTrailingSeparator(b.lexically_normal()))
+        return true;
+    std::error_code error;
+    const bool same = fs::equivalent(a, b, error);
+    return !error && same;
+}
+
+} // namespace
+
+std::string ProgramDataFolder(const std::string& programFolder)
+{
+    const fs::path folder(programFolder);
+    if (HoldsProgramData(folder))
+        return WithoutTrailingSeparator(folder);
+    const fs::path installed = InstalledDataFolder(folder);
+    std::error_code error;
+    if (fs::is_directory(installed, error))
+        return WithoutTrailingSeparator(installed);
+    return WithoutTrailingSeparator(folder);
+}
+
+bool IsPortableProgramFolder(const std::string& programFolder)
+{
+    if (programFolder.empty())
+        return false;
+    static constexpr std::array systemFolders{"/bin",           "/sbin",           "/usr/bin",   "/usr/sbin",
+                                              "/usr/local/bin", "/usr/local/sbin", "/usr/games", "/usr/local/games"};
+    const fs::path folder(programFolder);
+    for (const char* system : systemFolders)
+        if (SameFolder(folder, system))
+            return false;
+    // installed: the data lies under ../share/velquist, not beside the program
+    return ProgramDataFolder(programFolder) == WithoutTrailingSeparator(folder);
 }
 
 } // namespace platform

@@ -24,4 +24,16 @@ void CreateInstanceMarker(const std::string& name);
 // separator; empty when there is none.
 std::string UserAppDataFolder();
 
+// The folder that holds the program's data, the folder "Languages" and "license.txt": the
+// program's own folder when they lie beside the program (a build folder, a portable copy), else
+// "../share/velquist" from it when that folder exists (an installed program), else the program's
+// own folder. Without a trailing separator.
+std::string ProgramDataFolder(const std::string& programFolder);
+
+// Whether the program may keep its settings in its own folder: a build folder or a portable
+// copy may; an installed program (its data under "../share/velquist") and one in a system folder
+// for programs (/usr/bin, /usr/local/bin...) may not, not even when root runs it and could
+// write there.
+bool IsPortableProgramFolder(const std::string& programFolder);
+
 } // namespace platform

@@ -1,21 +1,27 @@
 #include "WordDocument.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -69,12 +75,18 @@ bool writeSafeProfile(const QString& profileDir)
     return written && xcu.error() == QFileDevice::NoError;
 }
 
-// Whether a process of the group is still running; a zombie no longer acts, and nobody may
-// reap it soon.
-bool groupRuns(pid_t group)
+// The variable that marks every process of one conversion: the converter's environment passes
+// to all it starts, also to a process that leaves its group and its parent.
+constexpr const char* MarkName = "VELQUIST_CONVERSION";
+
+struct ProcessEntry {
+    pid_t pid, parent, group;
+};
+
+// The running processes (zombies left out).
+std::vector<ProcessEntry> runningProcesses()
 {
-    if (::kill(-group, 0) != 0 && errno == ESRCH)
-        return false;
+    std::vector<ProcessEntry> list;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& pid : pids) {
         if (pid.isEmpty() || !pid.front().isDigit())
@@ -88,36 +100,93 @@ bool groupRuns(pid_t group)
         if (close < 0)
             continue;
         const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z" && fields[0] != "X")
-            return true;
+        if (fields.size() > 2 && fields[0] != "Z" && fields[0] != "X")
+            list.push_back({static_cast<pid_t>(pid.toLongLong()), static_cast<pid_t>(fields[1].toLongLong()),
+                            static_cast<pid_t>(fields[2].toLongLong())});
     }
-    return false;
+    return list;
 }
 
-// Ends the converter's process group, then removes the work folder, which a process still
+bool carriesMark(pid_t pid, const QByteArray& mark)
+{
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!environ.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = environ.readAll();
+    return all.startsWith(mark + '\0') || all.contains('\0' + mark + '\0');
+}
+
+// The processes of a conversion still running: the converter and its group, everything below
+// the converter (it adopts the orphans below it while it runs), and every process that carries
+// the conversion's mark (one that left the group after the converter ended).
+std::vector<pid_t> conversionProcesses(pid_t converter, const QByteArray& mark)
+{
+    const std::vector<ProcessEntry> all = runningProcesses();
+    std::vector<pid_t> found;
+    auto has = [&](pid_t pid) { return std::find(found.begin(), found.end(), pid) != found.end(); };
+    for (const ProcessEntry& p : all)
+        if (p.pid != ::getpid() && (p.pid == converter || p.group == converter || carriesMark(p.pid, mark)))
+            found.push_back(p.pid);
+    for (bool grew = true; grew;) { // and their descendants
+        grew = false;
+        for (const ProcessEntry& p : all)
+            if (!has(p.pid) && has(p.parent) && p.pid != ::getpid()) {
+                found.push_back(p.pid);
+                grew = true;
+            }
+    }
+    return found;
+}
+
+// Ends every process of the conversion, then removes the work folder, which a process still
 // running could make again.
 class ConversionCleanup {
 public:
-    ConversionCleanup(QProcess& process, QTemporaryDir& work) : FProcess(process), FWork(work) {}
+    ConversionCleanup(QProcess& process, QTemporaryDir& work, QByteArray mark)
+        : FProcess(process), FWork(work), FMark(std::move(mark))
+    {
+    }
     ~ConversionCleanup()
     {
-        if (FGroup > 0) {
-            ::kill(-FGroup, SIGKILL);
+        if (FConverter > 0) {
+            // first held still (nothing new is started meanwhile), then ended
+            std::vector<pid_t> stopped;
+            for (int round = 0; round < 50; ++round) {
+                bool added = false;
+                for (const pid_t pid : conversionProcesses(FConverter, FMark))
+                    if (std::find(stopped.begin(), stopped.end(), pid) == stopped.end()) {
+                        ::kill(pid, SIGSTOP);
+                        stopped.push_back(pid);
+                        added = true;
+                    }
+                if (!added)
+                    break;
+            }
+            ::kill(-FConverter, SIGKILL);
+            for (const pid_t pid : stopped)
+                ::kill(pid, SIGKILL);
             if (FProcess.state() != QProcess::NotRunning)
                 FProcess.waitForFinished(5000);
-            for (int i = 0; i < 500 && groupRuns(FGroup); ++i)
+            for (int i = 0; i < 500; ++i) {
+                const std::vector<pid_t> left = conversionProcesses(FConverter, FMark);
+                if (left.empty())
+                    break;
+                for (const pid_t pid : left)
+                    ::kill(pid, SIGKILL);
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
         for (int i = 0; i < 3 && QFileInfo::exists(FWork.path()); ++i)
             QDir(FWork.path()).removeRecursively();
     }
     // the converter has started: its id is its group's
-    void Started() { FGroup = static_cast<pid_t>(FProcess.processId()); }
+    void Started() { FConverter = static_cast<pid_t>(FProcess.processId()); }
 
 private:
     QProcess& FProcess;
     QTemporaryDir& FWork;
-    pid_t FGroup = 0;
+    QByteArray FMark;
+    pid_t FConverter = 0;
 };
 
 [[noreturn]] void fail(const std::string& fileName, const QString& why)
@@ -141,11 +210,10 @@ bool IsWordInstalled()
 
 std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::uint64_t maxBytes)
 {
-    const QString source = QString::fromStdString(fileName);
-    const QFileInfo sourceInfo(source);
-    if (!sourceInfo.exists())
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0)
         fail(fileName, QStringLiteral("no such file"));
-    if (!sourceInfo.isFile())
+    if (!S_ISREG(st.st_mode))
         fail(fileName, QStringLiteral("not a regular file"));
     const QString program = converter();
     if (program.isEmpty())
@@ -154,6 +222,21 @@ std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::ui
     if (!work.isValid() ||
         !QFile::setPermissions(work.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         fail(fileName, QStringLiteral("no private temporary folder"));
+    // a name that is not UTF-8 cannot be passed on as text: the converter gets a link to it
+    QString source = QString::fromStdString(fileName);
+    if (source.toStdString() != fileName) {
+        const auto dot = fileName.find_last_of("./");
+        const std::string suffix = dot != std::string::npos && fileName[dot] == '.' ? fileName.substr(dot) : "";
+        const QString link = work.filePath(QStringLiteral("document") + QString::fromLatin1(suffix.c_str()));
+        const std::string target =
+            fileName.front() == '/' ? fileName : QDir::currentPath().toStdString() + '/' + fileName;
+        if (suffix.find_first_not_of(".abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") !=
+                std::string::npos ||
+            ::symlink(target.c_str(), QFile::encodeName(link).constData()) != 0)
+            fail(fileName, QStringLiteral("no private temporary folder"));
+        source = link;
+    }
+    const QFileInfo sourceInfo(source);
     const QString profile = work.filePath(QStringLiteral("profile"));
     const QString outDir = work.filePath(QStringLiteral("out"));
     if (!writeSafeProfile(profile))
@@ -162,9 +245,20 @@ std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::ui
         fail(fileName, QStringLiteral("no private temporary folder"));
 
     QProcess process;
-    ConversionCleanup cleanup(process, work); // ended before the folder is removed
-    // a group of its own, so that every process the converter starts can be ended with it
-    process.setChildProcessModifier([] { ::setsid(); });
+    static std::atomic<unsigned> conversions{0};
+    const QByteArray mark = QByteArray(MarkName) + '=' + QByteArray::number(::getpid()) + '-' +
+                            QByteArray::number(++conversions) + '-' +
+                            QByteArray::number(QRandomGenerator::global()->generate());
+    ConversionCleanup cleanup(process, work, mark); // ended before the folder is removed
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(MarkName), QString::fromLatin1(mark.mid(mark.indexOf('=') + 1)));
+    process.setProcessEnvironment(environment);
+    // a group of its own, so that every process the converter starts can be ended with it; and
+    // the parent of every orphan below it, so that none escapes while it runs
+    process.setChildProcessModifier([] {
+        ::setsid();
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    });
     process.setProcessChannelMode(QProcess::MergedChannels);
     // arguments go to the converter as they are: no shell sees the file name
     process.start(program, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),

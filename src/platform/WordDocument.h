@@ -22,8 +22,10 @@ inline constexpr int WordTimeoutMs = 120000;
 // converter's UTF-8 output of at most maxBytes. Runs the converter headless in a process group
 // of its own, with a throw-away profile in a private folder (0700) that disables macros and
 // blocks every fetch of linked content (no external links, no network); converts nothing when
-// that profile cannot be written. After timeoutMs, and after every conversion, the whole group
-// is ended and the folder removed. Throws std::runtime_error naming the file.
+// that profile cannot be written. After timeoutMs, and after every conversion, every process of
+// the conversion is ended (its group, everything below the converter, and whatever left both
+// but carries the conversion's mark in its environment) and the folder removed. Throws std::runtime_error naming the
+// file.
 std::u16string WordDocToText(const std::string& fileName, int timeoutMs = WordTimeoutMs,
                              std::uint64_t maxBytes = 0xFFFFFFFFu);
 

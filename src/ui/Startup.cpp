@@ -3,6 +3,7 @@
 #include "core/app/BuildSettings.h"
 #include "core/app/CommandLine.h"
 #include "core/online/UpdateCheck.h"
+#include "platform/FileName.h"
 #include "platform/Locale.h"
 #include "platform/ProgramFile.h"
 #include "textdiff/HashUnit.h"
@@ -19,19 +20,10 @@ int RunProgram(int argc, char** argv, const StartupOptions& start)
     // before the application object, so that --help needs no display
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << platform::FileNameFromBytes(argv[i]); // a file name's bytes kept as they are
     const core::CommandLine commandLine = core::ParseCommandLine(arguments);
-    switch (commandLine.action) {
-    case core::CommandLine::Action::Help:
-    case core::CommandLine::Action::Version:
-        std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
-    case core::CommandLine::Action::Error:
-        std::fputs(commandLine.output.toLocal8Bit().constData(), stderr);
-        return 2;
-    case core::CommandLine::Action::Start:
-        break;
-    }
+    if (commandLine.action != core::CommandLine::Action::Start)
+        return core::PrintCommandLineAnswer(commandLine, stdout, stderr);
 
     platform::CreateInstanceMarker("QUILLON_Vel_Quist");
     TApplication app(argc, argv);
@@ -42,8 +34,12 @@ int RunProgram(int argc, char** argv, const StartupOptions& start)
     if (start.contactService)
         core::CheckServiceUrl = QString::fromUtf8(core::ServiceHost) + QStringLiteral("/php/check2.php");
     try {
+        // an installed program keeps its settings in the user's folder; a portable copy beside itself
+        const QString ownFolder = QApplication::applicationDirPath();
+        const QString settingsFolder =
+            platform::IsPortableProgramFolder(ownFolder.toStdString()) ? ownFolder : QString();
         TAppForm form(QApplication::applicationFilePath(),
-                      start.programFolder.isEmpty() ? QApplication::applicationDirPath() : start.programFolder);
+                      start.programFolder.isEmpty() ? settingsFolder : start.programFolder);
         form.show();
         form.OpenFiles(commandLine.files);
         if (start.started)

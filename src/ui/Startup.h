@@ -8,7 +8,8 @@ class TAppForm;
 
 // How RunProgram starts; the program itself takes the defaults.
 struct StartupOptions {
-    // where settings.ini and the hand-over files go when it is writable; empty: the program's folder
+    // where settings.ini and the hand-over files go when it is writable; empty: the program's
+    // folder for a portable copy or a build, the user's data folder for an installed program
     QString programFolder;
     // called once the main window is shown and the files of the command line are opened
     std::function<void(TAppForm&)> started;

@@ -216,6 +216,43 @@ TEST_F(Cli, NoBoundlessInput)
     EXPECT_NE(r.out.find(huge + ": too large"), std::string::npos) << r.out;
 }
 
+TEST_F(Cli, DevicesAreRefusedWithoutReading)
+{
+    // /dev/zero used to be read up to the 4 GiB limit (92 s, 8 GB) before "too large"
+    const auto a = File("a", "a\n");
+    for (const std::string device : {"/dev/zero", "/dev/urandom"})
+        for (const std::string& command : {device + " " + a, "- " + a + " < " + device}) {
+            SCOPED_TRACE(command);
+            const Result r = Run(command);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.out.find("a device, not a file or a pipe"), std::string::npos) << r.out;
+        }
+    // the empty text, as git hands it over for a new file
+    EXPECT_EQ(Run("--stats /dev/null " + a).out, "matches=0 modifies=0 adds=1 deletes=0\n");
+}
+
+TEST_F(Cli, AFileNameThatIsNotUtf8IsOpened)
+{
+    const auto named = File("caf\xE9.txt", "same\n"), other = File("b.txt", "same\n");
+    auto quoted = [](std::string name) { return name.insert(0, 1, '\'').append(1, '\''); };
+    const Result r = Run("--stats " + quoted(named) + " " + other);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const Result missing = Run(quoted((dir_ / "gon\xE9.txt").string()) + " " + other);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.out.find("gon\xE9.txt: No such file or directory"), std::string::npos) << missing.out;
+}
+
+TEST_F(Cli, AnAnswerThatCannotBeWrittenIsTrouble)
+{
+    // --help to a full disk used to end with 0, saying nothing
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const Result r = Shell(std::string(VELQUIST_DIFF) + " " + option + " 2>&1 >/dev/full");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "velquist-diff: write error: No space left on device\n");
+    }
+}
+
 TEST_F(Cli, NothingInTheListingActsOnTheTerminal)
 {
     // C1 controls (CSI among them), bidirectional overrides and isolates, and Windows-1252

@@ -5,8 +5,10 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -167,13 +169,55 @@ private:
         FService->Requests.append(r);
         if (FService->OnRequest)
             FService->OnRequest(r);
+        const bool huge = FService->Body == TTestService::bmHuge;
+        const qint64 bodyLength = huge ? FService->HugeBytes : FService->Answer.size();
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(FService->Status) + " Answer\r\n";
         answer += "Content-Type: " + FService->ContentType + "\r\n";
-        answer += "Content-Length: " + QByteArray::number(FService->Answer.size()) + "\r\n";
-        answer += "Connection: close\r\n\r\n" + FService->Answer;
+        if (!huge || FService->HugeLengthHeader)
+            answer += "Content-Length: " + QByteArray::number(bodyLength) + "\r\n";
+        answer += "Connection: close\r\n\r\n";
+        if (FService->Body == TTestService::bmWhole) {
+            write(answer + FService->Answer);
+            FService->BytesSent += FService->Answer.size();
+            disconnectFromHost(); // after the answer is written
+            return;
+        }
         write(answer);
-        disconnectFromHost(); // after the answer is written
+        if (huge) {
+            // more as the client takes it, a little ahead
+            connect(this, &QIODevice::bytesWritten, this, [this] { SendHuge(); });
+            SendHuge();
+            return;
+        }
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, timer] {
+            if (FTrickled >= FService->Answer.size() || state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                disconnectFromHost();
+                return;
+            }
+            write(FService->Answer.mid(FTrickled++, 1));
+            ++FService->BytesSent;
+        });
+        timer->start(FService->TrickleMs);
     }
+
+    void SendHuge()
+    {
+        static const QByteArray chunk(64 * 1024, 'x');
+        while (bytesToWrite() < 256 * 1024 && FHugeSent < FService->HugeBytes &&
+               state() == QAbstractSocket::ConnectedState) {
+            const qint64 n = std::min<qint64>(chunk.size(), FService->HugeBytes - FHugeSent);
+            write(chunk.constData(), n);
+            FHugeSent += n;
+            FService->BytesSent += n;
+        }
+        if (FHugeSent >= FService->HugeBytes)
+            disconnectFromHost();
+    }
+
+    qsizetype FTrickled = 0;
+    qint64 FHugeSent = 0;
 
     enum { dNone, dPlain, dSecure, dSilent } FDecided = dNone;
     bool FAnswered = false;

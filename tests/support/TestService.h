@@ -46,6 +46,17 @@ public:
 
     TSecureMode Secure = smServe;
     TPlainMode Plain = pmServe;
+    enum TBodyMode {
+        bmWhole,   // Answer at once
+        bmTrickle, // the headers (Content-Length of Answer), then Answer a byte every TrickleMs
+        bmHuge,    // the headers, then HugeBytes of 'x' as fast as the client takes them
+    };
+    TBodyMode Body = bmWhole;
+    int TrickleMs = 500;
+    qint64 HugeBytes = qint64(1) << 30;
+    bool HugeLengthHeader = true; // bmHuge: with a Content-Length, or the length left open
+    qint64 BytesSent = 0;         // of the bodies, all connections
+
     int Status = 200;
     QByteArray ContentType = "text/plain; charset=UTF-8";
     QByteArray Answer = "OK";

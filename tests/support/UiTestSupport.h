@@ -12,7 +12,44 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+
+// Holds every comparison started meanwhile on its worker thread, before it runs, until released.
+class HeldRuns {
+public:
+    HeldRuns()
+    {
+        TFormTextCompare::BeforeRun = [state = FState] {
+            std::unique_lock lock(state->mutex);
+            state->changed.wait(lock, [&] { return state->open; });
+        };
+    }
+    ~HeldRuns()
+    {
+        Release();
+        TFormTextCompare::BeforeRun = {};
+    }
+    HeldRuns(const HeldRuns&) = delete;
+    HeldRuns& operator=(const HeldRuns&) = delete;
+    void Release()
+    {
+        {
+            const std::lock_guard lock(FState->mutex);
+            FState->open = true;
+        }
+        FState->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<State> FState = std::make_shared<State>();
+};
 
 // A main window whose program folder is a fresh temporary folder.
 class MainWindowTest : public ::testing::Test {
@@ -46,7 +83,8 @@ protected:
     }
     void WriteSettings(const QByteArray& bytes) { WriteFile(QStringLiteral("settings.ini"), bytes); }
     QByteArray ReadSettings() const { return Bytes(dir.filePath(QStringLiteral("settings.ini"))); }
-    // types both texts and presses COMPARE; returns the new result window
+    // types both texts and presses COMPARE; returns the new result window once its comparison
+    // has ended
     TFormTextCompare* Compare(const QString& left, const QString& right)
     {
         Form();
@@ -54,7 +92,16 @@ protected:
         MemoRight->setPlainText(right);
         Form().ButtonCompare->click();
         QApplication::processEvents();
-        return Form().FormTextCompare();
+        TFormTextCompare* w = Form().FormTextCompare();
+        WaitForComparison(w);
+        return w;
+    }
+    // lets events through until the window's comparison has ended (its worker thread is done)
+    static void WaitForComparison(TFormTextCompare* w)
+    {
+        for (int waited = 0; w && w->Comparing() && waited < 120000; waited += 5)
+            QTest::qWait(5);
+        EXPECT_TRUE(!w || !w->Comparing()) << "the comparison never ended";
     }
 
     QTemporaryDir dir;

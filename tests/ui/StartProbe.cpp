@@ -1,5 +1,6 @@
 // Starts the program exactly as velquist does, then prints what its panes hold and what the
 // comparison counted, and ends. The tests run it in velquist's place (as git's difftool).
+// VELQUIST_PROBE_FOLDER names a program folder to use instead of a fresh one.
 
 #include "ui/Startup.h"
 #include "ui/application.h"
@@ -15,13 +16,17 @@
 int main(int argc, char** argv)
 {
     QTemporaryDir folder; // settings and hand-over files stay out of the build tree
+    const QByteArray shared = qgetenv("VELQUIST_PROBE_FOLDER"); // a program folder several probes share
     TApplication::ExceptionSink = [](const QString& message) {
         std::printf("error box: %s\n", message.toLocal8Bit().constData());
     };
     StartupOptions start;
-    start.programFolder = folder.path();
+    start.programFolder = shared.isEmpty() ? folder.path() : QString::fromLocal8Bit(shared);
     start.contactService = false;
     start.started = [](TAppForm& form) {
+        // the comparison runs on its worker: its result is there once it has ended
+        while (form.FormTextCompare() && form.FormTextCompare()->Comparing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         for (const auto* pane : {static_cast<TTextPane*>(MemoLeft), static_cast<TTextPane*>(MemoRight)})
             std::printf("%s (%d lines):\n%s", pane == MemoLeft ? "Text #1" : "Text #2", PaneLineCount(*pane),
                         pane->toPlainText().toLocal8Bit().constData());

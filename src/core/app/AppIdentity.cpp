@@ -77,10 +77,22 @@ QString ChooseAppDataPath(const QString& programFolder, const QString& userHome,
                           const QString& productName)
 {
     // a folder that everybody may write to is not ours: anyone could plant files there
-    if (IsFolderWritable(programFolder) && !QFileInfo(programFolder).permissions().testFlag(QFileDevice::WriteOther))
+    if (!programFolder.isEmpty() && IsFolderWritable(programFolder) &&
+        !QFileInfo(programFolder).permissions().testFlag(QFileDevice::WriteOther))
         return programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
     const QString folder = userHome + u'/' + companyName + u'/' + productName;
-    QDir().mkpath(folder); // the whole path; failures show later, when writing
+    // every missing folder on the way, for this user alone (the texts compared pass through
+    // it); failures show later, when writing
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QStringList parts = folder.split(u'/');
+    QString path = folder.startsWith(u'/') ? QStringLiteral("/") : QString();
+    for (const QString& part : parts) {
+        if (part.isEmpty())
+            continue;
+        path += part + u'/';
+        if (!QFileInfo::exists(path))
+            QDir().mkdir(path, own);
+    }
     return folder + u'/';
 }
 

@@ -31,9 +31,9 @@ bool ParseVersionRecord(const std::string& text, TEXEVersionData& out);
 // A "chk.tmp" that is already there makes the folder count as not writable.
 bool IsFolderWritable(const QString& folder);
 
-// The data folder, ending in '/': the program's folder when writable (and not writable by
+// The data folder, ending in '/': the program's folder when given, writable (and not writable by
 // everybody), otherwise userHome/CompanyName/ProductName/, created with every missing folder
-// on the way.
+// on the way, each for the user alone (0700).
 QString ChooseAppDataPath(const QString& programFolder, const QString& userHome, const QString& companyName,
                           const QString& productName);
 

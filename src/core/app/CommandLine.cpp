@@ -4,6 +4,9 @@
 
 #include <QCommandLineParser>
 
+#include <cerrno>
+#include <cstring>
+
 namespace core {
 
 namespace {
@@ -55,6 +58,25 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (files.size() > 2)
         return Error(QStringLiteral("at most two files can be compared, %1 were given").arg(files.size()));
     return {CommandLine::Action::Start, files, {}};
+}
+
+int PrintCommandLineAnswer(const CommandLine& line, std::FILE* out, std::FILE* err)
+{
+    if (line.action == CommandLine::Action::Error) {
+        std::fputs(line.output.toLocal8Bit().constData(), err);
+        return 2;
+    }
+    const QByteArray text = line.output.toLocal8Bit();
+    errno = 0;
+    const bool written = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), out) ==
+                             static_cast<std::size_t>(text.size()) &&
+                         std::fflush(out) == 0 && !std::ferror(out);
+    if (written)
+        return 0;
+    const int why = errno;
+    std::fprintf(err, "%s: write error%s%s\n", Program.toLocal8Bit().constData(), why ? ": " : "",
+                 why ? std::strerror(why) : "");
+    return 2;
 }
 
 } // namespace core

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+
 namespace core {
 
 // What the program's command line asks for: velquist [FILE1 [FILE2]], --help, --version.
@@ -15,5 +17,10 @@ struct CommandLine {
 
 // arguments: as the program got them, its own name first.
 CommandLine ParseCommandLine(const QStringList& arguments);
+
+// Writes the answer of a Help or Version command line to out, an Error's message to err, and
+// returns the exit status: 0, or 2 for an Error and for an answer that could not be written
+// whole (a full disk, a closed pipe), whose reason then goes to err.
+int PrintCommandLineAnswer(const CommandLine& line, std::FILE* out, std::FILE* err);
 
 } // namespace core

@@ -2,6 +2,7 @@
 
 #include "core/files/TextFile.h"
 #include "platform/CodePage.h"
+#include "platform/ProgramFile.h"
 #include "platform/UiLanguage.h"
 
 #include <QCoreApplication>
@@ -105,7 +106,8 @@ void LoadLanguageFrom(const QString& languagesPath, std::uint16_t languageId)
 
 void LoadLanguage()
 {
-    LoadLanguageFrom(QCoreApplication::applicationDirPath() + QStringLiteral("/Languages"),
+    const std::string dataFolder = platform::ProgramDataFolder(QCoreApplication::applicationDirPath().toStdString());
+    LoadLanguageFrom(QString::fromStdString(dataFolder) + QStringLiteral("/Languages"),
                      platform::UserDefaultUILanguage());
 }
 

@@ -13,8 +13,9 @@ namespace core {
 // ("1031,German.lang.txt"). Any other line of a language file is ignored.
 
 // Picks the language file for the user's display language from the "Languages" folder beside
-// the program and loads it. Called once at start-up. Throws std::runtime_error naming the file
-// when the chosen language file cannot be read (every text then stays English).
+// the program (or in ../share/velquist when installed) and loads it. Called once at start-up.
+// Throws std::runtime_error naming the file when the chosen language file cannot be read
+// (every text then stays English).
 void LoadLanguage();
 
 // LoadLanguage for a given folder and language identifier (1031 for German, Germany).

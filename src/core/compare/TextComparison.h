@@ -80,13 +80,14 @@ public:
     // Compares the two texts. False when the engine refused the run (one is already going on)
     // or the run was cancelled; Compared() then stays false.
     bool Run();
-    // Ends a running comparison at its next check (from the hook below or another event).
+    // Ends a running comparison at its next check; on the thread that runs it (from the hook).
     void Cancel() { FDiff->Cancel(); }
-    // Called now and then during a run, so that a window can keep itself alive.
+    // Called now and then during a run, on the thread that runs it: the place to report progress
+    // and to cancel.
     void SetProcessMessages(const textdiff::ProcessMessagesHook& hook);
+    // On the thread that runs it.
     bool Running() const { return FDiff->Executing(); }
-    // During a run: the share of Text #1 that the records made so far have passed, 0 to 1.
-    // Records come out in the order of Text #1, so this grows steadily.
+    // During a run, from the hook: how much of the work is done, 0 to 1.
     double Progress() const;
 
     bool Compared() const { return FCompared; }

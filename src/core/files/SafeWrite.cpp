@@ -3,6 +3,7 @@
 #include "platform/FileAccess.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstring>
@@ -20,9 +21,18 @@ namespace {
 void writeUserFile(const QString& fileName, QByteArrayView bytes)
 {
     QSaveFile file(fileName);
-    file.setDirectWriteFallback(true); // a read-only folder, a writable file
-    if (!file.open(QIODevice::WriteOnly))
-        cannotWrite(fileName, file.errorString());
+    // a read-only folder with a writable file: no new file can be made beside it, so it is
+    // written in place below, never cut first (Qt's own fallback cuts it before writing)
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QString why = file.errorString();
+        if (!QFileInfo(fileName).isFile())
+            cannotWrite(fileName, why);
+        if (const int err = platform::OverwriteFileInPlace(QFile::encodeName(fileName).toStdString(), bytes.data(),
+                                                           static_cast<std::size_t>(bytes.size())))
+            cannotWrite(fileName, QString::fromLocal8Bit(std::strerror(err)));
+        return;
+    }
     // commit() does not report a failed final flush: flush first and look
     if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
         const QString why = file.errorString();
@@ -43,7 +53,8 @@ void WriteFileSafely(const QString& fileName, QByteArrayView bytes, WriteTarget 
     }
     if (const int err =
             platform::ReplaceFileNoFollow(QFile::encodeName(fileName).toStdString(), bytes.data(),
-                                          static_cast<std::size_t>(bytes.size()), target == WriteTarget::DataFile))
+                                          static_cast<std::size_t>(bytes.size()), target == WriteTarget::DataFile,
+                                          0600)) // for this user alone
         cannotWrite(fileName, QString::fromLocal8Bit(std::strerror(err)));
 }
 

@@ -8,7 +8,8 @@ namespace core {
 // Whose file is written.
 enum class WriteTarget {
     // A file the user chose: a symbolic link is followed to the file it names, and where no new
-    // file can be made beside the target (a read-only folder) the file is overwritten in place.
+    // file can be made beside the target (a read-only folder) the file is overwritten in place,
+    // its room reserved first so that a full disk leaves it whole.
     UserFile,
     // A file of the program's data folder (settings): a symbolic link there is never followed;
     // it is replaced by the new file, and what it pointed to is not touched.
@@ -21,7 +22,9 @@ enum class WriteTarget {
 // Replaces the content of fileName with bytes, never reporting success for a write that failed
 // (a full disk included). The new content goes to a new file beside the old one, which takes
 // its place only once complete, so a failed write leaves the old file as it was (except where a
-// user file is overwritten in place). An existing file keeps its permissions.
+// user file is overwritten in place, where only a failure after the room was reserved, a rare
+// fault of the disk, can leave it part old, part new). An existing file keeps its permissions;
+// a new data file is made for the user alone (0600).
 // Throws std::runtime_error: Cannot write "fileName": reason.
 void WriteFileSafely(const QString& fileName, QByteArrayView bytes, WriteTarget target);
 

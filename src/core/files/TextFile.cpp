@@ -46,7 +46,8 @@ public:
                 FOpen = false;
                 return;
             }
-            throw TextFileError(fileName + ": not a regular file");
+            throw TextFileError(fileName +
+                                (rules.allowStreams ? ": a device, not a file or a pipe" : ": not a regular file"));
         case platform::InputFile::Opened::Failed:
             fail(fileName, FFile.Error());
         }
@@ -61,6 +62,9 @@ public:
     // Fills buf with up to size bytes (fewer only at the end); 0 at the end.
     std::size_t Read(char* buf, std::size_t size)
     {
+        // never a byte past the first one beyond the limit: an endless input stops there
+        if (FMax - std::min(FTotal, FMax) < size)
+            size = static_cast<std::size_t>(FMax - std::min(FTotal, FMax) + 1);
         std::size_t got = 0;
         while (got < size) {
             const std::ptrdiff_t n = FFile.Read(buf + got, size - got);

@@ -49,7 +49,8 @@ inline constexpr std::uint64_t MaxTextFileBytes = 0xFFFFFFFFu;
 
 // What may be read, and how much of it.
 struct InputRules {
-    // "-" for the standard input, pipes and devices too, read up to maxBytes; otherwise only a
+    // "-" for the standard input, pipes, sockets and terminals too (never other devices), read up
+    // to maxBytes and not a byte further; otherwise only a
     // regular file (anything else is refused without reading a byte or waiting for a writer)
     bool allowStreams = false;
     // false: a symbolic link as the last part of the name is refused

@@ -7,8 +7,11 @@
 #include "core/online/WebRequest.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QUrl>
 
 #include <charconv>
 #include <cstdint>
@@ -40,6 +43,14 @@ constexpr QChar CR = u'\r';
 constexpr std::uint16_t ScrambleMul = 0xA3C5, ScrambleAdd = 0x2F19;
 
 QPointer<TChecker> RunningChecker; // main thread
+
+// The store's file is the user's alone: what the check keeps is nobody else's business.
+void SyncPrivately(QSettings& store)
+{
+    store.sync();
+    if (const QString file = store.fileName(); !file.isEmpty() && QFileInfo(file).isFile())
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 std::unique_ptr<QSettings> OpenCheckStore()
 {
@@ -159,6 +170,17 @@ bool IsNumericVersion(const QString& version)
     return first != last && error == std::errc() && end == last;
 }
 
+bool IsServiceAddress(const QString& url, const QString& serviceHost)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    const QString host = QUrl(QStringLiteral("http://") + serviceHost, QUrl::StrictMode).host();
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || host.isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    const QString named = address.host(); // lower case
+    return named == host || named.endsWith(u'.' + host);
+}
+
 TChecker::TChecker()
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater); // frees itself
@@ -212,7 +234,7 @@ void TChecker::CheckNow()
         WriteText(QStringLiteral("LastUpdateCheck"), today);
         WriteInteger(QStringLiteral("LastUpdateCheckCount"), count);
         if (CheckStore)
-            CheckStore->sync(); // counted even if the program ends during the request
+            SyncPrivately(*CheckStore); // counted even if the program ends during the request
 
         try {
             QStringList fields{QStringLiteral("cmd=check"), QStringLiteral("appname=") + CheckSetup.AppTitle,
@@ -244,12 +266,21 @@ void TChecker::CheckNow()
                     AddCheckError(QStringLiteral("INVALIDSERVERRESPONSE"));
             }
             if (!CheckFailed) {
+                // values of unreasonable length are taken as none, and never stored
                 if (lines.size() >= 1) {
                     NewVersion = ExtractTagValue(lines[0], QStringLiteral("version"));
+                    if (NewVersion.size() > MaxVersionLength)
+                        NewVersion.clear();
                     WriteText(QStringLiteral("CurrentVersion"), NewVersion);
                 }
                 if (lines.size() >= 2) {
                     DownloadUrl = ExtractTagValue(lines[1], QStringLiteral("url"));
+                    // anyone on the way can answer a plain request: its address is taken only
+                    // when it leads to the service itself (else the notice opens the home page)
+                    if (DownloadUrl.size() > MaxUrlLength ||
+                        (outcome.Route != TPostOutcome::prSecure &&
+                         !IsServiceAddress(DownloadUrl, CheckServiceUrl.section(u'/', 0, 0))))
+                        DownloadUrl.clear();
                     WriteText(QStringLiteral("CurrentURL"), ScrambleText(DownloadUrl));
                 }
                 if (NewVersion != CheckSetup.AppVersion && IsNumericVersion(NewVersion) && ShowUpdateValue == 1 &&
@@ -262,7 +293,7 @@ void TChecker::CheckNow()
     }
 
     if (CheckStore) {
-        CheckStore->sync();
+        SyncPrivately(*CheckStore);
         if (QCoreApplication* app = QCoreApplication::instance(); app && CheckStore->thread() != app->thread())
             CheckStore->moveToThread(app->thread()); // the menu item writes through it afterwards
     }
@@ -304,7 +335,7 @@ void WriteShowUpdate(int value)
     if (!CheckStore)
         CheckStore = OpenCheckStore();
     WriteInteger(QStringLiteral("ShowUpdate"), value);
-    CheckStore->sync();
+    SyncPrivately(*CheckStore);
 }
 } // namespace
 

@@ -15,7 +15,7 @@ namespace core {
 struct TCheckSetup {
     QString AppTitle, AppVersion;
     QString CompanyName = QStringLiteral("QUILLON"), ProductName = QStringLiteral("Velquist"); // name the store
-    int TimeoutMs = 10000; // for connecting and for the answer, on each route
+    int TimeoutMs = 10000; // for the whole exchange (connecting, sending, the answer), on each route
     // today's date; the system clock unless replaced
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
     // opens CheckStore; the user's own store (the registry on Windows, a file under the user's
@@ -72,6 +72,13 @@ void DisableUpdateNotifications();
 QString ScrambleText(const QString& text);
 // "" when a pair of digits is not hexadecimal.
 QString UnscrambleText(const QString& hex);
+
+// The longest version and download address taken from the service; longer ones count as none.
+inline constexpr qsizetype MaxVersionLength = 32, MaxUrlLength = 2048;
+
+// Whether url is an http or https address on serviceHost ("host" or "host:port") or one of its
+// subdomains: a download address that came over plain HTTP is used only then.
+bool IsServiceAddress(const QString& url, const QString& serviceHost);
 
 // Whether a version text is a whole 32-bit number once its dots are removed.
 bool IsNumericVersion(const QString& version);

@@ -76,7 +76,7 @@ QByteArray FormBody(const QStringList& fields)
     return body;
 }
 
-QString PostForm(const QString& url, const QStringList& fields, int timeoutMs)
+QString PostForm(const QString& url, const QStringList& fields, int timeoutMs, const std::atomic<bool>* cancel)
 {
     const bool secure = url.toLower().startsWith(QLatin1String("https://"));
     QNetworkAccessManager client; // this call's own
@@ -88,25 +88,36 @@ QString PostForm(const QString& url, const QStringList& fields, int timeoutMs)
 
     std::unique_ptr<QNetworkReply> reply(client.post(request, FormBody(fields)));
     QEventLoop loop;
-    QTimer limit; // the connection's, then the answer's time-out
+    // one deadline for the whole exchange: a service that sends its answer a byte at a time
+    // cannot hold the request open
+    QTimer limit;
     limit.setSingleShot(true);
     const char* limitMessage = "The connection to the server timed out.";
-    bool timedOut = false, cancelled = false;
-    auto waitForAnswer = [&] {
-        limitMessage = "The server did not answer in time.";
-        limit.start(timeoutMs);
+    bool timedOut = false, cancelled = false, tooLarge = false;
+    QByteArray body;
+    auto answering = [&] { limitMessage = "The server did not answer in time."; };
+    auto take = [&] {
+        answering();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((length.isValid() && length.toLongLong() > MaxAnswerBytes) ||
+            body.size() + reply->bytesAvailable() > MaxAnswerBytes) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        body += reply->readAll();
     };
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, waitForAnswer);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, waitForAnswer);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, waitForAnswer);
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, answering);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, take);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         reply->abort();
     });
-    // a worker asked to stop (the program ends) gives up at once
+    // a worker asked to stop (the program ends), or a cancelled request, gives up at once
     QTimer stopCheck;
     QObject::connect(&stopCheck, &QTimer::timeout, &loop, [&] {
-        if (QThread::currentThread()->isInterruptionRequested()) {
+        if (QThread::currentThread()->isInterruptionRequested() || (cancel && cancel->load())) {
             cancelled = true;
             reply->abort();
         }
@@ -125,24 +136,32 @@ QString PostForm(const QString& url, const QStringList& fields, int timeoutMs)
         throw PostError(limitMessage);
     if (cancelled)
         throw PostError("The request was cancelled.");
+    if (!tooLarge)
+        take(); // what came with the end
+    if (tooLarge)
+        throw PostError("The server's answer is too large.");
     if (reply->error() != QNetworkReply::NoError && !IsStatusOnly(*reply))
         throw PostError(reply->errorString().toStdString());
-    const QByteArray body = reply->readAll();
     return DecodeBody(body, reply->header(QNetworkRequest::ContentTypeHeader).toString());
 }
 
-TPostOutcome PostToService(const QString& serviceUrl, const QStringList& fields, int timeoutMs)
+TPostOutcome PostToService(const QString& serviceUrl, const QStringList& fields, int timeoutMs,
+                           const std::atomic<bool>* cancel)
 {
     TPostOutcome outcome;
     try {
-        outcome.Text = PostForm(QStringLiteral("https://") + serviceUrl, fields, timeoutMs);
+        outcome.Text = PostForm(QStringLiteral("https://") + serviceUrl, fields, timeoutMs, cancel);
         outcome.Route = TPostOutcome::prSecure;
         return outcome;
     } catch (const std::exception& e) {
         outcome.SecureError = QString::fromUtf8(e.what());
     }
+    if (cancel && cancel->load()) {
+        outcome.PlainError = outcome.SecureError;
+        return outcome;
+    }
     try {
-        outcome.Text = PostForm(QStringLiteral("http://") + serviceUrl, fields, timeoutMs);
+        outcome.Text = PostForm(QStringLiteral("http://") + serviceUrl, fields, timeoutMs, cancel);
         outcome.Route = TPostOutcome::prPlain;
     } catch (const std::exception& e) {
         outcome.PlainError = QString::fromUtf8(e.what());

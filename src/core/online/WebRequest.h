@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace core {
@@ -19,10 +20,16 @@ QByteArray FormBody(const QStringList& fields);
 
 // One POST of a form to url, returning the response body decoded by the character set the
 // response declares (UTF-8 when it declares none). An "https://" address in any letter case
-// goes over TLS, verified against the system's certificate store. timeoutMs bounds the
-// connection and, once the request is sent, each wait for the answer. The HTTP status is not
-// looked at. Throws PostError.
-QString PostForm(const QString& url, const QStringList& fields, int timeoutMs);
+// goes over TLS, verified against the system's certificate store. timeoutMs bounds the whole
+// exchange (connecting, sending, the headers and the body of the answer), and an answer of more
+// than MaxAnswerBytes is refused as soon as it passes the limit. The HTTP status is not looked
+// at. Setting *cancel (checked every 50 ms, as a worker's interruption request is) gives up at
+// once. Throws PostError.
+QString PostForm(const QString& url, const QStringList& fields, int timeoutMs,
+                 const std::atomic<bool>* cancel = nullptr);
+
+// The most bytes an answer of the service may have (its answers are a few short lines).
+inline constexpr qint64 MaxAnswerBytes = 64 * 1024;
 
 // The outcome of a request to the service: the answer of the route that worked, if any, and the
 // message of each route that failed.
@@ -33,9 +40,11 @@ struct TPostOutcome {
     QString SecureError, PlainError;
 };
 
-// Posts to "https://" + serviceUrl, and when that fails to "http://" + serviceUrl. Never throws
+// Posts to "https://" + serviceUrl, and when that fails to "http://" + serviceUrl, each route
+// bounded by timeoutMs as PostForm; a cancelled request tries no further route. Never throws
 // for the network.
-TPostOutcome PostToService(const QString& serviceUrl, const QStringList& fields, int timeoutMs);
+TPostOutcome PostToService(const QString& serviceUrl, const QStringList& fields, int timeoutMs,
+                           const std::atomic<bool>* cancel = nullptr);
 
 // The value of a line "<name>value</name>" (name lower-cased, the line taken as it is), or "".
 QString ExtractTagValue(const QString& line, const QString& name);

@@ -1,6 +1,7 @@
 #include "about.h"
 
 #include "core/app/Translation.h"
+#include "platform/ProgramFile.h"
 #include "platform/Shell.h"
 #include "platform/TickCount.h"
 #include "ui/ScreenPlacement.h"
@@ -214,9 +215,10 @@ QString FormatAboutCaption(const QString& format, const QString& productName)
 
 TAboutBox::TAboutBox(const QString& productName, const QString& appVersion, const QString& serviceHost, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      ProgramFolder(QCoreApplication::applicationDirPath()), FProductName(productName), FAppVersion(appVersion),
-      FServiceHost(serviceHost), FRain(std::make_unique<core::TMatrixRain>()),
-      FTouched(std::make_unique<TTouchedCells>())
+      ProgramFolder(
+          QString::fromStdString(platform::ProgramDataFolder(QCoreApplication::applicationDirPath().toStdString()))),
+      FProductName(productName), FAppVersion(appVersion), FServiceHost(serviceHost),
+      FRain(std::make_unique<core::TMatrixRain>()), FTouched(std::make_unique<TTouchedCells>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About"));

@@ -57,7 +57,7 @@ public:
     static std::function<void(QMenu* menu, const QPoint& screenPoint)> PopupMenu; // returns when closed
     static std::function<std::uint32_t()> TickCount;
 
-    // where "license.txt" is looked for: the program's folder
+    // where "license.txt" is looked for: beside the program, or its ../share/velquist when installed
     QString ProgramFolder;
 
     const core::TMatrixRain& Rain() const { return *FRain; }

@@ -106,7 +106,7 @@ void TChoicePanel::mousePressEvent(QMouseEvent* event)
     emit mouseDown(event->button());
 }
 
-int TFeedbackForm::TimeoutMs = 3000;
+int TFeedbackForm::TimeoutMs = 6000;
 
 std::function<void(QWidget*, const QString&, const QString&, QMessageBox::Icon)> TFeedbackForm::ShowMessage =
     [](QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon) {
@@ -271,9 +271,14 @@ void TFeedbackForm::BitBtn1Click()
         core::TPostOutcome outcome;
         {
             FSending = true;
-            BusyWindow busy(this); // keeps painting, takes no input
-            outcome = core::PostToService(FeedbackServiceUrl(), fields, TimeoutMs);
+            FCancelSending = false;
+            BusyWindow busy(this); // keeps painting, takes no input but a close, which cancels
+            outcome = core::PostToService(FeedbackServiceUrl(), fields, TimeoutMs, &FCancelSending);
             FSending = false;
+        }
+        if (FCancelSending) { // closed meanwhile: nothing more to say
+            close();
+            return;
         }
         delivered =
             core::TrimBlanks(core::JoinResponseLines(core::SplitTextLines(outcome.Text))) == QLatin1String("OK");
@@ -298,7 +303,8 @@ void TFeedbackForm::BitBtn1Click()
 
 void TFeedbackForm::closeEvent(QCloseEvent* event)
 {
-    if (FSending) { // the request finishes first
+    if (FSending) { // the request is given up first; the window closes once it has ended
+        FCancelSending = true;
         event->ignore();
         return;
     }

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QMessageBox>
 
+#include <atomic>
 #include <functional>
 
 class QLabel;
@@ -51,7 +52,8 @@ public:
 
     QString FeedbackServiceUrl() const { return FServiceHost + QStringLiteral("/php/feedback.php"); }
 
-    // The time-out of each of the two attempts, for connecting and for the answer.
+    // The time-out of each of the two attempts, for the whole exchange: the window waits at most
+    // twice this long.
     static int TimeoutMs;
     // Shows a message box; tests replace it.
     static std::function<void(QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon)>
@@ -74,4 +76,5 @@ private:
 
     QString FAppTitle, FAppVersion, FServiceHost;
     bool FSending = false;
+    std::atomic<bool> FCancelSending{false}; // the window was closed while sending
 };

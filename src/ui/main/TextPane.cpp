@@ -1,6 +1,7 @@
 #include "TextPane.h"
 
 #include "core/files/DocumentImport.h"
+#include "platform/FileName.h"
 #include "ui/BusyCursor.h"
 #include "ui/SlotGuard.h"
 
@@ -65,7 +66,7 @@ void LoadFileIntoPane(TTextPane& pane, const QString& fileName)
 {
     BusyCursor busy;
     // the pane keeps LF between lines; CR LF comes back when it is written
-    pane.SetText(core::FileToText(fileName.toStdString(), u"\n"));
+    pane.SetText(core::FileToText(platform::FileNameBytes(fileName), u"\n"));
 }
 
 TTextPane::TTextPane(QWidget* parent) : QAbstractScrollArea(parent)

@@ -7,6 +7,7 @@
 #include "core/online/UpdateCheck.h"
 #include "platform/ProgramFile.h"
 #include "platform/ProgramStart.h"
+#include "platform/RunFolder.h"
 #include "platform/Shell.h"
 #include "ui/BusyCursor.h"
 #include "ui/FindBar.h"
@@ -42,6 +43,7 @@
 #include <future>
 
 QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
+QString HandOverPath;
 TMemoLeft* MemoLeft = nullptr;
 TMemoRight* MemoRight = nullptr;
 
@@ -170,7 +172,7 @@ void TAppForm::BuildMenus()
     file->addSeparator();
     Compare1 = file->addAction(QStringLiteral("Compare"), ButtonCompare, &QPushButton::click);
     file->addSeparator();
-    file->addAction(Icon("exit"), QStringLiteral("Exit"), this, Guarded(this, &TAppForm::Exit1Click));
+    Exit1 = file->addAction(Icon("exit"), QStringLiteral("Exit"), this, Guarded(this, &TAppForm::Exit1Click));
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("Settings"));
     IgnoreCase1 = settings->addAction(QStringLiteral("Ignore Case"), this, Guarded(this, &TAppForm::IgnoreCase1Click));
@@ -243,6 +245,10 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     AppDataPath = core::ChooseAppDataPath(programFolder, QString::fromStdString(platform::UserAppDataFolder()),
                                           CompanyName, ProductName);
     FSettingsIni = std::make_unique<core::IniFile>(AppDataPath + QStringLiteral("settings.ini"));
+    FRunFolder = std::make_unique<platform::RunFolder>();
+    HandOverPath = FRunFolder->Create(QFile::encodeName(AppDataPath).toStdString()) == 0
+                       ? QFile::decodeName(QByteArray::fromStdString(FRunFolder->Path()))
+                       : AppDataPath; // its writes fail there too, and say so
 
     setFont(StandInFont(11));
 
@@ -406,14 +412,13 @@ void TAppForm::FormResize()
 
 void TAppForm::closeEvent(QCloseEvent* event)
 {
-    QFile::remove(AppDataPath + QStringLiteral("temp1.txt"));
-    QFile::remove(AppDataPath + QStringLiteral("temp2.txt"));
+    QFile::remove(HandOverPath + QStringLiteral("temp1.txt"));
+    QFile::remove(HandOverPath + QStringLiteral("temp2.txt"));
     // comparisons still running end now, so that the program can
+    CancelComparisons();
     for (const auto& w : FResultWindows)
-        if (w) {
-            w->CancelComparison();
+        if (w)
             w->hide();
-        }
     QMainWindow::closeEvent(event);
 }
 
@@ -501,9 +506,18 @@ void TAppForm::Button8Click()
     MemoRight->paste();
 }
 
+void TAppForm::CancelComparisons()
+{
+    // each stops at its worker's next check; nobody waits for it here
+    for (const auto& w : FResultWindows)
+        if (w)
+            w->CancelComparison();
+}
+
 void TAppForm::Exit1Click()
 {
     // ends at once: the hand-over files stay until a later close of the main window
+    CancelComparisons();
     QApplication::exit(0);
 }
 
@@ -516,8 +530,8 @@ void TAppForm::ResettoDefaults1Click()
     if (ShowCaptionedDialog(message, TMsgDlgType::mtConfirmation, QMessageBox::Yes | QMessageBox::No, {yes, no}, title,
                             this) != QMessageBox::Yes)
         return;
+    CancelComparisons();
     QFile::remove(AppDataPath + QStringLiteral("settings.ini")); // a missing file is no error
-    QApplication::processEvents();
     // the new instance comes up with the default options; a failed start is not reported
     platform::StartProgram(FProgramFile.toStdString());
     // ends at once: the hand-over files stay, as with File > Exit
@@ -605,7 +619,7 @@ void TAppForm::WriteHandOverFiles()
     // straight from the panes' own storage, without a copy of the texts, the two files at once
     const std::u16string_view texts[2] = {MemoLeft->TextView(), MemoRight->TextView()};
     auto write = [](const QString& name, std::u16string_view text) {
-        core::SaveTextUtf8(AppDataPath + name, QStringView(text.data(), static_cast<qsizetype>(text.size())), true,
+        core::SaveTextUtf8(HandOverPath + name, QStringView(text.data(), static_cast<qsizetype>(text.size())), true,
                            core::WriteTarget::HandOverFile);
     };
     auto second = std::async(std::launch::async, write, QStringLiteral("temp2.txt"), texts[1]);
@@ -637,7 +651,7 @@ void TAppForm::ButtonCompareClick()
         core::WriteShowLineChanges(*FSettingsIni, show);
     };
     WriteHandOverFiles();
-    form->OpenFiles(AppDataPath + QStringLiteral("temp1.txt"), AppDataPath + QStringLiteral("temp2.txt"));
+    form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));
     // shown before it compares, so that a long comparison can show its progress and be
     // cancelled or closed
     form->show();

@@ -22,6 +22,9 @@ class QTimer;
 class TFormTextCompare;
 class TNewVer;
 class TPaneFind;
+namespace platform {
+class RunFolder;
+}
 
 // The two text panes; alike but for the global each fills.
 class TMemoLeft : public TTextPane {
@@ -37,6 +40,8 @@ public:
 
 // Program identity, set once while the main window is created.
 extern QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
+// This running copy's own folder for COMPARE's hand-over files, inside the data folder, ending in '/'.
+extern QString HandOverPath;
 extern TMemoLeft* MemoLeft;
 extern TMemoRight* MemoRight;
 
@@ -101,7 +106,7 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
-    QAction *UpdateNotifications1, *Compare1, *Clear1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
+    QAction *UpdateNotifications1, *Compare1, *Clear1, *Exit1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
     QTimer* TimerChecker;
 
 protected:
@@ -120,6 +125,7 @@ private:
     void WriteHandOverFiles();
     void SetSourceFile(int pane, const QString& file);
     void OpenPaneFind(int pane);
+    void CancelComparisons();
 
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
@@ -131,4 +137,5 @@ private:
     int FFindPane = 0; // the pane F3 looks in
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
     std::unique_ptr<TNewVer> FNewVer;
+    std::unique_ptr<platform::RunFolder> FRunFolder; // holds HandOverPath
 };

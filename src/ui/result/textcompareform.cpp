@@ -21,22 +21,56 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <future>
 #include <optional>
 
 using namespace textdiff;
+
+// ---------------------------------------------------------------- the worker
+
+// One comparison on its worker thread. The worker owns the comparison while it runs (the window
+// reads only its texts meanwhile) and keeps it alive until it ends, also when the window has
+// gone; it hands its result back through the future of the promise.
+struct TFormTextCompare::TRun {
+    std::shared_ptr<core::TextComparison> comparison;
+    std::atomic<bool> cancel{false};
+    std::atomic<int> progress{0}; // per mille of the work
+    std::exception_ptr error;     // written by the worker before the promise finishes
+};
+
+namespace {
+
+// The threads of the comparisons: one for each window that compares, however many they are
+// (the global pool has only as many threads as cores). Waits for the runs when the program ends;
+// they have been cancelled by then.
+QThreadPool& ComparisonThreads()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(1024);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- window
 
@@ -123,7 +157,7 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     connect(ResultGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(ResultGrid->viewport()->mapToGlobal(pos)); });
 
-    auto* StatusBar1 = new QStatusBar(this);
+    StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(true);
     for (QLabel*& panel : StatusPanels) {
         panel = new QLabel(StatusBar1);
@@ -220,7 +254,15 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
 
     ResultGrid->viewport()->installEventFilter(this);
     PlaceOnScreen(*this);
-    FComparison->SetProcessMessages([this] { ComparisonTick(); });
+    FProgressTimer = new QTimer(this);
+    FProgressTimer->setInterval(50);
+    connect(FProgressTimer, &QTimer::timeout, this, Guarded(this, &TFormTextCompare::ShowProgress));
+}
+
+TFormTextCompare::~TFormTextCompare()
+{
+    // a run still going on stops at its next check and frees its data itself
+    CancelComparison();
 }
 
 bool TFormTextCompare::eventFilter(QObject* watched, QEvent* event)
@@ -252,15 +294,15 @@ void TFormTextCompare::closeEvent(QCloseEvent* event)
     hide();
     event->ignore();
     FClosed = true;
-    if (FComparison->Running())
-        FComparison->Cancel();
+    if (FRun)
+        CancelComparison(); // the data goes when the worker has let go of it
     else
         ReleaseData();
 }
 
 void TFormTextCompare::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && FComparison->Running()) {
+    if (event->key() == Qt::Key_Escape && FRun) {
         CancelComparison();
         return;
     }
@@ -275,32 +317,32 @@ void TFormTextCompare::ReleaseData()
 
 void TFormTextCompare::CancelComparison()
 {
-    if (FComparison->Running())
-        FComparison->Cancel();
+    FRerun = false;
+    if (FRun)
+        FRun->cancel = true;
 }
 
 void TFormTextCompare::ButtonCancelClick()
 {
-    if (FComparison->Running())
+    if (FRun)
         CancelComparison();
     else
         Recompare(); // "Compare" after a cancel
 }
 
-void TFormTextCompare::ComparisonTick()
+void TFormTextCompare::ShowProgress()
 {
     // a comparison that takes longer than half a second shows how far it has got
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - FRunStarted >= ProgressDelayMs && now - FLastProgress >= 50) {
-        FLastProgress = now;
-        if (ProgressBar1->isHidden()) {
-            ButtonCancel->setText(QStringLiteral("Cancel"));
-            ProgressBar1->show();
-            ButtonCancel->show();
-        }
-        ProgressBar1->setValue(static_cast<int>(FComparison->Progress() * 1000));
+    if (!FRun || QDateTime::currentMSecsSinceEpoch() - FRunStarted < ProgressDelayMs)
+        return;
+    if (ProgressBar1->isHidden()) {
+        ButtonCancel->setText(QStringLiteral("Cancel"));
+        ProgressBar1->show();
+        ButtonCancel->show();
     }
-    QApplication::processEvents();
+    const int value = FRun->progress.load(std::memory_order_relaxed);
+    if (value > ProgressBar1->value()) // an estimate that grew never moves the bar back
+        ProgressBar1->setValue(value);
 }
 
 void TFormTextCompare::SetOptions(const core::CompareOptions& options)
@@ -381,8 +423,8 @@ void TFormTextCompare::OpenFile2(const QString& filename)
 
 void TFormTextCompare::SetBusy(bool busy)
 {
-    // while the engine lets events through, nothing here may change its data; the other
-    // windows stay usable, so the busy cursor is this window's only
+    // while the worker compares, nothing here may change its data; the other windows stay
+    // usable, so the busy cursor is this window's only
     for (QWidget* w :
          {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2), static_cast<QWidget*>(CheckBoxIgnoreCase),
           static_cast<QWidget*>(CheckBoxIgnoreWhiteSpace), static_cast<QWidget*>(CheckBoxShowLineChanges),
@@ -396,27 +438,83 @@ void TFormTextCompare::SetBusy(bool busy)
 
 void TFormTextCompare::CompareNow()
 {
-    if (FComparison->Text(0).Count() == 0 || FComparison->Text(1).Count() == 0)
-        return;
-    struct BusyGuard {
-        TFormTextCompare* f;
-        ~BusyGuard() { f->SetBusy(false); }
-    };
-    SetBusy(true);
-    BusyGuard guard{this};
-    FRunStarted = QDateTime::currentMSecsSinceEpoch();
-    FLastProgress = 0;
-    const bool done = FComparison->Run();
-    ProgressBar1->hide();
-    if (FClosed) {
-        ReleaseData(); // closed while it ran
+    if (FRun) { // the old run ends first; the new one starts from RunFinished
+        FRun->cancel = true;
+        FRerun = true;
         return;
     }
+    if (FComparison->Text(0).Count() == 0 || FComparison->Text(1).Count() == 0)
+        return;
+    SetBusy(true);
+    StatusBar1->clearMessage();
+    auto run = std::make_shared<TRun>();
+    run->comparison = FComparison;
+    // the engine calls this on the worker now and then: how far it has got, and whether to stop
+    FComparison->SetProcessMessages([r = run.get()] {
+        r->progress.store(static_cast<int>(r->comparison->Progress() * 1000), std::memory_order_relaxed);
+        if (r->cancel.load(std::memory_order_relaxed))
+            r->comparison->Cancel();
+    });
+    auto promise = std::make_shared<QPromise<bool>>();
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        RunGuarded([&] { RunFinished(run); });
+    });
+    watcher->setFuture(promise->future());
+    FRun = run;
+    FRunStarted = QDateTime::currentMSecsSinceEpoch();
+    ProgressBar1->setValue(0);
+    ShowProgress();
+    FProgressTimer->start();
+    ComparisonThreads().start([run, promise, before = BeforeRun] {
+        promise->start();
+        bool done = false;
+        try {
+            if (before)
+                before();
+            done = !run->cancel && run->comparison->Run();
+        } catch (...) {
+            run->error = std::current_exception();
+        }
+        run->comparison->SetProcessMessages({});
+        promise->addResult(done);
+        promise->finish();
+    });
+}
+
+void TFormTextCompare::RunFinished(const std::shared_ptr<TRun>& run)
+{
+    // on the window's thread, once the worker has let go of the comparison
+    if (run != FRun)
+        return;
+    const bool done = run->error == nullptr && !run->cancel && run->comparison->Compared();
+    FRun.reset();
+    FProgressTimer->stop();
+    ProgressBar1->hide();
+    SetBusy(false);
+    if (FClosed) {
+        ReleaseData(); // closed while it ran
+    } else if (FRerun) {
+        FRerun = false;
+        Recompare();
+        return;
+    } else {
+        ShowResult(done);
+    }
+    emit ComparisonFinished();
+    if (run->error)
+        std::rethrow_exception(run->error);
+}
+
+void TFormTextCompare::ShowResult(bool done)
+{
     if (!done) {
-        // cancelled: the texts stay side by side and can be compared again
+        // cancelled (or failed): the texts stay side by side and can be compared again
         FModel->SetCompared(false);
         ButtonCancel->setText(QStringLiteral("Compare"));
         ButtonCancel->setVisible(FComparison->Text(0).Count() > 0);
+        StatusBar1->showMessage(QStringLiteral("The comparison was cancelled."));
         return;
     }
     ButtonCancel->hide();
@@ -486,6 +584,12 @@ void TFormTextCompare::Button2Click()
 
 void TFormTextCompare::Recompare()
 {
+    // with the options the controls show; a run still going on is cancelled first
+    if (FRun) {
+        CompareNow();
+        return;
+    }
+    FComparison->SetOptions(ShownOptions());
     ClearResults();
     FModel->SetCompared(false);
     CompareNow();
@@ -503,19 +607,16 @@ core::CompareOptions TFormTextCompare::ShownOptions() const
 
 void TFormTextCompare::CheckBoxIgnoreCaseClick()
 {
-    FComparison->SetOptions(ShownOptions());
     Recompare();
 }
 
 void TFormTextCompare::CheckBoxIgnoreWhiteSpaceClick()
 {
-    FComparison->SetOptions(ShownOptions());
     Recompare();
 }
 
 void TFormTextCompare::ComboBox1Change()
 {
-    FComparison->SetOptions(ShownOptions());
     Recompare();
 }
 

@@ -16,8 +16,10 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QStatusBar;
 class QTableView;
 class TResultGridDelegate;
+class QTimer;
 class TResultModel;
 class TResultView;
 
@@ -27,6 +29,7 @@ class TFormTextCompare : public QWidget {
     Q_OBJECT
 public:
     explicit TFormTextCompare(QWidget* parent = nullptr);
+    ~TFormTextCompare() override;
 
     // Sets the check boxes and the algorithm without comparing.
     void SetOptions(const core::CompareOptions& options);
@@ -34,7 +37,12 @@ public:
     void OpenFile2(const QString& filename);
     // Both at once, each on a thread of its own.
     void OpenFiles(const QString& filename1, const QString& filename2);
+    // Starts the comparison on a worker thread and returns; the window shows its progress after
+    // ProgressDelayMs and its result when it ends (ComparisonFinished). A run still going on is
+    // cancelled first and the new one starts when it has ended.
     void CompareNow();
+    // Whether a comparison of this window runs now.
+    bool Comparing() const { return FRun != nullptr; }
     // Sets "Show changes within lines" without telling ShowLineChangesChanged.
     void SetShowLineChanges(bool show);
     // Called when the user switches "Show changes within lines".
@@ -76,11 +84,21 @@ public:
     void Copy1Click();
     void FormResize();
     void ButtonCancelClick();
-    // Ends a running comparison; the texts stay, side by side.
+    // Ends a running comparison; the texts stay, side by side. Returns at once: the worker
+    // stops at its next check and lets go of its data.
     void CancelComparison();
     // How long a comparison runs before its progress shows.
     static inline int ProgressDelayMs = 500;
+    // Called on the worker thread before each comparison starts (tests hold a run with it).
+    static inline std::function<void()> BeforeRun;
+    QStatusBar* StatusBar1;
 
+signals:
+    // A comparison has ended: compared, cancelled or failed.
+    void ComparisonFinished();
+
+public:
+    // Not while Comparing(): the worker owns the comparison then (but for its texts).
     const core::TextComparison& Comparison() const { return *FComparison; }
     TResultModel* Model() const { return FModel; }
     TResultView* View() const { return FView; }
@@ -100,15 +118,20 @@ private:
     void Recompare();
     void SelectRow(int row);
     void SetBusy(bool busy);
-    void ComparisonTick();
+    void ShowProgress();
     void ReleaseData();
+    struct TRun;
+    void RunFinished(const std::shared_ptr<TRun>& run);
+    void ShowResult(bool done);
 
     std::shared_ptr<core::TextComparison> FComparison;
     TResultModel* FModel;
     TResultGridDelegate* FDelegate;
     TResultView* FView;
     QMenu* PopupMenu1;
+    std::shared_ptr<TRun> FRun; // the comparison on the worker thread, while it runs
+    bool FRerun = false;        // compare again once the cancelled run has ended
+    QTimer* FProgressTimer;
     qint64 FRunStarted = 0; // ms since the epoch of the running comparison's start
-    qint64 FLastProgress = 0;
-    bool FClosed = false; // by the user: it is never shown again
+    bool FClosed = false;   // by the user: it is never shown again
 };

@@ -217,7 +217,7 @@ public:
         QFile script(bin() + QStringLiteral("/soffice"));
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\n"
-                     "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n" +
+                     "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; last=$1; shift; done\n" +
                      body);
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -275,22 +275,40 @@ const QByteArray Lingering = "trap '' TERM\n"
                              "echo $! > \"$FAKE/helper\"\n"
                              "echo $$ > \"$FAKE/converter\"\n";
 
+// A converter whose helper leaves its process group (a session of its own), and with envClear
+// its environment too: it is no longer in the group that is ended.
+QByteArray Escaping(bool envClear)
+{
+    return QByteArray("trap '' TERM\n"
+                      "stat -c %a \"$(dirname \"$out\")\" > \"$FAKE/mode\"\n") +
+           (envClear ? "env -i " : "") +
+           "setsid sh -c 'trap \"\" TERM; echo $$ > \"$0/helper\"; while :; do sleep 0.05; done' \"$FAKE\" &\n"
+           "while [ ! -s \"$FAKE/helper\" ]; do sleep 0.05; done\n"
+           "echo $$ > \"$FAKE/converter\"\n";
+}
+
 } // namespace
 
 TEST(DocumentImport, WordConversionEndsItsWholeProcessGroupAndLeavesNothing)
 {
     struct Case {
         const char* name;
-        QByteArray end; // how the converter ends
+        QByteArray start, end; // what the converter starts, how it ends
         bool converts;
     };
+    const QByteArray never = "while :; do sleep 1; done\n",
+                     finishes = "printf 'converted\\n' > \"$out/report.txt\"\nexit 0\n";
     const Case cases[] = {
-        {"never finishes", "while :; do sleep 1; done\n", false},
-        {"finishes, its helper stays", "printf 'converted\\n' > \"$out/report.txt\"\nexit 0\n", true},
+        {"never finishes", Lingering, never, false},
+        {"finishes, its helper stays", Lingering, finishes, true},
+        // the helper used to survive: it had left the group
+        {"never finishes, its helper has a session of its own", Escaping(false), never, false},
+        {"finishes, its helper has a session of its own", Escaping(false), finishes, true},
+        {"never finishes, its helper has a session and an environment of its own", Escaping(true), never, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeConverter fake(Lingering + c.end);
+        FakeConverter fake(c.start + c.end);
         const std::string doc = fake.files.Write("report.docx", "PK");
         if (c.converts) {
             EXPECT_EQ(platform::WordDocToText(doc, 60000), u"converted\n");
@@ -308,6 +326,16 @@ TEST(DocumentImport, WordConversionEndsItsWholeProcessGroupAndLeavesNothing)
         EXPECT_FALSE(fake.Runs("helper"));
         EXPECT_EQ(fake.LeftInTemp(), QStringList());
     }
+}
+
+TEST(DocumentImport, AWordDocumentWhoseNameIsNotUtf8IsConverted)
+{
+    // the name used to go through text, which lost its bytes: "no such file"
+    FakeConverter fake("base=$(basename \"$last\")\nprintf 'converted\\n' > \"$out/${base%.*}.txt\"\n");
+    const std::string doc = fake.files.dir.path().toStdString() + "/r\xE9port.docx"; // as its bytes
+    std::ofstream(doc, std::ios::binary) << "PK";
+    EXPECT_EQ(platform::WordDocToText(doc, 60000), u"converted\n");
+    EXPECT_EQ(fake.LeftInTemp(), QStringList());
 }
 
 TEST(DocumentImport, NoConversionWithoutTheSafetySettings)

@@ -6,6 +6,7 @@
 
 #include "core/files/SafeWrite.h"
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sched.h>
 
 using core::WriteFileSafely;
 using core::WriteTarget;
@@ -109,7 +114,8 @@ TEST(SafeWrite, PermissionsAreKept)
         EXPECT_EQ(ReadFile(kept), "new");
         const std::string fresh = folder.Path("fresh.txt");
         Write(fresh, "new", target);
-        EXPECT_EQ(Mode(fresh), 0644u);
+        // the data folder's files (settings, the texts handed over) are the user's alone
+        EXPECT_EQ(Mode(fresh), target == WriteTarget::UserFile ? 0644u : 0600u);
     }
     ::umask(oldMask);
 }
@@ -160,4 +166,110 @@ TEST(SafeWrite, AWritableFileInAReadOnlyFolderIsWrittenInPlace)
     EXPECT_EQ(Mode(path), 0640u);
     EXPECT_EQ(NamesIn(folder.Root()), std::vector<std::string>{"notes.txt"});
     ::chmod(folder.Root().c_str(), 0700); // to be removed
+}
+
+namespace {
+
+// In a child process as "nobody" (the writing runs as root otherwise, and root may write
+// anywhere): saving `text` over `path`, a file nobody may write in a folder nobody may write to,
+// must fail naming the system's reason, and leave the old content whole.
+void ExpectFailedSaveInPlaceKeeps(const std::string& path, const std::string& text, const std::string& reason,
+                                  const std::string& old)
+{
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        std::_Exit(3);
+    try {
+        Write(path, text, WriteTarget::UserFile);
+        std::fprintf(stderr, "no error\n");
+        std::_Exit(4);
+    } catch (const std::runtime_error& e) {
+        if (std::string(e.what()).find(reason) == std::string::npos) {
+            std::fprintf(stderr, "%s\n", e.what());
+            std::_Exit(5);
+        }
+    }
+    if (ReadFile(path) != old) {
+        std::fprintf(stderr, "the old file holds %zu bytes now\n", ReadFile(path).size());
+        std::_Exit(6);
+    }
+    std::_Exit(0);
+}
+
+} // namespace
+
+TEST(SafeWrite, AFileWrittenInPlaceIsNeverCutFirst)
+{
+    // a user file in a read-only folder, on a disk with no room for the new text: the old text
+    // used to be cut, then the write failed half-way, reported as "Unknown error"
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to write as another user";
+    const std::string old = std::string(3000, 'o') + "\n";
+    for (const std::size_t size : {std::size_t(5000), std::size_t(400000)}) {
+        SCOPED_TRACE(size);
+        TempDir folder;
+        const std::string path = folder.Write("notes.txt", old);
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(folder.Root().c_str(), 0755), 0);
+        EXPECT_EXIT(
+            {
+                FileSizeLimit full(4000);
+                ExpectFailedSaveInPlaceKeeps(path, std::string(size, 'n'), std::strerror(EFBIG), old);
+            },
+            ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(NamesIn(folder.Root()), std::vector<std::string>{"notes.txt"});
+    }
+}
+
+TEST(SafeWrite, AFullDiskUnderAFileWrittenInPlaceIsReportedAsSuch)
+{
+    // a real full disk: a small file system of its own (in a mount namespace of the child)
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    TempDir folder;
+    const std::string root = folder.Root().string();
+    const std::string old = "the old text\n";
+    EXPECT_EXIT(
+        {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0) {
+                std::fprintf(stderr, "no mount: %s\n", std::strerror(errno));
+                std::_Exit(0); // nothing to check on this machine
+            }
+            const std::string path = root + "/notes.txt";
+            std::ofstream(path, std::ios::binary) << old;
+            if (::chown(path.c_str(), 65534, 65534) != 0)
+                std::_Exit(7);
+            { // the rest of the disk taken
+                std::ofstream filler(root + "/filler", std::ios::binary);
+                const std::string block(4096, 'f');
+                for (int i = 0; i < 1000 && filler.write(block.data(), block.size()); ++i)
+                    filler.flush();
+            }
+            ExpectFailedSaveInPlaceKeeps(path, std::string(100000, 'n'), std::strerror(ENOSPC), old);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(SafeWrite, WritingInPlaceGrowsAndShrinksTheFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to write as another user";
+    TempDir folder;
+    const std::string path = folder.Write("notes.txt", std::string(1000, 'o'));
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(folder.Root().c_str(), 0755), 0);
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                std::_Exit(3);
+            for (const std::size_t size : {std::size_t(70000), std::size_t(10), std::size_t(0), std::size_t(999)}) {
+                const std::string text(size, static_cast<char>('a' + size % 26));
+                Write(path, text, WriteTarget::UserFile);
+                if (ReadFile(path) != text)
+                    std::_Exit(4);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -268,7 +268,23 @@ TEST(TextFile, TheSizeIsBoundedAndCheckedBeforeReading)
     InputRules streams;
     streams.allowStreams = true;
     streams.maxBytes = 1 << 20;
-    ExpectError("/dev/zero", "too large",
+    { // an endless pipe
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::thread writer([&] {
+            const std::string zeros(65536, '\0');
+            std::signal(SIGPIPE, SIG_IGN);
+            while (::write(fds[1], zeros.data(), zeros.size()) > 0) {
+            }
+        });
+        const std::string name = "/dev/fd/" + std::to_string(fds[0]);
+        ExpectError(name, "too large", [&] { ReadTextFileAuto(name, "CP1252", Utf8Attempt::ThenCodePage, streams); });
+        ::close(fds[0]); // the writer ends
+        writer.join();
+        ::close(fds[1]);
+    }
+    // a device is no stream of text: refused without a byte read
+    ExpectError("/dev/zero", "a device",
                 [&] { ReadTextFileAuto("/dev/zero", "CP1252", Utf8Attempt::ThenCodePage, streams); });
     EXPECT_EQ(ThroughPipe(std::string(100, 'a'), Utf8Attempt::ThenCodePage, 100).text.size(), 100u);
     EXPECT_THROW(ThroughPipe(std::string(101, 'a'), Utf8Attempt::ThenCodePage, 100), TextFileError);
@@ -300,3 +316,33 @@ TEST(TextFile, RunningOutOfMemoryNamesTheFile)
         ::testing::ExitedWithCode(0), "not enough memory");
 }
 #endif
+
+TEST(TextFile, AStreamIsNotReadPastTheLimit)
+{
+    // a whole chunk used to be read before the limit was looked at: an endless input went on
+    // being read (and kept) well past it
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string bytes(5000, 'x');
+    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fds[1]);
+    InputRules rules;
+    rules.allowStreams = true;
+    rules.maxBytes = 1000;
+    const std::string name = "/proc/self/fd/" + std::to_string(fds[0]);
+    for (const bool decoded : {false, true}) {
+        SCOPED_TRACE(decoded);
+        try {
+            if (decoded)
+                ReadTextFileAuto(name, "CP1252", Utf8Attempt::ThenCodePage, rules);
+            else
+                ReadFileBytes(name, rules);
+            ADD_FAILURE() << "no error";
+        } catch (const TextFileError& e) {
+            EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+        }
+    }
+    char rest[8192];
+    EXPECT_EQ(::read(fds[0], rest, sizeof rest), 5000 - 2 * 1001); // a byte past the limit, twice
+    ::close(fds[0]);
+}

@@ -8,11 +8,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using testsupport::TTestService;
 
@@ -279,6 +282,126 @@ TEST_F(UpdateCheckTest, StoppingGivesUpARequestStillWaitingForTheService)
     ASSERT_TRUE(core::IsCheckFinished());
     EXPECT_TRUE(core::CheckErrors.contains(QStringLiteral("cancelled"))) << core::CheckErrors.toStdString();
     EXPECT_FALSE(core::UpdateNoticeDue);
+}
+
+TEST_F(UpdateCheckTest, TheStoreIsTheUsersAlone)
+{
+    const mode_t oldMask = ::umask(022);
+    auto mode = [this] {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(StorePath()).constData(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    Start();
+    EXPECT_EQ(mode(), 0600u);
+    core::DisableUpdateNotifications();
+    EXPECT_EQ(mode(), 0600u);
+    ::umask(oldMask);
+}
+
+TEST_F(UpdateCheckTest, AServiceThatTricklesOrFloodsItsAnswerStillEndsTheCheck)
+{
+    // a trickled answer used to keep the check (and its menu item) waiting for ever; a flood
+    // was kept whole in memory
+    const struct {
+        TTestService::TBodyMode body;
+        int timeoutMs;
+        const char* message;
+    } cases[] = {{TTestService::bmTrickle, 1500, "The server did not answer in time."}, // of 10 s
+                 {TTestService::bmHuge, 20000, "The server's answer is too large."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        today = today.addDays(1);
+        core::CheckSetup.TimeoutMs = c.timeoutMs;
+        service.Body = c.body;
+        service.TrickleMs = 100;
+        service.Answer = Answer("1.4");
+        service.HugeBytes = qint64(64) << 20;
+        Start();
+        EXPECT_FALSE(core::UpdateNoticeDue);
+        EXPECT_TRUE(core::CheckFailed);
+        EXPECT_TRUE(core::CheckErrors.startsWith(QStringLiteral("HTTPS Response:\r") + QLatin1String(c.message)))
+            << core::CheckErrors.toStdString();
+        EXPECT_TRUE(core::CheckErrors.endsWith(QStringLiteral("HTTP Response:\r") + QLatin1String(c.message)))
+            << core::CheckErrors.toStdString();
+    }
+}
+
+TEST_F(UpdateCheckTest, OverlongValuesAreNotKept)
+{
+    // a 50 MB version line used to be stored, and read at every later start (answers now stop
+    // at 64 KiB; within them the values are bounded too)
+    const QByteArray longVersion(60000, '1'), longUrl = "https://dl.example/" + QByteArray(3000, 'a');
+    const struct {
+        QByteArray version, url;
+        const char *newVersion, *downloadUrl;
+    } cases[] = {
+        {longVersion, "https://dl.example/", "", "https://dl.example/"},
+        {"1.4", longUrl, "1.4", ""},
+        {QByteArray(core::MaxVersionLength, '1'), "https://dl.example/", "11111111111111111111111111111111",
+         "https://dl.example/"}, // the longest taken
+    };
+    for (const auto& c : cases) {
+        today = today.addDays(1);
+        service.Body = TTestService::bmWhole;
+        service.Answer = "<version>" + c.version + "</version>\r\n<url>" + c.url + "</url>\r\n\r\n<result>1</result>";
+        Start();
+        EXPECT_EQ(core::NewVersion, QLatin1String(c.newVersion));
+        EXPECT_EQ(Stored(QStringLiteral("CurrentVersion")).toString(), QLatin1String(c.newVersion));
+        EXPECT_EQ(core::DownloadUrl, QLatin1String(c.downloadUrl));
+        EXPECT_EQ(core::UnscrambleText(Stored(QStringLiteral("CurrentURL")).toString()), QLatin1String(c.downloadUrl));
+    }
+}
+
+TEST_F(UpdateCheckTest, AnAddressThatCameOverPlainHttpIsKeptOnlyOnTheServiceHost)
+{
+    const struct {
+        bool secure;
+        QByteArray url;
+        const char* kept;
+    } cases[] = {
+        {true, "https://dl.example/velquist.exe", "https://dl.example/velquist.exe"},
+        {true, "http://dl.example/velquist.exe", "http://dl.example/velquist.exe"},
+        {false, "https://dl.example/velquist.exe", ""}, // the notice opens the home page
+        {false, "http://127.0.0.1/download/", "http://127.0.0.1/download/"},
+        {false, "https://127.0.0.1:8443/download/", "https://127.0.0.1:8443/download/"},
+        {false, "http://127.0.0.1.evil.example/", ""},
+        {false, "http://evil.example/?127.0.0.1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        today = today.addDays(1);
+        service.Secure = c.secure ? TTestService::smServe : TTestService::smUntrusted;
+        service.Answer = Answer("1.4", c.url);
+        Start();
+        EXPECT_TRUE(core::UpdateNoticeDue);
+        EXPECT_EQ(core::DownloadUrl, QLatin1String(c.kept));
+        EXPECT_EQ(core::UnscrambleText(Stored(QStringLiteral("CurrentURL")).toString()), QLatin1String(c.kept));
+    }
+}
+
+TEST(ServiceAddressTest, TheServiceHostAndItsSubdomainsOnly)
+{
+    const struct {
+        const char* url;
+        bool service;
+    } cases[] = {
+        {"https://quillon.example/download/", true},
+        {"http://dl.quillon.example/velquist.exe", true},
+        {"HTTPS://Downloads.QUILLON.example:8443/x", true},
+        {"https://quillon.example.evil.org/", false},
+        {"https://evilquillon.example/", false},
+        {"https://quillon.example@evil.org/", false},
+        {"https://evil.org/quillon.example", false},
+        {"ftp://quillon.example/", false},
+        {"javascript://quillon.example/%0Aalert(1)", false},
+        {"quillon.example/download", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::IsServiceAddress(QString::fromLatin1(c.url), QStringLiteral("quillon.example")), c.service)
+            << c.url;
+    EXPECT_TRUE(core::IsServiceAddress(QStringLiteral("http://127.0.0.1/x"), QStringLiteral("127.0.0.1:8080")));
 }
 
 TEST(CheckLogTest, MessagesAreJoinedByTwoCarriageReturns)

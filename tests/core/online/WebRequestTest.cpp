@@ -155,6 +155,55 @@ TEST_F(WebRequestTest, SchemeInCapitalsTakesTheSecureRoute)
     EXPECT_FALSE(service.Requests[1].Secure);
 }
 
+TEST_F(WebRequestTest, AnAnswerTrickledInEndsAtTheOneDeadline)
+{
+    // the headers, then a byte every 100 ms: each byte used to start the time-out again, so the
+    // 8 s answer came through a 2 s limit (and one sent for ever held the request for ever)
+    service.Body = TTestService::bmTrickle;
+    service.TrickleMs = 100;
+    service.Answer = QByteArray(78, ' ') + "OK";
+    for (const char* scheme : {"http://", "https://"}) {
+        SCOPED_TRACE(scheme);
+        try {
+            const QString text = core::PostForm(QLatin1String(scheme) + service.Address(), {}, 2000);
+            ADD_FAILURE() << "answered: " << text.size() << " characters";
+        } catch (const core::PostError& e) {
+            EXPECT_STREQ(e.what(), "The server did not answer in time.");
+        }
+    }
+    EXPECT_LT(service.BytesSent, service.Answer.size() * 2);
+}
+
+TEST_F(WebRequestTest, AnAnswerPastTheSizeLimitIsRefusedWithoutReadingOn)
+{
+    service.Body = TTestService::bmHuge;
+    service.HugeBytes = qint64(64) << 20;
+    for (const bool lengthHeader : {true, false}) {
+        SCOPED_TRACE(lengthHeader);
+        service.HugeLengthHeader = lengthHeader;
+        service.BytesSent = 0;
+        EXPECT_THROW(
+            {
+                try {
+                    core::PostForm(QStringLiteral("http://") + service.Address(), {}, 20000);
+                } catch (const core::PostError& e) {
+                    EXPECT_STREQ(e.what(), "The server's answer is too large.");
+                    throw;
+                }
+            },
+            core::PostError);
+        EXPECT_LT(service.BytesSent, qint64(16) << 20); // given up long before its end
+    }
+    // up to the limit an answer is taken whole, over either route
+    service.Body = TTestService::bmWhole;
+    service.Answer = QByteArray(core::MaxAnswerBytes, 'a');
+    EXPECT_EQ(core::PostToService(service.Address(), {}, 5000).Text.size(), core::MaxAnswerBytes);
+    service.Answer += 'a';
+    const TPostOutcome outcome = core::PostToService(service.Address(), {}, 5000);
+    EXPECT_EQ(outcome.Route, TPostOutcome::prNone);
+    EXPECT_EQ(outcome.SecureError, QStringLiteral("The server's answer is too large."));
+}
+
 TEST(ExtractTagValueTest, ReadsOnlyAWholeLowerCaseTagLine)
 {
     const struct {

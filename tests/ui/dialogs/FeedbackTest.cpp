@@ -7,12 +7,14 @@
 #include "support/TestService.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,40 @@ TEST_F(FeedbackTest, UnreachableServiceLeavesTheWindowOpen)
     EXPECT_FALSE(Freed());
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("a@b.co"));
+}
+
+TEST_F(FeedbackTest, AServiceThatTricklesItsAnswerReleasesTheWindowAtTheDeadline)
+{
+    // a byte every 100 ms: the window used to wait for the whole 4 s answer on each route (and
+    // for ever for an endless one), taking no input
+    service.Body = TTestService::bmTrickle;
+    service.TrickleMs = 100;
+    service.Answer = QByteArray(38, ' ') + "OK";
+    TFeedbackForm::TimeoutMs = 700;
+    form->Memo1->setPlainText(QStringLiteral("Text"));
+    form->BitBtn1Click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, NotDelivered);
+    EXPECT_TRUE(form->isEnabled());
+    form->close(); // closes again
+    EXPECT_TRUE(Freed());
+}
+
+TEST_F(FeedbackTest, ClosingTheWindowWhileItSendsGivesUpAtOnce)
+{
+    // Alt+F4 during the wait used to do nothing until both tries had timed out
+    service.Secure = TTestService::smSilent;
+    service.Plain = TTestService::pmSilent;
+    TFeedbackForm::TimeoutMs = 10000;
+    form->Memo1->setPlainText(QStringLiteral("Text"));
+    QTimer::singleShot(300, form, [this] { form->close(); }); // as the window manager asks
+    QElapsedTimer waited;
+    waited.start();
+    form->BitBtn1Click();
+    EXPECT_LT(waited.elapsed(), 10000); // long before the first try's time-out
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(Freed());
+    EXPECT_EQ(service.PlainConnections, 0); // the plain route was not tried
 }
 
 TEST_F(FeedbackTest, TranslatedChoiceIsSentInEnglishWithTheTranslationInBrackets)

@@ -10,6 +10,7 @@
 
 #include "core/app/AppIdentity.h"
 #include "core/app/IniFile.h"
+#include "platform/RunFolder.h"
 #include "ui/application.h"
 
 #include <sys/stat.h>
@@ -116,7 +117,7 @@ TEST_F(MainWindowTest, CompareWritesHandOverFilesAndShowsAResultWindow)
     TFormTextCompare* result = Compare(QStringLiteral("a\nb\nc"), QStringLiteral("a\nx\nc"));
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(result->isVisible());
-    QFile temp1(dir.filePath(QStringLiteral("temp1.txt")));
+    QFile temp1(HandOverPath + QStringLiteral("temp1.txt"));
     ASSERT_TRUE(temp1.open(QIODevice::ReadOnly));
     EXPECT_EQ(temp1.readAll(), QByteArray("\xEF\xBB\xBF"
                                           "a\r\nb\r\nc"));
@@ -129,14 +130,51 @@ TEST_F(MainWindowTest, CompareWritesHandOverFilesAndShowsAResultWindow)
     TFormTextCompare* second = Compare(QString(), QString());
     EXPECT_NE(second, result);
     EXPECT_TRUE(second->isVisible());
-    QFile temp2(dir.filePath(QStringLiteral("temp2.txt")));
+    QFile temp2(HandOverPath + QStringLiteral("temp2.txt"));
     ASSERT_TRUE(temp2.open(QIODevice::ReadOnly));
     EXPECT_EQ(temp2.readAll(), QByteArray("\xEF\xBB\xBF"));
 
-    // closing the main window removes the hand-over files
+    // closing the main window removes the hand-over files, and the end of the program their folder
     Form().close();
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("temp1.txt"))));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("temp2.txt"))));
+    EXPECT_FALSE(QFile::exists(HandOverPath + QStringLiteral("temp1.txt")));
+    EXPECT_FALSE(QFile::exists(HandOverPath + QStringLiteral("temp2.txt")));
+    const QString handOver = HandOverPath;
+    form.reset();
+    EXPECT_FALSE(QFileInfo::exists(handOver));
+}
+
+TEST_F(MainWindowTest, EachCopyHandsOverThroughAPrivateFolderOfItsOwn)
+{
+    // every copy started from one program folder used to write and read the same temp1.txt and
+    // temp2.txt: six copies at once compared each other's texts
+    const mode_t oldMask = ::umask(022);
+    platform::RunFolder other; // a copy that runs already
+    ASSERT_EQ(other.Create(QFile::encodeName(dir.path()).toStdString()), 0);
+    QFile otherFile(QString::fromStdString(other.Path()) + QStringLiteral("temp1.txt"));
+    ASSERT_TRUE(otherFile.open(QIODevice::WriteOnly));
+    otherFile.write("its own");
+    otherFile.close();
+    Form();
+    EXPECT_TRUE(HandOverPath.startsWith(dir.path() + QStringLiteral("/run-"))) << HandOverPath.toStdString();
+    EXPECT_TRUE(HandOverPath.endsWith(u'/'));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(HandOverPath).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u); // nobody else reads the texts compared
+    TFormTextCompare* result = Compare(QStringLiteral("mine\n"), QStringLiteral("mine\n"));
+    for (const char* name : {"temp1.txt", "temp2.txt"}) {
+        ASSERT_EQ(::stat(QFile::encodeName(HandOverPath + QLatin1String(name)).constData(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+    }
+    // another copy's files, where all copies used to keep them, are not read
+    WriteFile(QStringLiteral("temp1.txt"), "another copy's text\r\n");
+    WriteFile(QStringLiteral("temp2.txt"), "and its other text\r\n");
+    result = Compare(QStringLiteral("mine\n"), QStringLiteral("mine\n"));
+    EXPECT_EQ(result->StatusPanels[0]->text(), QStringLiteral(" Matches: 1"));
+    EXPECT_EQ(result->StatusPanels[1]->text(), QStringLiteral(" Modifies: 0"));
+    // another copy running from the same folder has its own, and the start of this one left it
+    EXPECT_NE(QFile::encodeName(HandOverPath).toStdString(), other.Path());
+    EXPECT_EQ(Bytes(QString::fromStdString(other.Path()) + QStringLiteral("temp1.txt")), QByteArray("its own"));
+    ::umask(oldMask);
 }
 
 TEST_F(MainWindowTest, CompareTakesTheMenuOptions)
@@ -263,6 +301,10 @@ TEST(Identity, DataFolderChoice)
     EXPECT_EQ(core::ChooseAppDataPath(QStringLiteral("/nonexistent/folder"), home.path(), QStringLiteral("QUILLON"),
                                       QStringLiteral("Velquist")),
               expected);
+    // none given (an installed program): the user's folder, also for root, who could write to "/"
+    EXPECT_EQ(core::ChooseAppDataPath(QString(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
+              expected);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/chk.tmp")));
     // a folder that everybody may write to is not ours
     QTemporaryDir open;
     QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -319,7 +361,7 @@ TEST_F(MainWindowTest, AFullDiskIsReportedAndLosesNothing)
     WriteSettings("[Settings]\r\nIgnoreCase=OFF\r\n");
     Compare(QStringLiteral("earlier"), QStringLiteral("text"));
     const QString settings = dir.filePath(QStringLiteral("settings.ini"));
-    const QString temp1 = dir.filePath(QStringLiteral("temp1.txt"));
+    const QString temp1 = HandOverPath + QStringLiteral("temp1.txt");
     MemoLeft->setPlainText(QString(5000, u'x'));
     {
         testsupport::FileSizeLimit full(10);
@@ -348,10 +390,9 @@ TEST_F(MainWindowTest, LinksInTheDataFolderAreNeitherReadNorFollowed)
         f.write(bytes);
     }
     ASSERT_TRUE(QFile::link(victimSettings, dir.filePath(QStringLiteral("settings.ini"))));
-    ASSERT_TRUE(QFile::link(victimText, dir.filePath(QStringLiteral("temp1.txt"))));
-    ASSERT_TRUE(QFile::link(victimText, dir.filePath(QStringLiteral("temp2.txt"))));
-
     EXPECT_FALSE(Form().IgnoreCase1->isChecked()); // not read through the link
+    ASSERT_TRUE(QFile::link(victimText, HandOverPath + QStringLiteral("temp1.txt")));
+    ASSERT_TRUE(QFile::link(victimText, HandOverPath + QStringLiteral("temp2.txt")));
     Form().IgnoreWhitespace1->trigger();
     TFormTextCompare* result = Compare(QStringLiteral("a\nb"), QStringLiteral("a\nc"));
     EXPECT_TRUE(result->isVisible());
@@ -359,10 +400,11 @@ TEST_F(MainWindowTest, LinksInTheDataFolderAreNeitherReadNorFollowed)
 
     EXPECT_EQ(Bytes(victimSettings), QByteArray("[Settings]\r\nIgnoreCase=ON\r\n"));
     EXPECT_EQ(Bytes(victimText), QByteArray("someone else's notes"));
-    for (const char* name : {"settings.ini", "temp1.txt", "temp2.txt"})
-        EXPECT_FALSE(QFileInfo(dir.filePath(QLatin1String(name))).isSymLink()) << name;
-    EXPECT_EQ(Bytes(dir.filePath(QStringLiteral("temp2.txt"))), QByteArray("\xEF\xBB\xBF"
-                                                                           "a\r\nc"));
+    EXPECT_FALSE(QFileInfo(dir.filePath(QStringLiteral("settings.ini"))).isSymLink());
+    for (const char* name : {"temp1.txt", "temp2.txt"})
+        EXPECT_FALSE(QFileInfo(HandOverPath + QLatin1String(name)).isSymLink()) << name;
+    EXPECT_EQ(Bytes(HandOverPath + QStringLiteral("temp2.txt")), QByteArray("\xEF\xBB\xBF"
+                                                                            "a\r\nc"));
 }
 
 TEST_F(MainWindowTest, ASettingsFileThatIsNoRegularFileDoesNotStopTheStart)

@@ -122,13 +122,40 @@ TEST_F(ResetToDefaultsTest, YesDeletesTheSettingsRestartsAndTerminates)
     EXPECT_EQ(seen.buttons, QStringList({"Yes", "No"}));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("settings.ini"))));
     EXPECT_EQ(started, QStringList{QApplication::applicationFilePath()});
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("temp1.txt")))); // no close handler on this path
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("temp2.txt"))));
+    EXPECT_TRUE(QFile::exists(HandOverPath + QStringLiteral("temp1.txt"))); // no close handler on this path
+    EXPECT_TRUE(QFile::exists(HandOverPath + QStringLiteral("temp2.txt")));
 
     // the restarted program comes up with the defaults
     form.reset();
     EXPECT_FALSE(Form().IgnoreCase1->isChecked());
     EXPECT_TRUE(Form().SequenceComparisonAlgorithm1->isChecked());
+}
+
+// File > Exit and Reset to Defaults end the program at once, also while a comparison runs
+// (held on its worker here, so that it cannot end by itself): the run is cancelled.
+TEST_F(ResetToDefaultsTest, ExitAndResetEndAtOnceWhileComparing)
+{
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset);
+        form.reset();
+        started.clear();
+        HeldRuns held;
+        Form();
+        MemoLeft->setPlainText(QStringLiteral("a"));
+        MemoRight->setPlainText(QStringLiteral("b"));
+        Form().ButtonCompare->click();
+        TFormTextCompare* w = Form().FormTextCompare();
+        ASSERT_TRUE(w->Comparing());
+        Seen seen;
+        if (reset)
+            AnswerNextDialog(QMessageBox::Yes, seen);
+        EXPECT_EQ(RunFromTheEventLoop(reset ? Form().ResettoDefaults1 : Form().Exit1), 0);
+        EXPECT_EQ(started.size(), reset ? 1 : 0);
+        EXPECT_TRUE(w->Comparing()); // still held: nobody waited for it
+        held.Release();
+        WaitForComparison(w);
+        EXPECT_FALSE(w->Comparison().Compared()); // cancelled
+    }
 }
 
 TEST_F(ResetToDefaultsTest, YesWithoutASettingsFileStillRestarts)

@@ -6,8 +6,12 @@
 #include "support/UiTestSupport.h"
 #include "ui/application.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -66,6 +70,7 @@ TEST_F(StartTest, NoneOneOrTwoFiles)
         EXPECT_EQ(MemoRight->toPlainText(), QString::fromUtf8(c.right));
         TFormTextCompare* result = Form().FormTextCompare();
         ASSERT_EQ(result != nullptr, c.compared);
+        WaitForComparison(result);
         if (result) {
             EXPECT_TRUE(result->isVisible());
             EXPECT_EQ(result->StatusPanels[1]->text(), QStringLiteral(" Modifies: 1"));
@@ -163,4 +168,75 @@ TEST_F(StartTest, GitDifftoolOpensEachChangedPair)
                                        "Text #1 (1 lines):\nalpha\n"
                                        "Text #2 (2 lines):\nalpha\nbeta\n"
                                        "Compared: Matches: 1 Modifies: 0 Adds: 1 Deletes: 0\n"));
+}
+
+// Six copies started at once from one program folder, each with its own pair of files: two of
+// them used to compare the texts of another copy, all six sharing temp1.txt and temp2.txt. (The
+// copies' timing is not forced here, so the old fault does not show every time; that each copy
+// has a folder of its own is checked in MainWindowTest.EachCopyHandsOverThroughAPrivateFolderOfItsOwn.)
+TEST_F(StartTest, CopiesStartedAtOnceEachCompareTheirOwnFiles)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("VELQUIST_PROBE_FOLDER"), dir.path());
+    constexpr int Copies = 6;
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int i = 0; i < Copies; ++i) {
+        // copy i: i + 1 lines alike, then one line that differs; large enough that the writing
+        // and reading of the copies overlap
+        QByteArray left, right;
+        for (int line = 0; line < 20000 * (i + 1); ++line)
+            left += "line " + QByteArray::number(line) + '\n';
+        right = left + "copy " + QByteArray::number(i) + '\n';
+        const QString a = WriteFile(QStringLiteral("a%1.txt").arg(i), left);
+        const QString b = WriteFile(QStringLiteral("b%1.txt").arg(i), right);
+        auto& process = copies.emplace_back(std::make_unique<QProcess>());
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(VELQUIST_START_PROBE), {a, b});
+    }
+    for (int i = 0; i < Copies; ++i) {
+        SCOPED_TRACE(i);
+        QProcess& process = *copies[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString counts =
+            QStringLiteral("Compared: Matches: %1 Modifies: 0 Adds: 1 Deletes: 0\n").arg(20000 * (i + 1));
+        EXPECT_TRUE(out.endsWith(counts)) << out.right(200).toStdString();
+    }
+    // every copy removed its folder at its end
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("run-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// A file name that is not UTF-8 opens the file of that name.
+TEST_F(StartTest, AFileNameThatIsNotUtf8IsOpened)
+{
+    const testsupport::TempDir files;
+    files.Write("caf\xE9.txt", "one\n");
+    files.Write("b.txt", "two\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // the name's bytes can only be given through a shell
+    const Ran ran = RunProcess(QStringLiteral("bash"),
+                               {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'caf\\351.txt')\" b.txt"),
+                                QStringLiteral(VELQUIST_START_PROBE)},
+                               environment, QString::fromStdString(files.Root().string()));
+    EXPECT_EQ(ran.out, QStringLiteral("Text #1 (1 lines):\none\nText #2 (1 lines):\ntwo\n"
+                                      "Compared: Matches: 0 Modifies: 1 Adds: 0 Deletes: 0\n"))
+        << ran.err.toStdString();
+}
+
+// An answer that cannot be written (a full disk) is trouble, as with GNU tools.
+TEST_F(StartTest, AnAnswerThatCannotBeWrittenIsTrouble)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const Ran ran = RunProcess(QStringLiteral("bash"),
+                                   {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1\" > /dev/full"),
+                                    QStringLiteral(VELQUIST_PROGRAM), QLatin1String(option)},
+                                   environment);
+        EXPECT_EQ(ran.status, 2);
+        EXPECT_EQ(ran.err, QStringLiteral("velquist: write error: No space left on device\n"));
+    }
 }

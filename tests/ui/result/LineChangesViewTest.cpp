@@ -116,13 +116,16 @@ TEST_F(LineChangesViewTest, MarksFollowTheOptionsAndTheEngine)
     EXPECT_EQ(Ranges(w, 0, 1), "[0,1)[6,7)");
     EXPECT_EQ(Ranges(w, 0, 3), "[0,1)[6,7)");
     w->CheckBoxIgnoreCase->click(); // no stale marks from before
+    WaitForComparison(w);
     EXPECT_EQ(Ranges(w, 0, 1), "[6,7)");
     w->CheckBoxIgnoreCase->click();
+    WaitForComparison(w);
     EXPECT_EQ(Ranges(w, 0, 1), "[0,1)[6,7)");
 
     TFormTextCompare* a = Compare(QStringLiteral("a b"), QStringLiteral("a  b!"));
     EXPECT_EQ(Ranges(a, 0, 3), "[2,3)[4,5)");
     a->CheckBoxIgnoreWhiteSpace->click(); // still modified by the '!', but no blank is marked
+    WaitForComparison(a);
     EXPECT_EQ(Ranges(a, 0, 1), "");
     EXPECT_EQ(Ranges(a, 0, 3), "[4,5)");
 
@@ -131,6 +134,7 @@ TEST_F(LineChangesViewTest, MarksFollowTheOptionsAndTheEngine)
     EXPECT_EQ(Ranges(e, 0, 3), "[1,2)");
     e->ComboBox1->setCurrentIndex(1);
     e->ComboBox1Change();
+    WaitForComparison(e);
     EXPECT_EQ(Ranges(e, 0, 3), "[0,1)");
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -123,17 +124,22 @@ TEST_F(ResultWindowTest, OptionsRecomputeAtOnce)
     TFormTextCompare* w = Compare(QStringLiteral("Hello\na b\nz"), QStringLiteral("hello\nab\nz"));
     EXPECT_EQ(Kinds(w->Comparison()), "MMN");
     w->CheckBoxIgnoreCase->click();
+    WaitForComparison(w);
     EXPECT_EQ(Kinds(w->Comparison()), "NMN");
     w->CheckBoxIgnoreWhiteSpace->click();
+    WaitForComparison(w);
     EXPECT_EQ(Kinds(w->Comparison()), "NNN");
     w->CheckBoxIgnoreCase->click();
+    WaitForComparison(w);
     w->CheckBoxIgnoreWhiteSpace->click();
+    WaitForComparison(w);
     EXPECT_EQ(Kinds(w->Comparison()), "MMN");
 
     TFormTextCompare* amb = Compare(QStringLiteral("a"), QStringLiteral("a\na"));
     EXPECT_EQ(Kinds(amb->Comparison()), "NA");
     amb->ComboBox1->setCurrentIndex(1);
     amb->ComboBox1Change();
+    WaitForComparison(amb);
     EXPECT_EQ(Kinds(amb->Comparison()), "AN");
     EXPECT_EQ(Cell(amb, 1, 0), QStringLiteral("1"));
 }
@@ -239,23 +245,50 @@ std::pair<QString, QString> BusyTexts()
     return {left, right};
 }
 
+// Two texts whose comparison takes the engine many seconds: 200,000 lines each, drawn at random
+// from 20 distinct lines.
+std::pair<QString, QString> LongTexts()
+{
+    QString texts[2];
+    std::mt19937 random(11);
+    for (QString& text : texts) {
+        text.reserve(200000 * 8);
+        for (int i = 0; i < 200000; ++i)
+            text += QStringLiteral("line%1\n").arg(random() % 20);
+    }
+    return {texts[0], texts[1]};
+}
+
 } // namespace
 
-TEST_F(ResultWindowTest, EscCancelsAComparisonAndTheTextsStay)
+class ComparingTest : public ResultWindowTest {
+protected:
+    // types both texts and presses COMPARE; returns the new window without waiting for it
+    TFormTextCompare* StartCompare(const QString& left, const QString& right)
+    {
+        Form();
+        MemoLeft->setPlainText(left);
+        MemoRight->setPlainText(right);
+        Form().ButtonCompare->click();
+        return Form().FormTextCompare();
+    }
+};
+
+TEST_F(ComparingTest, EscCancelsAComparisonAndTheTextsStay)
 {
     const testsupport::ScopedValue progressAtOnce(TFormTextCompare::ProgressDelayMs, 0);
     const auto [left, right] = BusyTexts();
-    bool progressShown = false;
-    Form();
-    QTimer::singleShot(0, [&] {
-        // runs from inside the comparison, through its hook
-        TFormTextCompare* w = Form().FormTextCompare();
-        progressShown = !w->ProgressBar1->isHidden() && !w->ButtonCancel->isHidden() &&
-                        !w->CheckBoxShowLineChanges->isEnabled() && w->ButtonCancel->isEnabled();
-        QTest::keyClick(w, Qt::Key_Escape);
-    });
-    TFormTextCompare* w = Compare(left, right);
-    EXPECT_TRUE(progressShown);
+    HeldRuns held;
+    TFormTextCompare* w = StartCompare(left, right);
+    ASSERT_TRUE(w->Comparing());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->ProgressBar1->isHidden());
+    EXPECT_FALSE(w->ButtonCancel->isHidden());
+    EXPECT_FALSE(w->CheckBoxShowLineChanges->isEnabled());
+    EXPECT_TRUE(w->ButtonCancel->isEnabled());
+    QTest::keyClick(w, Qt::Key_Escape);
+    held.Release();
+    WaitForComparison(w);
     EXPECT_FALSE(w->Comparison().Compared());
     EXPECT_EQ(w->Model()->rowCount(), 20000); // side by side, uncompared
     EXPECT_EQ(Cell(w, 19999, 2), QStringLiteral("20000"));
@@ -263,34 +296,123 @@ TEST_F(ResultWindowTest, EscCancelsAComparisonAndTheTextsStay)
     ASSERT_FALSE(w->ButtonCancel->isHidden());
     EXPECT_EQ(w->ButtonCancel->text(), QStringLiteral("Compare"));
     EXPECT_TRUE(w->Button2->isEnabled());
+    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("The comparison was cancelled."));
 
     w->ButtonCancel->click(); // compares again
+    WaitForComparison(w);
     EXPECT_TRUE(w->Comparison().Compared());
     EXPECT_TRUE(w->ButtonCancel->isHidden());
     EXPECT_FALSE(w->StatusPanels[0]->text().isEmpty());
+    EXPECT_TRUE(w->StatusBar1->currentMessage().isEmpty());
 }
 
-TEST_F(ResultWindowTest, ClosingDuringAComparisonEndsItAndGivesTheDataBack)
+TEST_F(ComparingTest, CancelStopsTheEngineInTheMiddleOfALongRun)
+{
+    const auto [left, right] = LongTexts();
+    TFormTextCompare* w = StartCompare(left, right);
+    QTest::qWait(300); // the engine is at work now: the run takes many seconds
+    ASSERT_TRUE(w->Comparing());
+    w->ButtonCancel->click();
+    WaitForComparison(w);
+    EXPECT_FALSE(w->Comparison().Compared());
+    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("The comparison was cancelled."));
+}
+
+TEST_F(ComparingTest, TwoComparisonsAtOnceClosedInEitherOrder)
+{
+    for (const bool firstClosedFirst : {true, false}) {
+        SCOPED_TRACE(firstClosedFirst);
+        HeldRuns held;
+        TFormTextCompare* first = StartCompare(QStringLiteral("a\nb"), QStringLiteral("a\nc"));
+        TFormTextCompare* second = StartCompare(QStringLiteral("x\ny\nz"), QStringLiteral("x\nz"));
+        ASSERT_NE(first, second);
+        EXPECT_TRUE(first->Comparing());
+        EXPECT_TRUE(second->Comparing());
+        // the main window stays usable meanwhile
+        MemoLeft->setPlainText(QStringLiteral("typed"));
+        EXPECT_EQ(Form().Label3->text(), QStringLiteral("Lines: 1"));
+
+        TFormTextCompare* closed = firstClosedFirst ? first : second;
+        TFormTextCompare* kept = firstClosedFirst ? second : first;
+        closed->close();
+        EXPECT_FALSE(closed->isVisible());
+        EXPECT_TRUE(kept->Comparing()); // only the closed window's run ends
+        held.Release();
+        WaitForComparison(closed);
+        WaitForComparison(kept);
+        EXPECT_EQ(closed->Comparison().Text(0).Count(), 0u); // its data given back
+        EXPECT_TRUE(closed->Comparison().Records().empty());
+        EXPECT_TRUE(kept->Comparison().Compared());
+        EXPECT_EQ(kept->StatusPanels[0]->text(), firstClosedFirst ? QStringLiteral(" Matches: 2")   // x y z | x z
+                                                                  : QStringLiteral(" Matches: 1")); // a b | a c
+
+        kept->close();
+        EXPECT_EQ(kept->Comparison().Text(0).Count(), 0u);
+    }
+}
+
+TEST_F(ComparingTest, CompareAgainWhileARunGoesOnCancelsItFirst)
+{
+    HeldRuns held;
+    TFormTextCompare* w = StartCompare(QStringLiteral("Hello\nb"), QStringLiteral("hello\nb"));
+    ASSERT_TRUE(w->Comparing());
+    w->CheckBoxIgnoreCase->setChecked(true); // as a click does: compares again with the option
+    held.Release();
+    WaitForComparison(w);
+    EXPECT_TRUE(w->Comparison().Compared());
+    EXPECT_TRUE(w->Comparison().Options().ignoreCase);
+    EXPECT_EQ(Kinds(w->Comparison()), "NN");
+    EXPECT_EQ(w->StatusPanels[0]->text(), QStringLiteral(" Matches: 2"));
+}
+
+TEST_F(ComparingTest, ClosingDuringAComparisonEndsItAndGivesTheDataBack)
 {
     const auto [left, right] = BusyTexts();
-    Form();
-    QTimer::singleShot(0, [&] { Form().FormTextCompare()->close(); });
-    TFormTextCompare* w = Compare(left, right);
+    HeldRuns held;
+    TFormTextCompare* w = StartCompare(left, right);
+    w->close();
+    held.Release();
+    WaitForComparison(w);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_FALSE(w->Comparison().Running());
     EXPECT_EQ(w->Comparison().Text(0).Count(), 0u);
     EXPECT_TRUE(w->Comparison().Records().empty());
 }
 
-TEST_F(ResultWindowTest, ClosingTheMainWindowEndsARunningComparison)
+TEST_F(ComparingTest, ClosingTheMainWindowEndsARunningComparison)
 {
     const auto [left, right] = BusyTexts();
-    Form();
-    QTimer::singleShot(0, [&] { Form().close(); });
-    TFormTextCompare* w = Compare(left, right);
+    HeldRuns held;
+    TFormTextCompare* w = StartCompare(left, right);
+    Form().close();
     EXPECT_FALSE(Form().isVisible());
-    EXPECT_FALSE(w->Comparison().Running());
+    EXPECT_FALSE(w->isVisible());
+    held.Release();
+    WaitForComparison(w);
     EXPECT_FALSE(w->Comparison().Compared());
+}
+
+TEST_F(ComparingTest, TwentyComparesAndClosesKeepNothing)
+{
+    QString left, right;
+    for (int i = 0; i < 20000; ++i) {
+        left += QStringLiteral("line %1\n").arg(i);
+        right += QStringLiteral("line %1\n").arg(i % 7 ? i : -i);
+    }
+    std::vector<QPointer<TFormTextCompare>> windows;
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        TFormTextCompare* w = Compare(left, right);
+        ASSERT_TRUE(w->Comparison().Compared());
+        w->close();
+        windows.emplace_back(w);
+    }
+    for (const auto& w : windows) {
+        ASSERT_FALSE(w.isNull());
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->Comparison().Text(0).Count(), 0u);
+        EXPECT_EQ(w->Comparison().Text(1).Count(), 0u);
+        EXPECT_TRUE(w->Comparison().Records().empty());
+        EXPECT_EQ(w->Model()->rowCount(), 1);
+    }
 }
 
 TEST_F(ResultWindowTest, NumberColumnsFitTheLargestLineNumber)
