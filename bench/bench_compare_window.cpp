@@ -3,15 +3,21 @@
 // panes loading a file and handling a key. Runs on the offscreen platform.
 
 #include "core/app/IniFile.h"
+#include "ui/FindBar.h"
 #include "ui/application.h"
 #include "ui/main/main.h"
+#include "ui/result/ResultFind.h"
+#include "ui/result/ResultModel.h"
+#include "ui/result/ResultView.h"
 #include "ui/result/textcompareform.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -172,6 +178,85 @@ void BM_ScrollGridPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScrollGridPage)->ArgName("marks")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The result window of two 1,000,000-line texts with 1% of the lines changed, compared once.
+TFormTextCompare* MillionRows()
+{
+    static TFormTextCompare* w = [] {
+        TAppForm* form = Form(1000000, 10);
+        form->ButtonCompare->click();
+        return form->FormTextCompare();
+    }();
+    return w;
+}
+
+// Scrolling a page of 1,000,000 rows and painting it, lines wrapped (the rows coming into view
+// laid out) and/or unchanged lines folded. A frame is 16 ms.
+void BM_ScrollMillionRows(benchmark::State& state)
+{
+    TFormTextCompare* w = MillionRows();
+    w->SetViewSettings({state.range(0) != 0, state.range(1) != 0, false});
+    QApplication::processEvents();
+    QScrollBar* bar = w->ResultGrid->verticalScrollBar();
+    int value = 0;
+    for (auto _ : state) {
+        value = (value + 7919) % std::max(1, bar->maximum()); // a new page each time, all over the text
+        bar->setValue(value);
+        benchmark::DoNotOptimize(w->ResultGrid->viewport()->grab()); // paints the visible rows
+    }
+    state.counters["rows"] = w->Model()->rowCount();
+    w->SetViewSettings({});
+}
+BENCHMARK(BM_ScrollMillionRows)
+    ->ArgNames({"wrap", "fold"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Find over 1,000,000 rows: one slice of the count that runs while the window is idle (typing
+// never waits for the whole count), and F3 before and after the count is complete, for a text
+// with hits everywhere and one found nowhere (F3 looks through every row); the shown rows
+// wrapped and folded.
+void BM_FindMillionRows(benchmark::State& state)
+{
+    TFormTextCompare* w = MillionRows();
+    w->SetViewSettings({true, true, false});
+    const bool absent = state.range(0) != 0;
+    const int what = static_cast<int>(state.range(1)); // 0: a count slice, 1: F3 while counting, 2: F3 counted
+    TResultView* view = w->View();
+    view->OpenFind();
+    view->FindBar->Edit->setText(absent ? QStringLiteral("no such text!") : QStringLiteral("qu"));
+    if (what == 2)
+        while (view->Find->Counting())
+            view->Find->CountSlice(1000);
+    for (auto _ : state) {
+        if (what == 0) {
+            if (!view->Find->Counting()) {
+                state.PauseTiming();
+                view->Find->Restart();
+                state.ResumeTiming();
+            }
+            view->Find->CountSlice();
+        } else {
+            if (what == 1) {
+                state.PauseTiming();
+                view->Find->Restart();
+                state.ResumeTiming();
+            }
+            view->FindNext(false);
+            benchmark::DoNotOptimize(w->ResultGrid->viewport()->grab());
+        }
+    }
+    state.counters["hits"] = static_cast<double>(view->Find->HitCount());
+    view->FindBar->Edit->clear();
+    w->SetViewSettings({});
+}
+BENCHMARK(BM_FindMillionRows)
+    ->ArgNames({"absent", "step"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 // Loading a 50 MB, 1,000,000-line UTF-8 file into a pane (range 1: the same text in Windows-1252,
 // decoded a second time from the bytes read).

@@ -3,11 +3,15 @@
 
 #include "core/app/BuildSettings.h"
 #include "core/online/UpdateCheck.h"
+#include "ui/FindBar.h"
 #include "ui/application.h"
 #include "ui/dialogs/about.h"
 #include "ui/dialogs/feedback.h"
 #include "ui/dialogs/newversion.h"
 #include "ui/main/main.h"
+#include "ui/result/ResultFind.h"
+#include "ui/result/ResultModel.h"
+#include "ui/result/ResultView.h"
 #include "ui/result/textcompareform.h"
 
 #include <QInputMethodEvent>
@@ -19,8 +23,102 @@
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTimer>
+#include <QToolButton>
 
+#include <functional>
 #include <random>
+
+namespace {
+
+// A longer pair of texts for reading a comparison: a few hundred lines with changes here and
+// there, one of them a word in a long line.
+std::pair<QString, QString> ReadingSample()
+{
+    QString left, right;
+    for (int i = 0; i < 400; ++i) {
+        const QString line = QStringLiteral("    total += price[%1] * quantity[%1]; // item %1\n").arg(i);
+        left += line;
+        if (i == 40)
+            right += QStringLiteral("    total += price[40] * quantity[40] * discount; // item 40\n");
+        else if (i == 120)
+            right += line + QStringLiteral("    audit(total, %1);\n").arg(i);
+        else if (i == 200 || i == 201)
+            continue;
+        else if (i == 300)
+            right += QStringLiteral("    total += price[300] * quantity[300]; // item 300, the quick red fox jumps\n");
+        else
+            right += line;
+        if (i == 300)
+            left.replace(line,
+                         QStringLiteral("    total += price[300] * quantity[300]; // item 300, the quick brown fox "
+                                        "jumps\n"));
+    }
+    return {left, right};
+}
+
+// lets events through until a result window's comparison has ended
+void WaitForComparison(const TFormTextCompare* w)
+{
+    while (w->Comparing())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The result window folded, with a search, and on a dark palette.
+void SaveReadingShots(TAppForm& form, const std::function<void(QWidget*, const QString&)>& save)
+{
+    const auto [left, right] = ReadingSample();
+    MemoLeft->setPlainText(left);
+    MemoRight->setPlainText(right);
+    form.ButtonCompare->click();
+    TFormTextCompare* w = form.FormTextCompare();
+    WaitForComparison(w);
+    w->resize(900, 520);
+    w->SetViewSettings({false, true, true}); // folded, changes by word
+    QApplication::processEvents();
+    w->Button2->click();
+    QApplication::processEvents();
+    save(w, QStringLiteral("result-window-folding"));
+
+    w->SetViewSettings({false, false, true});
+    w->View()->OpenFind();
+    w->View()->FindBar->Edit->setText(QStringLiteral("total"));
+    while (w->View()->Find->Counting())
+        w->View()->Find->CountSlice(1000);
+    w->ResultGrid->selectRow(116);
+    w->View()->FindNext();
+    QApplication::processEvents();
+    save(w, QStringLiteral("result-window-find"));
+    w->View()->FindBar->ButtonClose->click();
+    w->hide();
+
+    TFormTextCompare* dark = nullptr;
+    form.ButtonCompare->click();
+    dark = form.FormTextCompare();
+    WaitForComparison(dark);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(45, 45, 48));
+    palette.setColor(QPalette::WindowText, QColor(225, 225, 225));
+    palette.setColor(QPalette::Base, QColor(30, 30, 30));
+    palette.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
+    palette.setColor(QPalette::Text, QColor(225, 225, 225));
+    palette.setColor(QPalette::Button, QColor(55, 55, 58));
+    palette.setColor(QPalette::ButtonText, QColor(225, 225, 225));
+    palette.setColor(QPalette::Highlight, QColor(38, 79, 120));
+    palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    palette.setColor(QPalette::PlaceholderText, QColor(160, 160, 160));
+    dark->setPalette(palette);
+    dark->resize(900, 520);
+    dark->SetViewSettings({false, false, true});
+    QApplication::processEvents();
+    dark->Button2->click();
+    dark->Button2->click();
+    dark->Button2->click();
+    QApplication::processEvents();
+    save(dark, QStringLiteral("result-window-dark"));
+    dark->hide();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -40,7 +138,7 @@ int main(int argc, char** argv)
     MemoRight->setPlainText(
         QStringLiteral("# Shopping list\nbread\noat milk\neggs (12)\ncheese\napples\npears\nbananas\n"
                        "coffee\ntea\nbrown rice\npasta\nolive oil\nsalt\n"));
-    auto save = [&](QWidget* w, const QString& name) {
+    std::function<void(QWidget*, const QString&)> save = [&](QWidget* w, const QString& name) {
         w->grab().save(out + u'/' + name + suffix + QStringLiteral(".png"));
     };
     QTimer::singleShot(30000, [] { QApplication::exit(1); }); // never hang a script
@@ -67,8 +165,9 @@ int main(int argc, char** argv)
         QApplication::sendEvent(MemoLeft, &done);
         form.ButtonCompare->click();
         TFormTextCompare* result = form.FormTextCompare();
-        result->ResultGrid->selectRow(2);
         QTimer::singleShot(300, [&, result] {
+            WaitForComparison(result);
+            result->ResultGrid->selectRow(2); // after the comparison, which selects row 1
             save(result, QStringLiteral("result-window"));
             result->hide();
             auto* notice =
@@ -90,6 +189,7 @@ int main(int argc, char** argv)
                 QTimer::singleShot(2500, [&, about] { // the rain takes a while to fill the window
                     save(about, QStringLiteral("about-window"));
                     about->close();
+                    SaveReadingShots(form, save);
                     // a long comparison: progress and Cancel, caught while it runs
                     QString left, right;
                     std::mt19937 random(7);

@@ -22,3 +22,18 @@ void PlaceOnScreen(QWidget& window)
     placed.moveTopLeft(QPoint(std::max(area.left(), placed.left()), std::max(area.top(), placed.top())));
     window.move(placed.topLeft());
 }
+
+void PlaceAfter(QWidget& window, const QWidget* previous)
+{
+    PlaceOnScreen(window);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!previous || !screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    const int step = std::max(24, frame.height());
+    QRect placed(previous->frameGeometry().topLeft() + QPoint(step, step), window.size() + frame);
+    if (!area.contains(placed))
+        placed.moveTopLeft(area.topLeft());
+    window.move(placed.topLeft());
+}

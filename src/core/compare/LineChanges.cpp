@@ -4,8 +4,11 @@
 
 #include <QTextBoundaryFinder>
 
+#include <QString>
+
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 namespace core {
 
@@ -74,9 +77,103 @@ std::vector<CharRange> Ranges(const std::vector<char>& marked)
     return ranges;
 }
 
+// The words of a line as Unicode's word boundaries cut it, each a number equal for equal words
+// of either line (after case folding when case is ignored). White space left out is in no word.
+struct Words {
+    std::vector<std::uint32_t> ids;
+    std::vector<CharRange> ranges; // where each word lies in the line
+};
+
+bool AllWhitespace(std::u16string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return textdiff::IsHashWhitespace(c); });
+}
+
+Words SplitWords(std::u16string_view line, const CompareOptions& options,
+                 std::unordered_map<std::u16string, std::uint32_t>& numbers)
+{
+    Words words;
+    if (line.empty())
+        return words;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, reinterpret_cast<const QChar*>(line.data()),
+                               static_cast<qsizetype>(line.size()));
+    qsizetype start = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
+        const std::u16string_view word =
+            line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+        if (options.ignoreWhitespace && AllWhitespace(word))
+            continue;
+        std::u16string key(word);
+        if (options.ignoreCase) {
+            const QString folded = QString::fromUtf16(key.data(), static_cast<qsizetype>(key.size())).toCaseFolded();
+            key.assign(reinterpret_cast<const char16_t*>(folded.utf16()), static_cast<std::size_t>(folded.size()));
+        }
+        if (options.ignoreWhitespace)
+            std::erase_if(key, [](char16_t c) { return textdiff::IsHashWhitespace(c); });
+        const auto [it, added] = numbers.try_emplace(std::move(key), static_cast<std::uint32_t>(numbers.size()));
+        words.ids.push_back(it->second);
+        words.ranges.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
+    }
+    return words;
+}
+
+// Lets the engine give up on lines with hundreds of changes: they would cost more than they show.
+void LimitLooks(textdiff::TDiff& diff, textdiff::TDiffAlgorithm algorithm, int& looks)
+{
+    // The engines look in now and then (the sequence comparison every 1024 sweeps, the difference
+    // algorithm every 200 edit steps).
+    const int allowed = algorithm == textdiff::algNP ? MaxSequenceLooks : MaxDifferenceLooks;
+    diff.SetProcessMessages([&diff, &looks, allowed] {
+        if (++looks >= allowed)
+            diff.Cancel();
+    });
+}
+
+void Finish(const std::u16string_view (&lines)[2], std::vector<char> (&marked)[2], const CompareOptions& options,
+            LineChanges& changes)
+{
+    for (int side = 0; side < 2; ++side) {
+        MarkWholeCharacters(lines[side], marked[side]);
+        if (options.ignoreWhitespace) // a blank inside a widened character stays unmarked too
+            for (std::size_t i = 0; i < lines[side].size(); ++i)
+                if (textdiff::IsHashWhitespace(lines[side][i]))
+                    marked[side][i] = 0;
+        changes.ranges[static_cast<std::size_t>(side)] = Ranges(marked[side]);
+    }
+}
+
+LineChanges FindWordChanges(const std::u16string_view (&lines)[2], const CompareOptions& options)
+{
+    LineChanges changes;
+    std::unordered_map<std::u16string, std::uint32_t> numbers;
+    const Words words[2] = {SplitWords(lines[0], options, numbers), SplitWords(lines[1], options, numbers)};
+    textdiff::TDiff diff;
+    int looks = 0;
+    LimitLooks(diff, options.algorithm, looks);
+    diff.Execute(words[0].ids, words[1].ids, options.algorithm);
+    if (diff.Cancelled()) {
+        changes.skipped = true;
+        return changes;
+    }
+    std::vector<char> marked[2] = {std::vector<char>(lines[0].size()), std::vector<char>(lines[1].size())};
+    auto mark = [&](int side, std::int32_t position) { // 0-based position among the words
+        const CharRange& r = words[side].ranges[static_cast<std::size_t>(position)];
+        std::fill_n(marked[side].begin() + static_cast<std::ptrdiff_t>(r.start), r.length, 1);
+    };
+    for (const textdiff::TCompareRec& r : diff.CompareList()) {
+        if (r.Kind == textdiff::ckDelete || r.Kind == textdiff::ckModify)
+            mark(0, r.oldIndex1);
+        if (r.Kind == textdiff::ckAdd || r.Kind == textdiff::ckModify)
+            mark(1, r.oldIndex2);
+    }
+    Finish(lines, marked, options, changes);
+    return changes;
+}
+
 } // namespace
 
-LineChanges FindLineChanges(std::u16string_view line1, std::u16string_view line2, const CompareOptions& options)
+LineChanges FindLineChanges(std::u16string_view line1, std::u16string_view line2, const CompareOptions& options,
+                            LineChangeUnit unit)
 {
     LineChanges changes;
     if (line1.size() > MaxLineChangesLength || line2.size() > MaxLineChangesLength) {
@@ -84,17 +181,12 @@ LineChanges FindLineChanges(std::u16string_view line1, std::u16string_view line2
         return changes;
     }
     const std::u16string_view lines[2] = {line1, line2};
+    if (unit == LineChangeUnit::Words)
+        return FindWordChanges(lines, options);
     const ComparedUnits units[2] = {Prepare(line1, options.ignoreWhitespace), Prepare(line2, options.ignoreWhitespace)};
     textdiff::TDiff diff;
-    // The engines look in now and then (the sequence comparison every 1024 sweeps, the difference
-    // algorithm every 200 edit steps); past a few looks the lines have hundreds of changes and
-    // marking them would cost more than it shows.
     int looks = 0;
-    const int allowed = options.algorithm == textdiff::algNP ? MaxSequenceLooks : MaxDifferenceLooks;
-    diff.SetProcessMessages([&] {
-        if (++looks >= allowed)
-            diff.Cancel();
-    });
+    LimitLooks(diff, options.algorithm, looks);
     diff.Execute(units[0].Text(), units[1].Text(), options.algorithm, options.ignoreCase);
     if (diff.Cancelled()) {
         changes.skipped = true;
@@ -111,14 +203,7 @@ LineChanges FindLineChanges(std::u16string_view line1, std::u16string_view line2
         if (r.Kind == textdiff::ckAdd || r.Kind == textdiff::ckModify)
             mark(1, r.oldIndex2);
     }
-    for (int side = 0; side < 2; ++side) {
-        MarkWholeCharacters(lines[side], marked[side]);
-        if (options.ignoreWhitespace) // a blank inside a widened character stays unmarked too
-            for (std::size_t i = 0; i < lines[side].size(); ++i)
-                if (textdiff::IsHashWhitespace(lines[side][i]))
-                    marked[side][i] = 0;
-        changes.ranges[static_cast<std::size_t>(side)] = Ranges(marked[side]);
-    }
+    Finish(lines, marked, options, changes);
     return changes;
 }
 

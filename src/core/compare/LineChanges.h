@@ -24,6 +24,11 @@ struct LineChanges {
     bool skipped = false;
 };
 
+// What a change inside a line is made of: single characters (the default), or whole words as
+// Unicode's word boundaries cut a line (words, runs of blanks and each punctuation mark), so
+// that a changed word is marked whole.
+enum class LineChangeUnit { Characters, Words };
+
 // Past this many code units a line is not compared character by character.
 inline constexpr std::size_t MaxLineChangesLength = 10000;
 
@@ -32,6 +37,9 @@ inline constexpr std::size_t MaxLineChangesLength = 10000;
 // both lines is left out of the comparison and never marked. A character that is more than one
 // code unit (a surrogate pair, a letter with combining marks) is marked whole. The ranges of
 // each side are in order, do not touch each other and are empty when the lines are equal.
-LineChanges FindLineChanges(std::u16string_view line1, std::u16string_view line2, const CompareOptions& options);
+// With LineChangeUnit::Words the lines are compared word by word instead, and a word that
+// differs is marked from its first to its last code unit.
+LineChanges FindLineChanges(std::u16string_view line1, std::u16string_view line2, const CompareOptions& options,
+                            LineChangeUnit unit = LineChangeUnit::Characters);
 
 } // namespace core

@@ -12,6 +12,7 @@
 #include "platform/RunFolder.h"
 #include "platform/Shell.h"
 #include "ui/BusyCursor.h"
+#include "ui/FindBar.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/SlotGuard.h"
 #include "ui/StandInFont.h"
@@ -21,11 +22,14 @@
 #include "ui/dialogs/newversion.h"
 #include "ui/main/PaneEdits.h"
 #include "ui/result/ResultActions.h"
+#include "ui/main/PaneFind.h"
+#include "ui/result/SourceNames.h"
 #include "ui/result/textcompareform.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -33,6 +37,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -129,6 +134,11 @@ QWidget* TAppForm::BuildColumn(bool left)
     mb->setContentsMargins(3, 3, 3, 3);
     mb->addWidget(memo);
     v->addWidget(memoBox, 1);
+    auto* findBar = new TFindBar(false);
+    findBar->hide();
+    v->addWidget(findBar);
+    FPaneFind[left ? 0 : 1] = new TPaneFind(memo, findBar, this);
+    memo->viewport()->installEventFilter(this); // the names of dropped files
 
     auto* counterRow = new QWidget;
     counterRow->setFixedHeight(26);
@@ -202,6 +212,28 @@ void TAppForm::BuildMenus()
     settings->addSeparator();
     ResettoDefaults1 =
         settings->addAction(QStringLiteral("Reset to Defaults"), this, Guarded(this, &TAppForm::ResettoDefaults1Click));
+
+    // find in a pane: the one with the focus, else the one searched last
+    auto* find = new QAction(this);
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        OpenPaneFind(QApplication::focusWidget() == MemoRight ||
+                             FPaneFind[1]->Bar()->isAncestorOf(QApplication::focusWidget())
+                         ? 1
+                         : 0);
+    });
+    addAction(find);
+    for (const bool backward : {false, true}) {
+        auto* next = new QAction(this);
+        next->setShortcut(backward ? QKeySequence(Qt::SHIFT | Qt::Key_F3) : QKeySequence(Qt::Key_F3));
+        connect(next, &QAction::triggered, this, [this, backward] {
+            if (FPaneFind[FFindPane]->Bar()->Text().isEmpty())
+                OpenPaneFind(FFindPane);
+            else
+                FPaneFind[FFindPane]->FindNext(backward);
+        });
+        addAction(next);
+    }
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     Help2 = help->addAction(Icon("help"), QStringLiteral("Online Help"), this, Guarded(this, &TAppForm::Help2Click));
@@ -286,6 +318,7 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     ShowOptions(FSettings->Options());
     connect(FSettings.get(), &core::CompareSettings::OptionsChanged, this,
             [this](const core::CompareOptions& options) { ShowOptions(options); });
+    FViewSettings = core::ReadResultViewSettings(*FSettingsIni);
 
     // the update check starts on the timer's first tick
     core::CheckSetup.AppTitle = AppTitle;
@@ -309,10 +342,28 @@ TFormTextCompare* TAppForm::FormTextCompare() const
     return FResultWindows.empty() ? nullptr : FResultWindows.back().data();
 }
 
+void TAppForm::SetSourceFile(int pane, const QString& file)
+{
+    FSourceFiles[pane] = file;
+    // the title names the loaded files
+    if (FSourceFiles[0].isEmpty() && FSourceFiles[1].isEmpty())
+        setWindowTitle(AppTitle);
+    else
+        setWindowTitle(AppTitle + QStringLiteral(" - ") + SourcesCaption(FSourceFiles[0], FSourceFiles[1]));
+}
+
+void TAppForm::OpenPaneFind(int pane)
+{
+    FFindPane = pane;
+    FPaneFind[pane]->Open();
+}
+
 void TAppForm::Sifirla()
 {
     MemoLeft->clear();
     MemoRight->clear();
+    SetSourceFile(0, QString());
+    SetSourceFile(1, QString());
     Label3->setText(QStringLiteral("Lines: 0"));
     Label4->setText(QStringLiteral("Lines: 0"));
 }
@@ -332,11 +383,15 @@ void TAppForm::SetLoadButtonWidths(int column1, int column2)
 
 void TAppForm::MyMemo1Change()
 {
+    if (MemoLeft->IsEmpty() && !FSourceFiles[0].isEmpty())
+        SetSourceFile(0, QString());
     Label3->setText(QStringLiteral("Lines: ") + core::FormatLineCount(PaneLineCount(*MemoLeft)));
 }
 
 void TAppForm::MyMemo2Change()
 {
+    if (MemoRight->IsEmpty() && !FSourceFiles[1].isEmpty())
+        SetSourceFile(1, QString());
     Label4->setText(QStringLiteral("Lines: ") + core::FormatLineCount(PaneLineCount(*MemoRight)));
 }
 
@@ -344,6 +399,22 @@ bool TAppForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Splitter1 && event->type() == QEvent::Resize)
         FormResize();
+    if (event->type() == QEvent::Drop && (watched == MemoLeft->viewport() || watched == MemoRight->viewport())) {
+        // the last local file dropped names the pane's text, once it has loaded (below)
+        const auto* drop = static_cast<QDropEvent*>(event);
+        const int pane = watched == MemoLeft->viewport() ? 0 : 1;
+        QString file;
+        if (drop->mimeData())
+            for (const QUrl& url : drop->mimeData()->urls())
+                if (url.isLocalFile())
+                    file = url.toLocalFile();
+        if (!file.isEmpty())
+            QTimer::singleShot(0, this, [this, pane, file] {
+                const TTextPane* memo = pane == 0 ? static_cast<TTextPane*>(MemoLeft) : MemoRight;
+                if (!memo->IsEmpty())
+                    SetSourceFile(pane, file);
+            });
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -410,6 +481,7 @@ void TAppForm::LoadPane(TTextPane* pane)
     pane->setFocus();
     pane->setPlainText({});
     LoadFileIntoPane(*pane, name);
+    SetSourceFile(pane == MemoLeft ? 0 : 1, name);
 }
 
 void TAppForm::LoadDroppedFiles(TTextPane* pane, const QStringList& fileNames)
@@ -599,8 +671,16 @@ void TAppForm::WriteHandOverFiles()
 void TAppForm::ButtonCompareClick()
 {
     auto* form = new TFormTextCompare;
+    const TFormTextCompare* previous = FormTextCompare();
     FResultWindows.emplace_back(form);
     form->UseSettings(*FSettings);
+    form->SetViewSettings(FViewSettings);
+    form->ViewSettingsChanged = [this](const core::ResultViewSettings& settings) {
+        FViewSettings = settings;
+        core::WriteResultViewSettings(*FSettingsIni, settings);
+    };
+    form->SetSourceNames(FSourceFiles[0], FSourceFiles[1]);
+    form->PlaceAfter(previous && previous->isVisible() ? previous : nullptr);
     WriteHandOverFiles();
     form->Actions()->SetPanes(MemoLeft, MemoRight); // copies across go into the panes
     form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));
@@ -618,6 +698,7 @@ void TAppForm::OpenFiles(const QStringList& fileNames)
         bool ok = false;
         RunGuarded([&] {
             LoadFileIntoPane(*panes[i], fileNames[i]);
+            SetSourceFile(static_cast<int>(i), fileNames[i]);
             ok = true;
         });
         loaded = loaded && ok;

@@ -3,6 +3,8 @@
 #include "core/app/AppIdentity.h"
 #include "core/app/IniFile.h"
 #include "core/compare/CompareSettings.h"
+#include "core/compare/ResultViewSettings.h"
+#include "core/compare/TextComparison.h"
 #include "ui/main/TextPane.h"
 
 #include <QMainWindow>
@@ -20,6 +22,7 @@ class QSplitter;
 class QTimer;
 class TFormTextCompare;
 class TNewVer;
+class TPaneFind;
 namespace platform {
 class RunFolder;
 }
@@ -97,6 +100,10 @@ public:
     bool ShowLineChanges() const { return FSettings->ShowLineChanges(); }
     // the newest result window
     TFormTextCompare* FormTextCompare() const;
+    // the file each pane's text was loaded from; empty when it came from none
+    const QString& SourceFile(int pane) const { return FSourceFiles[pane == 0 ? 0 : 1]; }
+    // find in a pane (0: Text #1)
+    TPaneFind* PaneFind(int pane) const { return FPaneFind[pane == 0 ? 0 : 1]; }
     // the update notice, once the check has called for one
     TNewVer* NewVer() const { return FNewVer.get(); }
 
@@ -125,12 +132,18 @@ private:
     void LoadDroppedFiles(TTextPane* pane, const QStringList& fileNames);
     void SavePane(TTextPane* pane);
     void WriteHandOverFiles();
+    void SetSourceFile(int pane, const QString& file);
+    void OpenPaneFind(int pane);
     void CancelComparisons();
     void ShowOptions(const core::CompareOptions& options);
 
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
     std::unique_ptr<core::CompareSettings> FSettings;
+    core::ResultViewSettings FViewSettings;
+    QString FSourceFiles[2];
+    TPaneFind* FPaneFind[2] = {nullptr, nullptr};
+    int FFindPane = 0; // the pane F3 looks in
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
     std::unique_ptr<TNewVer> FNewVer;
     std::unique_ptr<platform::RunFolder> FRunFolder; // holds HandOverPath

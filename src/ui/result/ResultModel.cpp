@@ -1,5 +1,7 @@
 #include "ResultModel.h"
 
+#include <QLocale>
+
 using namespace textdiff;
 
 TResultModel::TResultModel(std::shared_ptr<const core::TextComparison> comparison, QObject* parent)
@@ -13,7 +15,7 @@ int TResultModel::rowCount(const QModelIndex& parent) const
         return 0;
     if (FEmpty)
         return 1; // the grid keeps one row
-    const qsizetype rows = FCompared ? RecordCount() : std::max(LineCount(0), LineCount(1));
+    const qsizetype rows = FCompared ? FFolds.RowCount() : std::max(LineCount(0), LineCount(1));
     return std::max<int>(1, static_cast<int>(rows));
 }
 
@@ -22,31 +24,76 @@ int TResultModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : 4;
 }
 
-QStringView TResultModel::CellText(int row, int column, QString& numberScratch) const
+int TResultModel::ItemCount() const
 {
     if (FEmpty)
-        return {};
-    const int side = column < 2 ? 0 : 1;
+        return 0;
+    return FCompared ? RecordCount() : static_cast<int>(std::max(LineCount(0), LineCount(1)));
+}
+
+int TResultModel::ItemOfRow(int row) const
+{
+    if (FEmpty)
+        return -1;
+    if (FCompared)
+        return FFolds.At(row).record;
+    return row < ItemCount() ? row : -1;
+}
+
+int TResultModel::RowOfItem(int item) const
+{
+    if (FCompared)
+        return FFolds.RowOf(item);
+    return item >= 0 && item < ItemCount() ? item : -1;
+}
+
+int TResultModel::FoldCount(int row) const
+{
+    return FCompared ? FFolds.At(row).count : 0;
+}
+
+qsizetype TResultModel::ItemLineIndex(int item, int side) const
+{
     qsizetype line = -1;
+    if (FEmpty || item < 0)
+        return -1;
     if (FCompared) {
-        if (row >= RecordCount())
-            return {};
-        const TCompareRec& r = FComparison->Records()[static_cast<std::size_t>(row)];
+        if (item >= RecordCount())
+            return -1;
+        const TCompareRec& r = FComparison->Records()[static_cast<std::size_t>(item)];
         if (side == 0 && r.Kind != ckAdd)
             line = r.oldIndex1;
         else if (side == 1 && r.Kind != ckDelete)
             line = r.oldIndex2;
-    } else if (row < LineCount(side)) {
-        line = row;
+    } else {
+        line = item;
     }
-    if (line < 0 || line >= LineCount(side))
+    return line >= 0 && line < LineCount(side) ? line : -1;
+}
+
+QStringView TResultModel::ItemLine(int item, int side) const
+{
+    const qsizetype line = ItemLineIndex(item, side);
+    if (line < 0)
+        return {};
+    const std::u16string_view text = FComparison->Line(side, static_cast<std::size_t>(line));
+    return QStringView(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStringView TResultModel::CellText(int row, int column, QString& numberScratch) const
+{
+    if (FoldCount(row) > 0)
+        return {};
+    const int side = column < 2 ? 0 : 1;
+    const int item = ItemOfRow(row);
+    const qsizetype line = ItemLineIndex(item, side);
+    if (line < 0)
         return {};
     if (column % 2 == 0) {
         numberScratch = QString::number(line + 1);
         return numberScratch;
     }
-    const std::u16string_view text = FComparison->Line(side, static_cast<std::size_t>(line));
-    return QStringView(text.data(), static_cast<qsizetype>(text.size()));
+    return ItemLine(item, side);
 }
 
 QVariant TResultModel::data(const QModelIndex& index, int role) const
@@ -55,6 +102,10 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole: {
+        if (const int folded = FoldCount(index.row()); folded > 0)
+            return index.column() == 1
+                       ? QStringLiteral("\u22EF %1 unchanged lines").arg(QLocale(QLocale::English).toString(folded))
+                       : QString();
         QString scratch;
         const QStringView cell = CellText(index.row(), index.column(), scratch);
         if (cell.data() == scratch.data())
@@ -64,6 +115,8 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
     }
     case Qt::AccessibleTextRole: {
         // what a screen reader says of any cell: the row, its kind and both lines
+        if (FoldCount(index.row()) > 0)
+            return data(index.siblingAtColumn(1), Qt::DisplayRole);
         static const char* const kinds[] = {"unchanged", "added", "deleted", "modified"};
         QString left, right;
         const QStringView a = CellText(index.row(), 1, left), b = CellText(index.row(), 3, right);
@@ -73,15 +126,26 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
             speech += QStringLiteral(", ") + QLatin1String(kinds[kind.toInt()]);
         return speech + QStringLiteral(": ") + a.toString() + QStringLiteral(" / ") + b.toString();
     }
+    case Qt::ToolTipRole:
+        if (FoldCount(index.row()) > 0)
+            return QStringLiteral("Click or press Enter to show these lines");
+        return {};
     case KindRole:
-        if (index.row() < RecordCount())
-            return static_cast<int>(FComparison->Records()[static_cast<std::size_t>(index.row())].Kind);
+        if (FCompared) {
+            const int record = ItemOfRow(index.row());
+            if (record >= 0 && record < RecordCount())
+                return static_cast<int>(FComparison->Records()[static_cast<std::size_t>(record)].Kind);
+        }
+        return {};
+    case FoldRole:
+        if (const int folded = FoldCount(index.row()); folded > 0)
+            return folded;
         return {};
     case SeparatorsRole:
         return LineCount(0) > 0 || LineCount(1) > 0;
     case LineChangesRole:
         if (index.column() % 2 == 1)
-            if (const core::LineChanges* changes = LineChangesOf(index.row()))
+            if (const core::LineChanges* changes = LineChangesOfRecord(RecordOfRow(index.row())))
                 return QVariant::fromValue(changes->ranges[index.column() == 1 ? 0 : 1]);
         return {};
     default:
@@ -89,21 +153,35 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
     }
 }
 
-const core::LineChanges* TResultModel::LineChangesOf(int row) const
+const core::LineChanges* TResultModel::LineChangesOfRecord(int record) const
 {
-    if (!FShowLineChanges || row >= RecordCount())
+    if (!FShowLineChanges || record < 0 || record >= RecordCount())
         return nullptr;
-    const TCompareRec& r = FComparison->Records()[static_cast<std::size_t>(row)];
+    const TCompareRec& r = FComparison->Records()[static_cast<std::size_t>(record)];
     if (r.Kind != ckModify)
         return nullptr;
-    core::LineChanges* changes = FLineChanges.object(row);
+    core::LineChanges* changes = FLineChanges.object(record);
     if (!changes) {
         changes = new core::LineChanges(FindLineChanges(FComparison->Line(0, static_cast<std::size_t>(r.oldIndex1)),
                                                         FComparison->Line(1, static_cast<std::size_t>(r.oldIndex2)),
-                                                        FComparison->Options()));
-        FLineChanges.insert(row, changes);
+                                                        FComparison->Options(), FUnit));
+        FLineChanges.insert(record, changes);
     }
     return changes->skipped ? nullptr : changes;
+}
+
+QStringView TResultModel::LongestLine() const
+{
+    QStringView longest;
+    for (int side = 0; side < 2; ++side) {
+        const core::LinedText& text = FComparison->Text(side);
+        for (std::size_t i = 0; i < text.Count(); ++i) {
+            const std::u16string_view line = text.Line(i);
+            if (static_cast<qsizetype>(line.size()) > longest.size())
+                longest = QStringView(line.data(), static_cast<qsizetype>(line.size()));
+        }
+    }
+    return longest;
 }
 
 void TResultModel::SetShowLineChanges(bool show)
@@ -115,12 +193,55 @@ void TResultModel::SetShowLineChanges(bool show)
         emit dataChanged(index(0, 1), index(rowCount() - 1, 3), {LineChangesRole});
 }
 
+void TResultModel::SetLineChangeUnit(core::LineChangeUnit unit)
+{
+    if (unit == FUnit)
+        return;
+    FUnit = unit;
+    FLineChanges.clear();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 1), index(rowCount() - 1, 3), {LineChangesRole});
+}
+
+void TResultModel::RebuildFolds()
+{
+    if (FCompared)
+        FFolds.Build(FComparison->Records(), FHideUnchanged);
+    else
+        FFolds.Clear();
+}
+
+void TResultModel::SetHideUnchanged(bool hide)
+{
+    if (hide == FHideUnchanged)
+        return;
+    beginResetModel();
+    FHideUnchanged = hide;
+    RebuildFolds();
+    endResetModel();
+}
+
+bool TResultModel::OpenFold(int row)
+{
+    const int count = FoldCount(row);
+    if (count <= 0)
+        return false;
+    if (count > 1)
+        beginInsertRows({}, row + 1, row + count - 1);
+    FFolds.Open(row);
+    if (count > 1)
+        endInsertRows();
+    emit dataChanged(index(row, 0), index(row, 3));
+    return true;
+}
+
 void TResultModel::SetCompared(bool compared)
 {
     FLineChanges.clear();
     beginResetModel();
     FCompared = compared;
     FEmpty = false;
+    RebuildFolds();
     endResetModel();
 }
 
@@ -130,5 +251,6 @@ void TResultModel::SetEmpty()
     beginResetModel();
     FEmpty = true;
     FCompared = false;
+    FFolds.Clear();
     endResetModel();
 }

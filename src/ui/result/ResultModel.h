@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FoldMap.h"
 #include "core/compare/LineChanges.h"
 #include "core/compare/TextComparison.h"
 
@@ -9,7 +10,11 @@
 #include <memory>
 
 // Rows of the result grid, read straight from the comparison: the two texts side by side
-// before it has run, one row per record after it.
+// before it has run, one row per record after it (runs of unchanged records folded into one
+// row each while unchanged lines are hidden).
+//
+// An item is what a row shows when nothing is folded: a record once compared, otherwise the
+// line of that number on each side.
 class TResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -18,6 +23,8 @@ public:
         SeparatorsRole,              // bool: whether the column separators are drawn
         LineChangesRole,             // std::vector<core::CharRange>: the changed characters of a line cell
                                      // of a modified row; none when not shown or the line is too long
+        FoldRole,                    // int: the number of unchanged lines a folded row stands for; none
+                                     // for other rows
     };
 
     explicit TResultModel(std::shared_ptr<const core::TextComparison> comparison, QObject* parent = nullptr);
@@ -25,7 +32,7 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // the text of a cell without copying it; empty for cells that are not written
+    // the text of a cell without copying it; empty for cells that are not written and folds
     QStringView CellText(int row, int column, QString& numberScratch) const;
     // side by side before a comparison, one row per record after it
     void SetCompared(bool compared);
@@ -34,16 +41,45 @@ public:
     int RecordCount() const { return FCompared ? static_cast<int>(FComparison->Records().size()) : 0; }
     // whether LineChangesRole answers
     void SetShowLineChanges(bool show);
+    void SetLineChangeUnit(core::LineChangeUnit unit);
+    core::LineChangeUnit LineChangeUnit() const { return FUnit; }
+
+    // Unchanged lines hidden: runs of unchanged records become one row each.
+    void SetHideUnchanged(bool hide);
+    bool HideUnchanged() const { return FHideUnchanged; }
+    // Shows the lines of a folded row; false when the row is no fold.
+    bool OpenFold(int row);
+    int FoldCount(int row) const;
+
+    // Items: see above. A row's item (a fold's first), and the row showing an item.
+    int ItemCount() const;
+    int ItemOfRow(int row) const;
+    int RowOfItem(int item) const;
+    // the record of a row; -1 for a fold or before a comparison
+    int RecordOfRow(int row) const { return FCompared && FoldCount(row) == 0 ? ItemOfRow(row) : -1; }
+    // an item's line on one side (0: Text #1); empty when that side has none
+    QStringView ItemLine(int item, int side) const;
+    // the changed characters of a record's modified lines; null when there are none to show
+    const core::LineChanges* LineChangesOfRecord(int record) const;
+    // a record's kind (records from 0 to RecordCount() - 1)
+    textdiff::TChangeKind RecordKind(int record) const
+    {
+        return FComparison->Records()[static_cast<std::size_t>(record)].Kind;
+    }
+    // the longest line of either text, in code units
+    QStringView LongestLine() const;
 
 private:
     qsizetype LineCount(int side) const { return static_cast<qsizetype>(FComparison->Text(side).Count()); }
-
-    // computed when a row is first painted, kept for the rows seen last
-    const core::LineChanges* LineChangesOf(int row) const;
+    qsizetype ItemLineIndex(int item, int side) const;
+    void RebuildFolds();
 
     std::shared_ptr<const core::TextComparison> FComparison;
     bool FCompared = false;
     bool FEmpty = true;
     bool FShowLineChanges = true;
+    bool FHideUnchanged = false;
+    core::LineChangeUnit FUnit = core::LineChangeUnit::Characters;
+    TFoldMap FFolds;
     mutable QCache<int, core::LineChanges> FLineChanges{1024};
 };

@@ -1,11 +1,16 @@
 #include "textcompareform.h"
 
+#include "OverviewStrip.h"
 #include "ResultActions.h"
 #include "ResultGridDelegate.h"
 #include "ResultModel.h"
+#include "ResultView.h"
+#include "SourceNames.h"
+#include "WrapRows.h"
 #include "core/compare/CompareSettings.h"
 #include "core/files/TextFile.h"
 #include "platform/CodePage.h"
+#include "ui/FindBar.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/SlotGuard.h"
 #include "ui/StandInFont.h"
@@ -77,31 +82,60 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     resize(736, 418);
     setFont(StandInFont(11));
 
+    // the design's row of controls; the list box gives way when the window is narrow
     auto* Panel1 = new QWidget(this);
     Panel1->setFixedHeight(41);
     Button1 = new QPushButton(QStringLiteral("Previous"), Panel1);
-    Button1->setGeometry(3, 3, 100, 35);
     Button2 = new QPushButton(QStringLiteral("Next"), Panel1);
-    Button2->setGeometry(103, 3, 100, 35);
     CheckBoxIgnoreCase = new QCheckBox(QStringLiteral("Ignore Case"), Panel1);
-    CheckBoxIgnoreCase->setGeometry(232, 12, 97, 17);
     CheckBoxIgnoreWhiteSpace = new QCheckBox(QStringLiteral("Ignore Whitespace"), Panel1);
-    CheckBoxIgnoreWhiteSpace->setGeometry(335, 12, 130, 17);
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->addItems({QStringLiteral("Sequence Comparison Algorithm"), QStringLiteral("Difference Algorithm")});
-    ComboBox1->setGeometry(480, 9, 209, 23);
-    // "Show changes within lines" joins the other check boxes; the list box and the window make room
-    CheckBoxShowLineChanges = new QCheckBox(QStringLiteral("Show changes within lines"), Panel1);
+    ComboBox1->setMinimumWidth(80);
+    ComboBox1->setMaximumWidth(209);
+    ComboBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (QPushButton* b : {Button1, Button2}) {
+        b->setFixedSize(100, 35);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    auto* row1 = new QHBoxLayout(Panel1);
+    row1->setContentsMargins(3, 3, 3, 3);
+    row1->setSpacing(0);
+    row1->addWidget(Button1);
+    row1->addWidget(Button2);
+    row1->addSpacing(29);
+    row1->addWidget(CheckBoxIgnoreCase);
+    row1->addSpacing(6);
+    row1->addWidget(CheckBoxIgnoreWhiteSpace);
+    row1->addSpacing(15);
+    row1->addWidget(ComboBox1, 1);
+    row1->addStretch(0);
+
+    // a second row for how the comparison is shown
+    auto* Panel2 = new QWidget(this);
+    CheckBoxShowLineChanges = new QCheckBox(QStringLiteral("Show changes within lines"), Panel2);
     CheckBoxShowLineChanges->setChecked(true);
-    CheckBoxShowLineChanges->setGeometry(470, 12, CheckBoxShowLineChanges->sizeHint().width(), 17);
-    ComboBox1->move(CheckBoxShowLineChanges->geometry().right() + 14, ComboBox1->y());
-    resize(ComboBox1->geometry().right() + 48, height());
+    CheckBoxByWord = new QCheckBox(QStringLiteral("By words"), Panel2);
+    CheckBoxWrapLines = new QCheckBox(QStringLiteral("Wrap lines"), Panel2);
+    CheckBoxHideUnchanged = new QCheckBox(QStringLiteral("Hide unchanged lines"), Panel2);
+    ButtonFind = new QPushButton(QStringLiteral("Find..."), Panel2);
+    auto* row2 = new QHBoxLayout(Panel2);
+    row2->setContentsMargins(6, 0, 3, 3);
+    row2->setSpacing(14);
+    for (QWidget* w : {static_cast<QWidget*>(CheckBoxShowLineChanges), static_cast<QWidget*>(CheckBoxByWord),
+                       static_cast<QWidget*>(CheckBoxWrapLines), static_cast<QWidget*>(CheckBoxHideUnchanged),
+                       static_cast<QWidget*>(ButtonFind)})
+        row2->addWidget(w);
+    row2->addStretch(1);
 
     FComparison = std::make_shared<core::TextComparison>();
     FModel = new TResultModel(FComparison, this);
     ResultGrid = new QTableView(this);
     ResultGrid->setModel(FModel);
-    ResultGrid->setItemDelegate(new TResultGridDelegate(ResultGrid));
+    FDelegate = new TResultGridDelegate(ResultGrid);
+    ResultGrid->setItemDelegate(FDelegate);
+    ResultGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the line columns scroll on their own
+    ResultGrid->setMouseTracking(true);
     ResultGrid->horizontalHeader()->hide();
     ResultGrid->verticalHeader()->hide();
     ResultGrid->setShowGrid(false);
@@ -129,7 +163,7 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     StatusBar1->setSizeGripEnabled(true);
     for (QLabel*& panel : StatusPanels) {
         panel = new QLabel(StatusBar1);
-        panel->setFixedWidth(100);
+        panel->setMinimumWidth(100); // wider for a long count, never cut
         StatusBar1->addWidget(panel);
     }
     ProgressBar1 = new QProgressBar(StatusBar1);
@@ -144,12 +178,22 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     ButtonCancel->hide();
     connect(ButtonCancel, &QPushButton::clicked, this, Guarded(this, &TFormTextCompare::ButtonCancelClick));
 
+    FView = new TResultView(ResultGrid, FModel, FDelegate, this);
+    auto* gridRow = new QHBoxLayout;
+    gridRow->setSpacing(0);
+    gridRow->addWidget(ResultGrid, 1);
+    gridRow->addWidget(FView->Overview);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Panel1);
-    layout->addWidget(ResultGrid, 1);
+    layout->addWidget(Panel2);
+    layout->addWidget(FView->FindBar);
+    layout->addLayout(gridRow, 1);
+    layout->addWidget(FView->HorzScrollBar);
     layout->addWidget(StatusBar1);
+    resize(736, 418 + Panel2->sizeHint().height());
 
     connect(Button1, &QPushButton::clicked, this, Guarded(this, &TFormTextCompare::Button1Click));
     connect(Button2, &QPushButton::clicked, this, Guarded(this, &TFormTextCompare::Button2Click));
@@ -172,6 +216,40 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     };
     addKey(QKeySequence(Qt::SHIFT | Qt::Key_F7), Button1, QStringLiteral("Previous block of changes (%1)"));
     addKey(QKeySequence(Qt::Key_F7), Button2, QStringLiteral("Next block of changes (%1)"));
+    // the second row's choices, each with a key
+    auto addChoice = [this](const QKeySequence& key, QAbstractButton* box, const QString& tip) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, box, &QAbstractButton::click);
+        addAction(action);
+        box->setToolTip(tip.arg(key.toString(QKeySequence::NativeText)));
+    };
+    addChoice(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), CheckBoxByWord,
+              QStringLiteral("Mark changed words whole instead of single characters (%1)"));
+    addChoice(QKeySequence(Qt::CTRL | Qt::Key_L), CheckBoxWrapLines,
+              QStringLiteral("Wrap long lines; a row is as tall as its longer side (%1)"));
+    addChoice(QKeySequence(Qt::CTRL | Qt::Key_H), CheckBoxHideUnchanged,
+              QStringLiteral("Fold runs of unchanged lines, keeping 3 lines around each change (%1)"));
+    addChoice(QKeySequence::Find, ButtonFind,
+              QStringLiteral("Find in the comparison (%1; F3 next, Shift+F3 previous)"));
+    CheckBoxShowLineChanges->setToolTip(QStringLiteral("Mark what changed inside modified lines"));
+    for (QCheckBox* box : {CheckBoxByWord, CheckBoxWrapLines, CheckBoxHideUnchanged})
+        connect(box, &QCheckBox::toggled, this, Guarded(this, &TFormTextCompare::ViewSettingClick));
+    connect(ButtonFind, &QPushButton::clicked, FView, &TResultView::OpenFind);
+    auto addFindKey = [this](const QKeySequence& key, bool backward) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [this, backward] { FView->FindNext(backward); });
+        addAction(action);
+    };
+    addFindKey(QKeySequence(Qt::Key_F3), false);
+    addFindKey(QKeySequence(Qt::SHIFT | Qt::Key_F3), true);
+    // a folded row opens on a click (or Enter, TResultView)
+    connect(ResultGrid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            FView->OpenFold(index.row());
+    });
+
     Copy1->setShortcut(QKeySequence::Copy);
     Copy1->setShortcutVisibleInContextMenu(true);
     addAction(Copy1);
@@ -210,6 +288,7 @@ void TFormTextCompare::FormResize()
     const int w = (ResultGrid->viewport()->width() - 2 * number) / 2;
     ResultGrid->setColumnWidth(1, std::max(w, 1));
     ResultGrid->setColumnWidth(3, std::max(w, 1));
+    FView->ColumnsResized();
 }
 
 void TFormTextCompare::closeEvent(QCloseEvent* event)
@@ -333,6 +412,7 @@ void TFormTextCompare::ShowTexts(std::optional<core::LinedText> (&texts)[2])
     }
     FModel->SetCompared(false);
     FormResize();
+    FView->TextsChanged();
 }
 
 bool TFormTextCompare::CompareTexts(core::LinedText text1, core::LinedText text2)
@@ -458,29 +538,28 @@ void TFormTextCompare::ShowResult(bool done)
     StatusPanels[1]->setText(QStringLiteral(" Modifies: %1").arg(s.modifies));
     StatusPanels[2]->setText(QStringLiteral(" Adds: %1").arg(s.adds));
     StatusPanels[3]->setText(QStringLiteral(" Deletes: %1").arg(s.deletes));
+    // row 1 selected, so that the user sees where Next starts
+    ResultGrid->scrollToTop();
+    SelectRow(0);
 }
 
 int TFormTextCompare::CurrentRow() const
 {
-    const auto rows = ResultGrid->selectionModel()->selectedRows();
-    if (!rows.isEmpty())
-        return rows.first().row();
-    const QModelIndex current = ResultGrid->currentIndex();
-    return current.isValid() ? current.row() : 0;
+    return FView->CurrentRow();
 }
 
 void TFormTextCompare::SelectRow(int row)
 {
-    const QModelIndex index = FModel->index(row, 0);
-    ResultGrid->selectionModel()->setCurrentIndex(index,
-                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FView->SelectRow(row);
 }
 
+// Previous and Next walk the records, folded or not; the row shown for a record is a fold's
+// row while its lines are folded.
 void TFormTextCompare::Button1Click()
 {
-    int r = CurrentRow();
+    int r = FModel->ItemOfRow(CurrentRow());
     const auto& list = FComparison->Records();
-    if (r == 0 || !FModel->Compared() || list.empty())
+    if (r <= 0 || !FModel->Compared() || list.empty())
         return;
     const auto kind = [&](int i) { return list[static_cast<std::size_t>(i)].Kind; };
     const TChangeKind k = kind(r);
@@ -489,20 +568,20 @@ void TFormTextCompare::Button1Click()
     if (kind(r) == ckNone)
         while (r > 0 && kind(r) == ckNone)
             --r;
-    const int rowHeight = ResultGrid->verticalHeader()->defaultSectionSize();
-    const int visible = std::max(1, ResultGrid->viewport()->height() / rowHeight);
-    const int top = ResultGrid->rowAt(0);
-    if (r < top) // put r at the bottom of the view
-        ResultGrid->verticalScrollBar()->setValue(std::max(0, r - visible + 1));
-    SelectRow(r);
+    const int row = FModel->RowOfItem(r);
+    FView->ScrollRowIntoView(row, true);
+    SelectRow(row);
+    FView->ScrollToFirstChange(row);
 }
 
 void TFormTextCompare::Button2Click()
 {
-    int r = CurrentRow();
+    const int current = CurrentRow();
+    // a fold's lines are all alike: Next goes on from its last
+    int r = FModel->ItemOfRow(current) + std::max(0, FModel->FoldCount(current) - 1);
     const auto& list = FComparison->Records();
-    const int last = FModel->rowCount() - 1;
-    if (r == last || !FModel->Compared() || list.empty())
+    const int last = FModel->RecordCount() - 1;
+    if (r < 0 || r >= last || !FModel->Compared() || list.empty())
         return;
     const auto kind = [&](int i) { return list[static_cast<std::size_t>(i)].Kind; };
     const TChangeKind k = kind(r);
@@ -511,12 +590,10 @@ void TFormTextCompare::Button2Click()
     if (kind(r) == ckNone)
         while (r < last && kind(r) == ckNone)
             ++r;
-    const int rowHeight = ResultGrid->verticalHeader()->defaultSectionSize();
-    const int visible = std::max(1, ResultGrid->viewport()->height() / rowHeight);
-    const int top = std::max(0, ResultGrid->rowAt(0));
-    if (r > top + visible - 1) // put r at the top of the view when possible
-        ResultGrid->verticalScrollBar()->setValue(std::max(0, std::min(r, FModel->rowCount() - visible)));
-    SelectRow(r);
+    const int row = FModel->RowOfItem(r);
+    FView->ScrollRowIntoView(row, false);
+    SelectRow(row);
+    FView->ScrollToFirstChange(row);
 }
 
 void TFormTextCompare::Recompare()
@@ -578,10 +655,44 @@ void TFormTextCompare::CheckBoxShowLineChangesClick()
         FSettings->SetShowLineChanges(CheckBoxShowLineChanges->isChecked());
 }
 
+void TFormTextCompare::SetViewSettings(const core::ResultViewSettings& settings)
+{
+    const QSignalBlocker a(CheckBoxByWord), b(CheckBoxWrapLines), c(CheckBoxHideUnchanged);
+    CheckBoxByWord->setChecked(settings.byWord);
+    CheckBoxWrapLines->setChecked(settings.wrapLines);
+    CheckBoxHideUnchanged->setChecked(settings.hideUnchanged);
+    FModel->SetLineChangeUnit(settings.byWord ? core::LineChangeUnit::Words : core::LineChangeUnit::Characters);
+    FView->SetWrap(settings.wrapLines);
+    FView->SetHideUnchanged(settings.hideUnchanged);
+}
+
+core::ResultViewSettings TFormTextCompare::ViewSettings() const
+{
+    return {CheckBoxWrapLines->isChecked(), CheckBoxHideUnchanged->isChecked(), CheckBoxByWord->isChecked()};
+}
+
+void TFormTextCompare::ViewSettingClick()
+{
+    const core::ResultViewSettings settings = ViewSettings();
+    SetViewSettings(settings);
+    if (ViewSettingsChanged)
+        ViewSettingsChanged(settings);
+}
+
+void TFormTextCompare::SetSourceNames(const QString& file1, const QString& file2)
+{
+    setWindowTitle(SourcesCaption(file1, file2) + QStringLiteral(" - Text Compare"));
+}
+
+void TFormTextCompare::PlaceAfter(const QWidget* previous)
+{
+    ::PlaceAfter(*this, previous);
+}
+
 void TFormTextCompare::Copy1Click()
 {
     const auto rows = ResultGrid->selectionModel()->selectedRows();
-    if (rows.size() != 1)
+    if (rows.size() != 1 || FModel->FoldCount(rows.first().row()) > 0)
         return;
     const int row = rows.first().row();
     QString text;

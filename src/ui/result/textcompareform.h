@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/compare/ResultViewSettings.h"
 #include "core/compare/TextComparison.h"
 
 #include <QPointer>
@@ -21,9 +22,11 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTableView;
+class TResultGridDelegate;
 class QTimer;
 class TResultActions;
 class TResultModel;
+class TResultView;
 
 // The result window: both texts aligned row by row, with counters, previous/next change, row
 // copy and the comparison options.
@@ -53,10 +56,24 @@ public:
     void UseSettings(core::CompareSettings& settings);
     // Sets "Show changes within lines" for this window only.
     void SetShowLineChanges(bool show);
+    // Sets "Wrap lines", "Hide unchanged lines" and "By words" without telling ViewSettingsChanged.
+    void SetViewSettings(const core::ResultViewSettings& settings);
+    core::ResultViewSettings ViewSettings() const;
+    // Called when the user switches one of them.
+    std::function<void(const core::ResultViewSettings&)> ViewSettingsChanged;
+    // The files the two texts came from, for the title; empty for a text that came from no file.
+    void SetSourceNames(const QString& file1, const QString& file2);
+    // Fits the window to the screen a step down and right from the window before (centred
+    // without one).
+    void PlaceAfter(const QWidget* previous);
 
     QCheckBox* CheckBoxIgnoreCase;
     QCheckBox* CheckBoxIgnoreWhiteSpace;
     QCheckBox* CheckBoxShowLineChanges;
+    QCheckBox* CheckBoxByWord;        // changes within lines by word
+    QCheckBox* CheckBoxWrapLines;     // "Wrap lines"
+    QCheckBox* CheckBoxHideUnchanged; // "Hide unchanged lines"
+    QPushButton* ButtonFind;          // "Find..."
     QComboBox* ComboBox1;
     QPushButton* Button1; // Previous
     QPushButton* Button2; // Next
@@ -72,6 +89,7 @@ public:
     void CheckBoxIgnoreWhiteSpaceClick();
     void ComboBox1Change();
     void CheckBoxShowLineChangesClick();
+    void ViewSettingClick();
     void Copy1Click();
     void FormResize();
     void ButtonCancelClick();
@@ -94,6 +112,7 @@ public:
     TResultModel* Model() const { return FModel; }
     // copy across, save as patch or report
     TResultActions* Actions() const { return FActions; }
+    TResultView* View() const { return FView; }
     int CurrentRow() const;
     textdiff::TDiffAlgorithm DiffAlgorithm() const { return FComparison->Options().algorithm; }
 
@@ -118,6 +137,8 @@ private:
 
     std::shared_ptr<core::TextComparison> FComparison;
     TResultModel* FModel;
+    TResultGridDelegate* FDelegate;
+    TResultView* FView;
     QMenu* PopupMenu1;
     TResultActions* FActions;
     QPointer<core::CompareSettings> FSettings;

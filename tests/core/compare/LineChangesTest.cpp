@@ -63,6 +63,39 @@ TEST(LineChangesTest, MarkedRangesOfBothSides)
         }
 }
 
+TEST(LineChangesTest, ByWordAChangedWordIsMarkedWhole)
+{
+    struct Case {
+        const char16_t *left, *right;
+        bool ignoreCase, ignoreWhitespace;
+        Ranges marked1, marked2;
+    };
+    const Case cases[] = {
+        {u"the quick brown fox", u"the quick red fox", false, false, {{10, 5}}, {{10, 3}}}, // not b + own
+        {u"same words", u"same words", false, false, {}, {}},
+        {u"one two", u"one two three", false, false, {}, {{7, 6}}},           // a blank and a word added
+        {u"Hello, world", u"Hello; world", false, false, {{5, 1}}, {{5, 1}}}, // punctuation is a word of its own
+        {u"Hello World", u"hello world", false, false, {{0, 5}, {6, 5}}, {{0, 5}, {6, 5}}},
+        {u"Hello World", u"hello world", true, false, {}, {}}, // case ignored
+        {u"a  b", u"a b", false, false, {{1, 2}}, {{1, 1}}},   // a run of blanks is a word
+        {u"a  b", u"a b", false, true, {}, {}},                // and not looked at
+        {u"x = 1", u"x  =  2", false, true, {{4, 1}}, {{6, 1}}},
+        {u"café ouvert", u"cafés ouvert", false, false, {{0, 4}}, {{0, 5}}}, // letters beyond ASCII
+        {u"", u"new words", false, false, {}, {{0, 9}}},
+        {u"\u65E5\u672C\u8A9E", u"\u65E5\u672C", false, false, {{2, 1}}, {}}, // each ideograph a word
+    };
+    for (const TDiffAlgorithm algorithm : {algNP, algND})
+        for (const Case& c : cases) {
+            const LineChanges changes =
+                FindLineChanges(c.left, c.right, {c.ignoreCase, c.ignoreWhitespace, algorithm}, LineChangeUnit::Words);
+            const std::string where =
+                "case " + std::to_string(&c - cases) + ", algorithm " + std::to_string(static_cast<int>(algorithm));
+            EXPECT_FALSE(changes.skipped) << where;
+            EXPECT_EQ(Show(changes.ranges[0]), Show(c.marked1)) << where;
+            EXPECT_EQ(Show(changes.ranges[1]), Show(c.marked2)) << where;
+        }
+}
+
 TEST(LineChangesTest, EachEngineKeepsItsOwnPlacement)
 {
     // one 'a' more: the sequence comparison keeps the first as the match, the difference

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/compare/LineChanges.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <vector>
+
+class TResultModel;
+
+// Looks for a text in the lines of the result grid: on the left side, the right side or both,
+// with or without letter case. The hits are counted a slice at a time while the window is
+// idle, so that typing into the find bar never waits for a million rows; once counted, the
+// next or previous item with a hit is a binary search away.
+class TResultFind : public QObject {
+    Q_OBJECT
+public:
+    enum Sides { LeftSide = 1, RightSide = 2, BothSides = 3 };
+
+    explicit TResultFind(const TResultModel* model, QObject* parent = nullptr);
+
+    // Starts over with a new text (empty: nothing is looked for).
+    void SetPattern(const QString& text, bool matchCase, int sides);
+    // The model's items have changed (a new comparison): counts again.
+    void Restart();
+    const QString& Text() const { return FText; }
+    bool Active() const { return !FText.isEmpty(); }
+    int Sides() const { return FSides; }
+
+    // where the text occurs in a line
+    std::vector<core::CharRange> MatchesIn(QStringView line) const;
+    // whether an item's lines (on the sides looked at) hold the text
+    bool ItemHasHit(int item) const;
+    // The nearest item after from (before it, backward) with a hit, going round the end;
+    // -1 when there is none. wrapped tells whether it went round. While the count is still
+    // going on the items are looked at one by one for at most about budgetMs milliseconds;
+    // past that unfinished is set (-1 returned), and the answer is a search away once counted.
+    int Next(int from, bool backward, bool* wrapped = nullptr, bool* unfinished = nullptr, int budgetMs = 5);
+
+    bool Counting() const { return FCounted < FItems; }
+    qint64 HitCount() const { return FHits; }
+    // counts one slice of items, for at most about budgetMs milliseconds
+    void CountSlice(int budgetMs = 6);
+
+signals:
+    // the count has grown or is complete
+    void CountChanged();
+
+private:
+    qint64 HitsIn(int item) const;
+
+    const TResultModel* FModel;
+    QString FText;
+    Qt::CaseSensitivity FCase = Qt::CaseInsensitive;
+    int FSides = BothSides;
+    int FItems = 0;
+    int FCounted = 0;
+    qint64 FHits = 0;
+    std::vector<int> FHitItems; // in order, as far as counted
+    QTimer FSlices;
+};

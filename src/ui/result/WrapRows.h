@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+#include <vector>
+
+class QTableView;
+
+// Row heights of the result grid while lines wrap: a row is as tall as the longer of its two
+// line cells wrapped at their widths. Only the rows on screen are laid out, as they come into
+// view, so a million rows cost no more than a screenful; every other row keeps one line.
+class TWrapRows : public QObject {
+    Q_OBJECT
+public:
+    explicit TWrapRows(QTableView* grid);
+
+    void SetEnabled(bool enabled);
+    bool Enabled() const { return FEnabled; }
+    // lays out the rows now on screen
+    void LayOutVisible();
+    // the column widths or the rows have changed: every row back to one line, then the
+    // visible ones laid out again
+    void Reset();
+    // the height a row needs
+    int RowHeight(int row) const;
+
+private:
+    QTableView* FGrid;
+    bool FEnabled = false;
+    bool FBusy = false;
+    std::vector<int> FTall; // rows made taller than one line
+};
