@@ -21,8 +21,8 @@
 #include "ui/dialogs/feedback.h"
 #include "ui/dialogs/newversion.h"
 #include "ui/main/PaneEdits.h"
-#include "ui/result/ResultActions.h"
 #include "ui/main/PaneFind.h"
+#include "ui/result/ResultActions.h"
 #include "ui/result/SourceNames.h"
 #include "ui/result/textcompareform.h"
 
