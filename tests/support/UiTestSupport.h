@@ -97,11 +97,18 @@ protected:
         return w;
     }
     // lets events through until the window's comparison has ended (its worker thread is done)
-    static void WaitForComparison(TFormTextCompare* w)
+    static void WaitForComparison(const QPointer<TFormTextCompare>& w)
     {
         for (int waited = 0; w && w->Comparing() && waited < 120000; waited += 5)
             QTest::qWait(5);
         EXPECT_TRUE(!w || !w->Comparing()) << "the comparison never ended";
+    }
+    // lets events through until a closed window has gone
+    static void WaitForDeletion(const QPointer<TFormTextCompare>& w)
+    {
+        for (int waited = 0; w && waited < 120000; waited += 5)
+            QTest::qWait(5);
+        EXPECT_TRUE(w.isNull()) << "the closed window was kept";
     }
 
     QTemporaryDir dir;

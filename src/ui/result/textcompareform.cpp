@@ -299,9 +299,9 @@ void TFormTextCompare::closeEvent(QCloseEvent* event)
     event->ignore();
     FClosed = true;
     if (FRun)
-        CancelComparison(); // the data goes when the worker has let go of it
+        CancelComparison(); // the window goes when the worker has let go of its data
     else
-        ReleaseData();
+        Discard();
 }
 
 void TFormTextCompare::keyPressEvent(QKeyEvent* event)
@@ -317,6 +317,14 @@ void TFormTextCompare::ReleaseData()
 {
     FComparison->Clear();
     ClearResults();
+}
+
+void TFormTextCompare::Discard()
+{
+    // a closed window is never shown again: it goes whole, with what the grid, its header and the
+    // reading aids keep for every row, not only the texts and records
+    ReleaseData();
+    deleteLater();
 }
 
 void TFormTextCompare::CancelComparison()
@@ -508,7 +516,7 @@ void TFormTextCompare::RunFinished(const std::shared_ptr<TRun>& run)
     ProgressBar1->hide();
     SetBusy(false);
     if (FClosed) {
-        ReleaseData(); // closed while it ran
+        Discard(); // closed while it ran
     } else if (FRerun) {
         FRerun = false;
         Recompare();

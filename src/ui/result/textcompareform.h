@@ -131,6 +131,7 @@ private:
     void SetBusy(bool busy);
     void ShowProgress();
     void ReleaseData();
+    void Discard();
     struct TRun;
     void RunFinished(const std::shared_ptr<TRun>& run);
     void ShowResult(bool done);

@@ -218,17 +218,15 @@ TEST_F(ResultWindowTest, LineColumnsShareTheWidth)
     }
 }
 
-TEST_F(ResultWindowTest, ClosingHidesAndGivesTheDataBack)
+TEST_F(ResultWindowTest, ClosingHidesTheWindowAndGivesItBack)
 {
     QPointer<TFormTextCompare> w = Compare(QStringLiteral("a"), QStringLiteral("b"));
     w->close();
-    QApplication::processEvents();
-    ASSERT_FALSE(w.isNull()); // the window object stays
+    ASSERT_FALSE(w.isNull());
     EXPECT_FALSE(w->isVisible());
-    EXPECT_TRUE(w->Comparison().Records().empty());
+    EXPECT_TRUE(w->Comparison().Records().empty()); // the data goes at once
     EXPECT_EQ(w->Comparison().Text(0).Count(), 0u);
-    EXPECT_TRUE(w->Comparison().Text(1).Text().empty());
-    EXPECT_EQ(w->Model()->rowCount(), 1);
+    WaitForDeletion(w); // and the window with all it kept for its rows
 }
 
 namespace {
@@ -332,22 +330,22 @@ TEST_F(ComparingTest, TwoComparisonsAtOnceClosedInEitherOrder)
         MemoLeft->setPlainText(QStringLiteral("typed"));
         EXPECT_EQ(Form().Label3->text(), QStringLiteral("Lines: 1"));
 
-        TFormTextCompare* closed = firstClosedFirst ? first : second;
-        TFormTextCompare* kept = firstClosedFirst ? second : first;
+        QPointer<TFormTextCompare> closed = firstClosedFirst ? first : second;
+        QPointer<TFormTextCompare> kept = firstClosedFirst ? second : first;
         closed->close();
         EXPECT_FALSE(closed->isVisible());
         EXPECT_TRUE(kept->Comparing()); // only the closed window's run ends
         held.Release();
-        WaitForComparison(closed);
         WaitForComparison(kept);
-        EXPECT_EQ(closed->Comparison().Text(0).Count(), 0u); // its data given back
-        EXPECT_TRUE(closed->Comparison().Records().empty());
+        WaitForDeletion(closed); // its data given back with the window
+        ASSERT_FALSE(kept.isNull());
         EXPECT_TRUE(kept->Comparison().Compared());
         EXPECT_EQ(kept->StatusPanels[0]->text(), firstClosedFirst ? QStringLiteral(" Matches: 2")   // x y z | x z
                                                                   : QStringLiteral(" Matches: 1")); // a b | a c
 
         kept->close();
         EXPECT_EQ(kept->Comparison().Text(0).Count(), 0u);
+        WaitForDeletion(kept);
     }
 }
 
@@ -369,26 +367,25 @@ TEST_F(ComparingTest, ClosingDuringAComparisonEndsItAndGivesTheDataBack)
 {
     const auto [left, right] = BusyTexts();
     HeldRuns held;
-    TFormTextCompare* w = StartCompare(left, right);
+    QPointer<TFormTextCompare> w = StartCompare(left, right);
     w->close();
-    held.Release();
-    WaitForComparison(w);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(w->Comparison().Text(0).Count(), 0u);
-    EXPECT_TRUE(w->Comparison().Records().empty());
+    EXPECT_TRUE(w->Comparing()); // the window goes once its worker has let go of the data
+    held.Release();
+    WaitForDeletion(w);
 }
 
 TEST_F(ComparingTest, ClosingTheMainWindowEndsARunningComparison)
 {
     const auto [left, right] = BusyTexts();
     HeldRuns held;
-    TFormTextCompare* w = StartCompare(left, right);
+    QPointer<TFormTextCompare> w = StartCompare(left, right);
     Form().close();
     EXPECT_FALSE(Form().isVisible());
     EXPECT_FALSE(w->isVisible());
     held.Release();
     WaitForComparison(w);
-    EXPECT_FALSE(w->Comparison().Compared());
+    EXPECT_TRUE(w.isNull() || !w->Comparison().Compared());
 }
 
 TEST_F(ComparingTest, TwentyComparesAndClosesKeepNothing)
@@ -405,14 +402,8 @@ TEST_F(ComparingTest, TwentyComparesAndClosesKeepNothing)
         w->close();
         windows.emplace_back(w);
     }
-    for (const auto& w : windows) {
-        ASSERT_FALSE(w.isNull());
-        EXPECT_FALSE(w->isVisible());
-        EXPECT_EQ(w->Comparison().Text(0).Count(), 0u);
-        EXPECT_EQ(w->Comparison().Text(1).Count(), 0u);
-        EXPECT_TRUE(w->Comparison().Records().empty());
-        EXPECT_EQ(w->Model()->rowCount(), 1);
-    }
+    for (auto& w : windows)
+        WaitForDeletion(w); // every closed window is gone, with all it held
 }
 
 TEST_F(ResultWindowTest, NumberColumnsFitTheLargestLineNumber)
