@@ -57,7 +57,8 @@ void WriteShowLineChanges(IniFile& ini, bool show)
 namespace core {
 
 CompareSettings::CompareSettings(IniFile& ini, QObject* parent)
-    : QObject(parent), FIni(ini), FOptions(ReadCompareOptions(ini)), FShowLineChanges(ReadShowLineChanges(ini))
+    : QObject(parent), FIni(ini), FOptions(ReadCompareOptions(ini)), FShowLineChanges(ReadShowLineChanges(ini)),
+      FViewSettings(ReadResultViewSettings(ini))
 {
 }
 
@@ -90,6 +91,13 @@ void CompareSettings::SetShowLineChanges(bool show)
     FShowLineChanges = show;
     emit ShowLineChangesChanged(show);
     WriteShowLineChanges(FIni, show);
+}
+
+void CompareSettings::SetViewSettings(const ResultViewSettings& settings)
+{
+    FViewSettings = settings;
+    emit ViewSettingsChanged(settings);
+    WriteResultViewSettings(FIni, settings);
 }
 
 } // namespace core

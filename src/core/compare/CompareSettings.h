@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/IniFile.h"
+#include "core/compare/ResultViewSettings.h"
 #include "core/compare/TextComparison.h"
 
 #include <QObject>
@@ -23,9 +24,10 @@ bool ReadShowLineChanges(const IniFile& ini);
 // Writes the key and saves the file at once.
 void WriteShowLineChanges(IniFile& ini, bool show);
 
-// The comparison settings of the program: the three options and "Show changes within lines",
-// read from settings.ini once and written back at once on every change. The one place that
-// holds them: the windows read them here, change them here and follow its signals.
+// The comparison settings of the program: the three options, "Show changes within lines" and
+// the result window's view choices ("Wrap lines", "Hide unchanged lines", "By words"), read
+// from settings.ini once and written back at once on every change. The one place that holds
+// them: the windows read them here, change them here and follow its signals.
 class CompareSettings : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +35,7 @@ public:
 
     const CompareOptions& Options() const { return FOptions; }
     bool ShowLineChanges() const { return FShowLineChanges; }
+    const ResultViewSettings& ViewSettings() const { return FViewSettings; }
 
     // Each takes the value, tells the windows and writes its key (also when the value was
     // already set). A failed write throws; the value stays taken.
@@ -40,10 +43,13 @@ public:
     void SetIgnoreWhitespace(bool on);
     void SetAlgorithm(textdiff::TDiffAlgorithm algorithm);
     void SetShowLineChanges(bool show);
+    // Writes all three view keys.
+    void SetViewSettings(const ResultViewSettings& settings);
 
 signals:
     void OptionsChanged(const core::CompareOptions& options);
     void ShowLineChangesChanged(bool show);
+    void ViewSettingsChanged(const core::ResultViewSettings& settings);
 
 private:
     void Changed(CompareSetting which);
@@ -51,6 +57,7 @@ private:
     IniFile& FIni;
     CompareOptions FOptions;
     bool FShowLineChanges;
+    ResultViewSettings FViewSettings;
 };
 
 } // namespace core

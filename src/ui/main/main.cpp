@@ -318,7 +318,6 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     ShowOptions(FSettings->Options());
     connect(FSettings.get(), &core::CompareSettings::OptionsChanged, this,
             [this](const core::CompareOptions& options) { ShowOptions(options); });
-    FViewSettings = core::ReadResultViewSettings(*FSettingsIni);
 
     // the update check starts on the timer's first tick
     core::CheckSetup.AppTitle = AppTitle;
@@ -674,11 +673,6 @@ void TAppForm::ButtonCompareClick()
     const TFormTextCompare* previous = FormTextCompare();
     FResultWindows.emplace_back(form);
     form->UseSettings(*FSettings);
-    form->SetViewSettings(FViewSettings);
-    form->ViewSettingsChanged = [this](const core::ResultViewSettings& settings) {
-        FViewSettings = settings;
-        core::WriteResultViewSettings(*FSettingsIni, settings);
-    };
     form->SetSourceNames(FSourceFiles[0], FSourceFiles[1]);
     form->PlaceAfter(previous && previous->isVisible() ? previous : nullptr);
     WriteHandOverFiles();

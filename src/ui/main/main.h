@@ -3,7 +3,6 @@
 #include "core/app/AppIdentity.h"
 #include "core/app/IniFile.h"
 #include "core/compare/CompareSettings.h"
-#include "core/compare/ResultViewSettings.h"
 #include "core/compare/TextComparison.h"
 #include "ui/main/TextPane.h"
 
@@ -140,7 +139,6 @@ private:
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
     std::unique_ptr<core::CompareSettings> FSettings;
-    core::ResultViewSettings FViewSettings;
     QString FSourceFiles[2];
     TPaneFind* FPaneFind[2] = {nullptr, nullptr};
     int FFindPane = 0; // the pane F3 looks in

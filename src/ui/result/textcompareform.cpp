@@ -654,6 +654,7 @@ void TFormTextCompare::UseSettings(core::CompareSettings& settings)
     FSettings = &settings;
     SetOptions(settings.Options());
     SetShowLineChanges(settings.ShowLineChanges());
+    SetViewSettings(settings.ViewSettings());
 }
 
 void TFormTextCompare::CheckBoxShowLineChangesClick()
@@ -683,8 +684,8 @@ void TFormTextCompare::ViewSettingClick()
 {
     const core::ResultViewSettings settings = ViewSettings();
     SetViewSettings(settings);
-    if (ViewSettingsChanged)
-        ViewSettingsChanged(settings);
+    if (FSettings)
+        FSettings->SetViewSettings(settings);
 }
 
 void TFormTextCompare::SetSourceNames(const QString& file1, const QString& file2)

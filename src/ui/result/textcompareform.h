@@ -51,16 +51,15 @@ public:
     bool CompareTexts(core::LinedText text1, core::LinedText text2);
     // Whether a comparison of this window runs now.
     bool Comparing() const { return FRun != nullptr; }
-    // Takes the options and "Show changes within lines" from the program's settings, without
-    // comparing; a switch of "Show changes within lines" goes back to them.
+    // Takes the options, "Show changes within lines" and the view choices from the program's
+    // settings, without comparing; a switch of "Show changes within lines" or of a view choice
+    // goes back to them.
     void UseSettings(core::CompareSettings& settings);
     // Sets "Show changes within lines" for this window only.
     void SetShowLineChanges(bool show);
-    // Sets "Wrap lines", "Hide unchanged lines" and "By words" without telling ViewSettingsChanged.
+    // Sets "Wrap lines", "Hide unchanged lines" and "By words" for this window only.
     void SetViewSettings(const core::ResultViewSettings& settings);
     core::ResultViewSettings ViewSettings() const;
-    // Called when the user switches one of them.
-    std::function<void(const core::ResultViewSettings&)> ViewSettingsChanged;
     // The files the two texts came from, for the title; empty for a text that came from no file.
     void SetSourceNames(const QString& file1, const QString& file2);
     // Fits the window to the screen a step down and right from the window before (centred

@@ -99,6 +99,21 @@ TEST_F(MainWindowTest, TheMenuShowsTheSettingsWhoeverChangesThem)
     result->CheckBoxShowLineChanges->click();
     EXPECT_FALSE(settings.ShowLineChanges());
     EXPECT_TRUE(ReadSettings().contains("ShowLineChanges=OFF"));
+    // and the view choices: set here, written at once, what the next result window starts with
+    settings.SetViewSettings({true, false, true});
+    const QByteArray ini = ReadSettings();
+    EXPECT_TRUE(ini.contains("WrapLines=ON")) << ini.toStdString();
+    EXPECT_TRUE(ini.contains("HideUnchangedLines=OFF"));
+    EXPECT_TRUE(ini.contains("LineChangesByWord=ON"));
+    TFormTextCompare* next = Compare(QStringLiteral("a"), QStringLiteral("b"));
+    EXPECT_TRUE(next->CheckBoxWrapLines->isChecked());
+    EXPECT_FALSE(next->CheckBoxHideUnchanged->isChecked());
+    EXPECT_TRUE(next->CheckBoxByWord->isChecked());
+    EXPECT_EQ(next->Model()->LineChangeUnit(), core::LineChangeUnit::Words);
+    // a switch in that window goes back through it
+    next->CheckBoxHideUnchanged->click();
+    EXPECT_TRUE(settings.ViewSettings().hideUnchanged);
+    EXPECT_TRUE(ReadSettings().contains("HideUnchangedLines=ON"));
 }
 
 TEST_F(MainWindowTest, IgnoreWhitespaceEmptiesThePanesIgnoreCaseDoesNot)

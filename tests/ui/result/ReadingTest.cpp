@@ -382,6 +382,7 @@ TEST_F(ReadingTest, ViewChoicesAreKept)
     EXPECT_TRUE(ini.contains("WrapLines=ON")) << ini.toStdString();
     EXPECT_TRUE(ini.contains("HideUnchangedLines=ON"));
     EXPECT_TRUE(ini.contains("LineChangesByWord=ON"));
+    EXPECT_EQ(Form().Settings().ViewSettings(), (core::ResultViewSettings{true, true, true}));
     TFormTextCompare* next = Compare(left, right);
     EXPECT_TRUE(next->CheckBoxWrapLines->isChecked());
     EXPECT_TRUE(next->CheckBoxHideUnchanged->isChecked());
@@ -389,6 +390,7 @@ TEST_F(ReadingTest, ViewChoicesAreKept)
     QTest::keyClick(next, Qt::Key_L, Qt::ControlModifier);
     EXPECT_FALSE(next->CheckBoxWrapLines->isChecked());
     EXPECT_TRUE(ReadSettings().contains("WrapLines=OFF"));
+    EXPECT_EQ(Form().Settings().ViewSettings(), (core::ResultViewSettings{false, true, true}));
 }
 
 TEST_F(ReadingTest, WordModeMarksTheWholeWord)
