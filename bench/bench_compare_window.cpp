@@ -5,6 +5,7 @@
 #include "core/app/IniFile.h"
 #include "ui/FindBar.h"
 #include "ui/application.h"
+#include "ui/main/PaneFind.h"
 #include "ui/main/main.h"
 #include "ui/result/ResultFind.h"
 #include "ui/result/ResultModel.h"
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
@@ -299,8 +301,9 @@ void BM_LoadFileIntoPane(benchmark::State& state)
 }
 BENCHMARK(BM_LoadFileIntoPane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One key typed into a pane, handled and painted: range 0 in the middle of 1,000,000 lines,
-// range 1 in the middle of one 4 MB line.
+// One key typed into a pane, handled and painted: long_line 0 in the middle of 1,000,000 lines,
+// 1 in the middle of one 4 MB line; find 1 with the pane's find bar open, its hits on screen
+// highlighted (a letter of the lines; in the long line every character is a hit).
 void BM_KeystrokeInPane(benchmark::State& state)
 {
     static QTemporaryDir formDir;
@@ -313,6 +316,10 @@ void BM_KeystrokeInPane(benchmark::State& state)
         MemoLeft->setPlainText(QString(4 * 1024 * 1024, QChar(u'x')));
     else
         MemoLeft->setPlainText(Lines(1000000, 9, 0, 0));
+    if (state.range(1)) {
+        form->PaneFind(0)->Open();
+        form->PaneFind(0)->Bar()->Edit->setText(state.range(0) ? QStringLiteral("x") : QStringLiteral("e"));
+    }
     MemoLeft->setFocus();
     MemoLeft->SetCaretPosition(MemoLeft->CharacterCount() / 2);
     QApplication::processEvents();
@@ -328,9 +335,15 @@ void BM_KeystrokeInPane(benchmark::State& state)
     state.counters["first_key_ms"] = static_cast<double>(first.nsecsElapsed()) / 1e6;
     for (auto _ : state)
         type();
+    if (state.range(1))
+        form->PaneFind(0)->Bar()->ButtonClose->click();
     form->Sifirla();
 }
-BENCHMARK(BM_KeystrokeInPane)->ArgName("long_line")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_KeystrokeInPane)
+    ->ArgNames({"long_line", "find"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
 
 // Start-up reading a settings file of 50,000 and 100,000 keys.
 void BM_OpenSettingsFile(benchmark::State& state)

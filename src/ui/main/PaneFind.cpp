@@ -5,7 +5,8 @@
 
 #include <QLocale>
 
-TPaneFind::TPaneFind(TTextPane* pane, TFindBar* bar, QObject* parent) : QObject(parent), FPane(pane), FBar(bar)
+TPaneFind::TPaneFind(TTextPane* pane, TFindBar* bar, QObject* parent)
+    : QObject(parent), FPane(pane), FPaneAlive(pane), FBar(bar)
 {
     FCountLater.setSingleShot(true);
     FCountLater.setInterval(150);
@@ -13,19 +14,33 @@ TPaneFind::TPaneFind(TTextPane* pane, TFindBar* bar, QObject* parent) : QObject(
     connect(bar, &TFindBar::PatternChanged, this, [this] {
         FCountLater.start();
         FBar->ShowCount(QString());
+        FPane->UpdateHighlights();
     });
     connect(bar, &TFindBar::FindNext, this, [this] { FindNext(false); });
     connect(bar, &TFindBar::FindPrevious, this, [this] { FindNext(true); });
-    connect(bar, &TFindBar::Closed, this, [this] { FPane->setFocus(); });
+    connect(bar, &TFindBar::Closed, this, [this] {
+        FShown = false;
+        FPane->UpdateHighlights();
+        FPane->setFocus();
+    });
+    pane->SetHighlightSource([this](std::size_t from, std::size_t to) { return HitsIn(from, to); });
     connect(pane, &TTextPane::textChanged, this, [this] {
         if (FBar->isVisible())
             FCountLater.start();
     });
 }
 
+TPaneFind::~TPaneFind()
+{
+    if (FPaneAlive)
+        FPane->SetHighlightSource({});
+}
+
 void TPaneFind::Open()
 {
+    FShown = true;
     FBar->Open();
+    FPane->UpdateHighlights();
     Count();
 }
 
@@ -74,4 +89,22 @@ bool TPaneFind::FindNext(bool backward)
     FPane->SetSelection(static_cast<std::size_t>(at), static_cast<std::size_t>(at + needle.size()));
     FPane->EnsureCaretVisible();
     return true;
+}
+
+TTextPane::HighlightRanges TPaneFind::HitsIn(std::size_t from, std::size_t to) const
+{
+    TTextPane::HighlightRanges hits;
+    const QString needle = FBar->Text();
+    if (!FShown || needle.isEmpty() || from >= to)
+        return hits;
+    // a hit may begin before the part asked for or end after it
+    const auto reach = static_cast<std::size_t>(needle.size() - 1);
+    const std::size_t begin = from > reach ? from - reach : 0;
+    const QString part = FPane->TextRange(begin, to + reach - begin);
+    const Qt::CaseSensitivity cs = FBar->MatchCase() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (qsizetype at = part.indexOf(needle, 0, cs); at >= 0; at = part.indexOf(needle, at + 1, cs)) {
+        const std::size_t hitFrom = begin + static_cast<std::size_t>(at);
+        hits.emplace_back(hitFrom, hitFrom + static_cast<std::size_t>(needle.size()));
+    }
+    return hits;
 }

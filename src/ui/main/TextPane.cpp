@@ -928,6 +928,8 @@ void TTextPane::paintEvent(QPaintEvent* event)
     QTextCharFormat selected;
     selected.setBackground(pal.brush(QPalette::Highlight));
     selected.setForeground(pal.brush(QPalette::HighlightedText));
+    QTextCharFormat marked;
+    marked.setBackground(HighlightColor());
     painter.setPen(pal.color(QPalette::Text));
 
     for (std::size_t line = static_cast<std::size_t>(first); line < LineCount(); ++line) {
@@ -939,6 +941,12 @@ void TTextPane::paintEvent(QPaintEvent* event)
         const TPaneLayout::LineLayout& l = FLayout.Layout(line, left, right);
         const std::size_t start = Text().LineStart(line) + l.start;
         QList<QTextLayout::FormatRange> ranges;
+        if (FHighlights)
+            for (const auto& [from, to] : FHighlights(start, start + l.length)) {
+                const std::size_t a = std::max(from, start), b = std::min(to, start + l.length);
+                if (a < b)
+                    ranges.append({static_cast<int>(a - start), static_cast<int>(b - a), marked});
+            }
         if (selFrom < start + l.length && selTo > start) {
             const std::size_t a = std::max(selFrom, start), b = std::min(selTo, start + l.length);
             ranges.append({static_cast<int>(a - start), static_cast<int>(b - a), selected});
@@ -956,6 +964,27 @@ void TTextPane::paintEvent(QPaintEvent* event)
     }
     if (hasFocus() && FCaretShown && FPreeditCursorShown)
         painter.fillRect(CaretRect(), pal.color(QPalette::Text));
+}
+
+void TTextPane::SetHighlightSource(HighlightSource source)
+{
+    FHighlights = std::move(source);
+    UpdateHighlights();
+}
+
+void TTextPane::UpdateHighlights()
+{
+    viewport()->update();
+}
+
+QColor TTextPane::HighlightColor() const
+{
+    // the selection's colour faded a good way into the background
+    const QColor base = palette().color(QPalette::Base), mark = palette().color(QPalette::Highlight);
+    constexpr double share = 0.35;
+    return QColor::fromRgbF(static_cast<float>(base.redF() + (mark.redF() - base.redF()) * share),
+                            static_cast<float>(base.greenF() + (mark.greenF() - base.greenF()) * share),
+                            static_cast<float>(base.blueF() + (mark.blueF() - base.blueF()) * share));
 }
 
 int PaneLineCount(const TTextPane& pane)

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QMimeData;
 
@@ -61,6 +63,17 @@ public:
     QRect CharacterRect(std::size_t pos) const;
     // The position under a point of the viewport.
     std::size_t PositionAt(const QPoint& viewportPoint) const;
+
+    // Extra ranges painted under the text in HighlightColor (the hits of a find, say). The
+    // pane asks on paint for the ranges within [from, to) of one line's laid-out part, so only
+    // what is on screen is looked at; each range is [first, second) in text positions.
+    using HighlightRanges = std::vector<std::pair<std::size_t, std::size_t>>;
+    using HighlightSource = std::function<HighlightRanges(std::size_t from, std::size_t to)>;
+    // An empty source paints none; call UpdateHighlights when what it answers changes.
+    void SetHighlightSource(HighlightSource source);
+    void UpdateHighlights();
+    // a soft colour from the palette, distinct from the selection
+    QColor HighlightColor() const;
 
     // Where every non-empty selection goes (the X11 primary selection unless replaced; tests
     // do). The data is made when asked for, so a large selection costs nothing until pasted.
@@ -151,6 +164,7 @@ private:
     bool FPreeditCursorShown = true;
     QBasicTimer FBlink, FAutoScroll;
     QPoint FLastMouse;
+    HighlightSource FHighlights;
 };
 
 // Lines of a pane: its line count less one when the last line is empty.

@@ -5,6 +5,7 @@
 #include "core/compare/UnifiedDiff.h"
 #include "core/files/SafeWrite.h"
 #include "ui/BusyCursor.h"
+#include "ui/FlowLayout.h"
 #include "ui/SlotGuard.h"
 #include "ui/main/PaneEdits.h"
 #include "ui/main/TextPane.h"
@@ -13,7 +14,6 @@
 
 #include <QAction>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -46,9 +46,9 @@ QString SideName(int side)
 TResultActions::TResultActions(TFormTextCompare* form) : QObject(form), FForm(form)
 {
     FRow = new QWidget(form);
-    auto* row = new QHBoxLayout(FRow);
+    // wraps onto a further row when the window is narrow (a small screen, a large scale)
+    auto* row = new TFlowLayout(FRow, 4, 2);
     row->setContentsMargins(3, 0, 3, 3);
-    row->setSpacing(4);
     auto makeAction = [this](const QString& text, const QKeySequence& key, std::function<void()> handler) {
         auto* action = new QAction(text, FForm);
         action->setShortcut(key);
@@ -87,7 +87,6 @@ TResultActions::TResultActions(TFormTextCompare* form) : QObject(form), FForm(fo
                                  QStringLiteral("Saves the differences as a unified diff (%1)"));
     ButtonSaveReport = makeButton(SaveReport1, QStringLiteral("Save as report\u2026"),
                                   QStringLiteral("Saves the comparison as one HTML page (%1)"));
-    row->addStretch(1);
     if (auto* layout = qobject_cast<QVBoxLayout*>(form->layout()))
         layout->insertWidget(1, FRow);
 

@@ -11,6 +11,7 @@
 #include "core/files/TextFile.h"
 #include "platform/CodePage.h"
 #include "ui/FindBar.h"
+#include "ui/FlowLayout.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/SlotGuard.h"
 #include "ui/StandInFont.h"
@@ -82,9 +83,9 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     resize(736, 418);
     setFont(StandInFont(11));
 
-    // the design's row of controls; the list box gives way when the window is narrow
+    // the design's row of controls; the list box gives way when the window is narrow, and on a
+    // narrower one (a small screen at a large scale) the row wraps
     auto* Panel1 = new QWidget(this);
-    Panel1->setFixedHeight(41);
     Button1 = new QPushButton(QStringLiteral("Previous"), Panel1);
     Button2 = new QPushButton(QStringLiteral("Next"), Panel1);
     CheckBoxIgnoreCase = new QCheckBox(QStringLiteral("Ignore Case"), Panel1);
@@ -98,9 +99,8 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
         b->setFixedSize(100, 35);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    auto* row1 = new QHBoxLayout(Panel1);
+    auto* row1 = new TFlowLayout(Panel1, 0, 0);
     row1->setContentsMargins(3, 3, 3, 3);
-    row1->setSpacing(0);
     row1->addWidget(Button1);
     row1->addWidget(Button2);
     row1->addSpacing(29);
@@ -108,8 +108,7 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     row1->addSpacing(6);
     row1->addWidget(CheckBoxIgnoreWhiteSpace);
     row1->addSpacing(15);
-    row1->addWidget(ComboBox1, 1);
-    row1->addStretch(0);
+    row1->addWidget(ComboBox1);
 
     // a second row for how the comparison is shown
     auto* Panel2 = new QWidget(this);
@@ -119,14 +118,13 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     CheckBoxWrapLines = new QCheckBox(QStringLiteral("Wrap lines"), Panel2);
     CheckBoxHideUnchanged = new QCheckBox(QStringLiteral("Hide unchanged lines"), Panel2);
     ButtonFind = new QPushButton(QStringLiteral("Find..."), Panel2);
-    auto* row2 = new QHBoxLayout(Panel2);
+    // wraps onto a further row when the window is narrow (a small screen, a large scale)
+    auto* row2 = new TFlowLayout(Panel2, 14, 2);
     row2->setContentsMargins(6, 0, 3, 3);
-    row2->setSpacing(14);
     for (QWidget* w : {static_cast<QWidget*>(CheckBoxShowLineChanges), static_cast<QWidget*>(CheckBoxByWord),
                        static_cast<QWidget*>(CheckBoxWrapLines), static_cast<QWidget*>(CheckBoxHideUnchanged),
                        static_cast<QWidget*>(ButtonFind)})
         row2->addWidget(w);
-    row2->addStretch(1);
 
     FComparison = std::make_shared<core::TextComparison>();
     FModel = new TResultModel(FComparison, this);

@@ -10,6 +10,7 @@
 #include "ui/result/ResultGridDelegate.h"
 #include "ui/result/ResultView.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QToolTip>
@@ -516,15 +518,30 @@ TEST_F(ReadingTest, CountersAreNeverCut)
 
 TEST_F(ReadingTest, WindowFitsASmallScreen)
 {
-    // a 1600 x 1000 screen at scale 2 leaves about 800 x 470 for a window
+    // a 1600 x 1000 screen at scale 2 leaves about 800 x 470 for a window, at scale 3 about 533 x 333
     const auto [left, right] = TextsFor("NM");
     TFormTextCompare* w = Compare(left, right);
-    EXPECT_LE(w->minimumSizeHint().width(), 780);
-    w->resize(780, 440);
-    QApplication::processEvents();
-    EXPECT_LE(w->width(), 780);
-    EXPECT_GE(w->ComboBox1->width(), 80);
-    EXPECT_LE(w->ComboBox1->geometry().right(), w->width());
+    for (const QSize screen : {QSize(780, 440), QSize(533, 333)}) {
+        SCOPED_TRACE(screen.width());
+        EXPECT_LE(w->minimumSizeHint().width(), screen.width());
+        w->resize(screen);
+        QApplication::processEvents();
+        EXPECT_LE(w->width(), screen.width());
+        EXPECT_LE(w->height(), screen.height());
+        EXPECT_GE(w->ComboBox1->width(), 80);
+        EXPECT_LE(w->ComboBox1->geometry().right(), w->width());
+        // every control whole inside the window, none over another row, and rows of the grid left
+        for (QWidget* control : w->findChildren<QAbstractButton*>()) {
+            if (!control->isVisibleTo(w) || w->ResultGrid->isAncestorOf(control) ||
+                w->findChild<QStatusBar*>()->isAncestorOf(control))
+                continue;
+            const QRect place(control->mapTo(w, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(w->rect().contains(place)) << control->toolTip().toStdString();
+            EXPECT_LT(place.bottom(), w->ResultGrid->mapTo(w, QPoint(0, 0)).y()) << control->toolTip().toStdString();
+            EXPECT_GE(control->width(), control->minimumSizeHint().width()) << control->toolTip().toStdString();
+        }
+        EXPECT_GE(w->ResultGrid->height(), 3 * 17);
+    }
 }
 
 TEST_F(ReadingTest, PanesHaveAFindBar)
@@ -551,4 +568,71 @@ TEST_F(ReadingTest, PanesHaveAFindBar)
     find->Bar()->CheckBoxMatchCase->setChecked(true);
     find->Open();
     EXPECT_EQ(find->Bar()->CountLabel->text(), QStringLiteral("2 hits"));
+}
+
+namespace {
+
+// How many pixels of a character's cell in a pane are painted in a colour.
+int PixelsIn(TTextPane* pane, std::size_t pos, const QColor& color)
+{
+    const QImage image = pane->viewport()->grab().toImage();
+    const QRect cell = pane->CharacterRect(pos) & image.rect();
+    int count = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            count += image.pixelColor(x, y).rgb() == color.rgb() ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST_F(ReadingTest, PaneFindHighlightsTheHitsOnScreen)
+{
+    Form();
+    // a long line whose hits lie far to the right: only its part on screen is looked at
+    const QString longLine = QString(200000, u'x') + QStringLiteral("Two x two") + QString(200000, u'x');
+    MemoLeft->setPlainText(QStringLiteral("one two\ntwo three TWO\n") + longLine);
+    MemoLeft->setFocus();
+    QTest::keyClick(&Form(), Qt::Key_F, Qt::ControlModifier);
+    TPaneFind* find = Form().PaneFind(0);
+    ASSERT_TRUE(find->Bar()->isVisible());
+    find->Bar()->Edit->setText(QStringLiteral("two"));
+    const QColor mark = MemoLeft->HighlightColor();
+    ASSERT_NE(mark.rgb(), MemoLeft->palette().color(QPalette::Highlight).rgb());
+    ASSERT_NE(mark.rgb(), MemoLeft->palette().color(QPalette::Base).rgb());
+    MemoLeft->SetSelection(0, 0);
+    ASSERT_TRUE(find->FindNext()); // the current hit, 4..7, is the selection
+    ASSERT_EQ(MemoLeft->CaretPosition(), 7u);
+    EXPECT_EQ(PixelsIn(MemoLeft, 4, mark), 0);
+    EXPECT_GT(PixelsIn(MemoLeft, 4, MemoLeft->palette().color(QPalette::Highlight)), 0);
+    for (std::size_t hit : {8u, 18u}) // "two", "TWO"
+        EXPECT_GT(PixelsIn(MemoLeft, hit, mark), 0) << hit;
+    EXPECT_EQ(PixelsIn(MemoLeft, 0, mark), 0);  // "one"
+    EXPECT_EQ(PixelsIn(MemoLeft, 12, mark), 0); // "three"
+
+    // match case, then a change of the text
+    find->Bar()->CheckBoxMatchCase->setChecked(true);
+    EXPECT_GT(PixelsIn(MemoLeft, 8, mark), 0);
+    EXPECT_EQ(PixelsIn(MemoLeft, 18, mark), 0);
+    MemoLeft->ReplaceText(8, 3, QStringLiteral("six"));
+    EXPECT_EQ(PixelsIn(MemoLeft, 8, mark), 0);
+
+    // far along the long line
+    const std::size_t longStart = 22;
+    const std::size_t upper = longStart + 200000, lower = upper + 6;
+    MemoLeft->SetSelection(upper, upper);
+    MemoLeft->EnsureCaretVisible();
+    find->Bar()->CheckBoxMatchCase->setChecked(false);
+    EXPECT_GT(PixelsIn(MemoLeft, upper, mark), 0);
+    EXPECT_GT(PixelsIn(MemoLeft, lower + 2, mark), 0);
+    EXPECT_EQ(PixelsIn(MemoLeft, upper + 4, mark), 0);
+
+    // the search text, then closing the bar
+    find->Bar()->Edit->setText(QStringLiteral("x tw"));
+    EXPECT_GT(PixelsIn(MemoLeft, upper + 4, mark), 0);
+    EXPECT_EQ(PixelsIn(MemoLeft, upper, mark), 0);
+    QTest::keyClick(find->Bar()->Edit, Qt::Key_Escape);
+    EXPECT_FALSE(find->Bar()->isVisible());
+    EXPECT_EQ(PixelsIn(MemoLeft, upper + 4, mark), 0);
+    EXPECT_EQ(PixelsIn(MemoLeft, lower, mark), 0);
 }
