@@ -28,37 +28,6 @@ using namespace textdiff;
 
 namespace {
 
-// Texts whose comparison gives the kinds of a string like "NNMAD" (None, Modify, Add, Delete).
-std::pair<QString, QString> TextsFor(const std::string& kinds)
-{
-    QStringList left, right;
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        const QString n = QString::number(i);
-        switch (kinds[i]) {
-        case 'N':
-            left << QStringLiteral("same") + n;
-            right << QStringLiteral("same") + n;
-            break;
-        case 'M':
-            left << QStringLiteral("left") + n;
-            right << QStringLiteral("right") + n;
-            break;
-        case 'A':
-            right << QStringLiteral("added") + n;
-            break;
-        case 'D':
-            left << QStringLiteral("deleted") + n;
-            break;
-        }
-    }
-    return {left.join(u'\n'), right.join(u'\n')};
-}
-
-QString Cell(TFormTextCompare* w, int row, int column)
-{
-    return w->Model()->data(w->Model()->index(row, column), Qt::DisplayRole).toString();
-}
-
 QColor CellColor(TFormTextCompare* w, int row, int column)
 {
     w->ResultGrid->scrollTo(w->Model()->index(row, column));

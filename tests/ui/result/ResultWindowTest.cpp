@@ -29,37 +29,6 @@ QColor CellColor(TFormTextCompare* w, int row, int column)
     return image.pixelColor(rect.right() - 4, rect.center().y());
 }
 
-QString Cell(TFormTextCompare* w, int row, int column)
-{
-    return w->Model()->data(w->Model()->index(row, column), Qt::DisplayRole).toString();
-}
-
-// Texts whose comparison gives the kinds of a string like "NNMAD" (None, Modify, Add, Delete).
-std::pair<QString, QString> TextsFor(const std::string& kinds)
-{
-    QStringList left, right;
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        const QString n = QString::number(i);
-        switch (kinds[i]) {
-        case 'N':
-            left << QStringLiteral("same") + n;
-            right << QStringLiteral("same") + n;
-            break;
-        case 'M':
-            left << QStringLiteral("left") + n;
-            right << QStringLiteral("right") + n;
-            break;
-        case 'A':
-            right << QStringLiteral("added") + n;
-            break;
-        case 'D':
-            left << QStringLiteral("deleted") + n;
-            break;
-        }
-    }
-    return {left.join(u'\n'), right.join(u'\n')};
-}
-
 std::string Kinds(const core::TextComparison& comparison)
 {
     std::string out;
