@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +44,16 @@ inline std::pair<QString, QString> TextsFor(const std::string& kinds)
         }
     }
     return {left.join(u'\n'), right.join(u'\n')};
+}
+
+// The colour a cell is painted in, near its right edge (scrolled into view first).
+inline QColor CellColor(TFormTextCompare* w, int row, int column)
+{
+    w->ResultGrid->scrollTo(w->Model()->index(row, column));
+    QApplication::processEvents();
+    const QImage image = w->ResultGrid->viewport()->grab().toImage();
+    const QRect rect = w->ResultGrid->visualRect(w->Model()->index(row, column));
+    return image.pixelColor(rect.right() - 4, rect.center().y());
 }
 
 // The text the grid shows in a cell.

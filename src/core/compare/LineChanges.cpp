@@ -14,6 +14,17 @@ namespace core {
 
 namespace {
 
+// Calls mark(side, position) for every unit that the records show as changed on that side.
+template <class Mark> void MarkChanged(const textdiff::TDiff& diff, Mark mark)
+{
+    for (const textdiff::TCompareRec& r : diff.CompareList()) {
+        if (r.Kind == textdiff::ckDelete || r.Kind == textdiff::ckModify)
+            mark(0, r.oldIndex1);
+        if (r.Kind == textdiff::ckAdd || r.Kind == textdiff::ckModify)
+            mark(1, r.oldIndex2);
+    }
+}
+
 constexpr int MaxSequenceLooks = 1;
 constexpr int MaxDifferenceLooks = 5;
 
@@ -160,12 +171,7 @@ LineChanges FindWordChanges(const std::u16string_view (&lines)[2], const Compare
         const CharRange& r = words[side].ranges[static_cast<std::size_t>(position)];
         std::fill_n(marked[side].begin() + static_cast<std::ptrdiff_t>(r.start), r.length, 1);
     };
-    for (const textdiff::TCompareRec& r : diff.CompareList()) {
-        if (r.Kind == textdiff::ckDelete || r.Kind == textdiff::ckModify)
-            mark(0, r.oldIndex1);
-        if (r.Kind == textdiff::ckAdd || r.Kind == textdiff::ckModify)
-            mark(1, r.oldIndex2);
-    }
+    MarkChanged(diff, mark);
     Finish(lines, marked, options, changes);
     return changes;
 }
@@ -197,12 +203,7 @@ LineChanges FindLineChanges(std::u16string_view line1, std::u16string_view line2
     auto mark = [&](int side, std::int32_t position) { // 1-based position among the compared units
         marked[side][units[side].LineIndex(static_cast<std::size_t>(position - 1))] = 1;
     };
-    for (const textdiff::TCompareRec& r : diff.CompareList()) {
-        if (r.Kind == textdiff::ckDelete || r.Kind == textdiff::ckModify)
-            mark(0, r.oldIndex1);
-        if (r.Kind == textdiff::ckAdd || r.Kind == textdiff::ckModify)
-            mark(1, r.oldIndex2);
-    }
+    MarkChanged(diff, mark);
     Finish(lines, marked, options, changes);
     return changes;
 }

@@ -28,15 +28,6 @@ using namespace textdiff;
 
 namespace {
 
-QColor CellColor(TFormTextCompare* w, int row, int column)
-{
-    w->ResultGrid->scrollTo(w->Model()->index(row, column));
-    QApplication::processEvents();
-    const QImage image = w->ResultGrid->viewport()->grab().toImage();
-    const QRect rect = w->ResultGrid->visualRect(w->Model()->index(row, column));
-    return image.pixelColor(rect.right() - 4, rect.center().y());
-}
-
 // what the rows show: a record's line number on the left (or right), "F<count>" for a fold
 std::string Rows(TFormTextCompare* w)
 {

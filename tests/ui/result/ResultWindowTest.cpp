@@ -20,15 +20,6 @@ using namespace textdiff;
 
 namespace {
 
-QColor CellColor(TFormTextCompare* w, int row, int column)
-{
-    w->ResultGrid->scrollTo(w->Model()->index(row, column));
-    QApplication::processEvents();
-    const QImage image = w->ResultGrid->viewport()->grab().toImage();
-    const QRect rect = w->ResultGrid->visualRect(w->Model()->index(row, column));
-    return image.pixelColor(rect.right() - 4, rect.center().y());
-}
-
 std::string Kinds(const core::TextComparison& comparison)
 {
     std::string out;
