@@ -9,8 +9,11 @@
 #include "textdiff/HashUnit.h"
 #include "ui/application.h"
 #include "ui/main/main.h"
+#include "ui/result/textcompareform.h"
 
+#include <QAbstractEventDispatcher>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -27,6 +30,23 @@ bool HasDisplay()
     if (!platform.isEmpty() && !platform.startsWith(u"xcb") && !platform.startsWith(u"wayland"))
         return true;
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// For timing the program from its start to a shown result (bench/window-vs-diff.sh): with
+// VELQUIST_QUIT_WHEN_SHOWN set, the program ends once the result window of the files given has
+// its comparison and the event loop has nothing left to do (the result painted); status 1 when
+// there is no result to wait for.
+void QuitWhenShown(TAppForm& form)
+{
+    TFormTextCompare* result = form.FormTextCompare();
+    if (!result) {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+        return;
+    }
+    QObject::connect(result, &TFormTextCompare::ComparisonFinished, qApp, [] {
+        QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, qApp, [] { QCoreApplication::exit(0); });
+    });
 }
 
 } // namespace
@@ -50,6 +70,8 @@ int RunProgram(int argc, char** argv, const StartupOptions& start)
         return status;
     }
 
+    // the files given are read while the application and the windows are made
+    LoadedPaneTextReads reads(commandLine.files);
     platform::CreateInstanceMarker("QUILLON_Vel_Quist");
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquist"));
@@ -66,7 +88,9 @@ int RunProgram(int argc, char** argv, const StartupOptions& start)
         TAppForm form(QApplication::applicationFilePath(),
                       start.programFolder.isEmpty() ? settingsFolder : start.programFolder);
         form.show();
-        form.OpenFiles(commandLine.files);
+        form.OpenFiles(commandLine.files, reads);
+        if (qEnvironmentVariableIsSet("VELQUIST_QUIT_WHEN_SHOWN"))
+            QuitWhenShown(form);
         if (start.started)
             start.started(form);
         return QApplication::exec(); // the main window stops a check still waiting when it goes

@@ -4,6 +4,9 @@
 #include "textdiff/LineClasses.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <future>
 
 namespace core {
@@ -57,6 +60,33 @@ void LinedText::ToUtf16()
     *this = LinedText(std::move(text));
 }
 
+std::optional<LinedText> ReadComparedFile(const std::string& fileName, const char* codePage)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(fileName, error);
+    if (!std::filesystem::exists(status))
+        return std::nullopt;
+    bool utf8 = false;
+    if (std::filesystem::is_regular_file(status)) // only looked into: a FIFO could wait for ever
+        if (std::FILE* file = std::fopen(fileName.c_str(), "rb")) {
+            char mark[3] = {};
+            utf8 = std::fread(mark, 1, 3, file) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0;
+            std::fclose(file);
+        }
+    if (utf8) {
+        // the bytes as they are: no UTF-16 copy (the listing decodes the lines it shows)
+        if (std::optional<Utf8Text> bytes = ReadUtf8File(fileName)) {
+            if (const std::size_t nul = bytes->bytes.find('\0'); nul != std::string_view::npos)
+                bytes->bytes = bytes->bytes.substr(0, nul);
+            return LinedText(std::move(*bytes));
+        }
+    }
+    DecodedText decoded = ReadTextFile(fileName, TextEncoding::Ansi, codePage);
+    if (const auto nul = decoded.text.find(u'\0'); nul != std::u16string::npos)
+        decoded.text.resize(nul);
+    return LinedText(std::move(decoded.text));
+}
+
 void TextComparison::SetText(int side, LinedText text)
 {
     FTexts[Index(side)] = std::move(text);
@@ -73,15 +103,20 @@ void TextComparison::SetOptions(const CompareOptions& options)
     FOptions = options;
 }
 
-void TextComparison::NumberLines()
+void TextComparison::PrepareTexts()
 {
     // Two UTF-8 texts without ignore options are numbered from their bytes; otherwise every
     // text is numbered in UTF-16 (a UTF-8 one is decoded for it now)
     const bool noOptions = !FOptions.ignoreCase && !FOptions.ignoreWhitespace;
-    const bool bytes = noOptions && FTexts[0].IsUtf8() && FTexts[1].IsUtf8();
-    if (!bytes)
+    if (!(noOptions && FTexts[0].IsUtf8() && FTexts[1].IsUtf8()))
         for (LinedText& text : FTexts)
             text.ToUtf16();
+}
+
+void TextComparison::NumberLines()
+{
+    PrepareTexts();
+    const bool bytes = FTexts[0].IsUtf8() && FTexts[1].IsUtf8();
     textdiff::TLineClasses classes(FOptions.ignoreCase, FOptions.ignoreWhitespace);
     classes.Reserve(FTexts[0].Count() + FTexts[1].Count());
     // hash every line first: the two texts on two threads when they are large enough to pay

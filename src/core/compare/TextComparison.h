@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,12 @@ private:
     std::vector<std::uint32_t> FLineHashes;
 };
 
+// A file as the result window reads it: a byte-order mark decides the encoding, otherwise the
+// code page; the text ends at its first NUL. Nothing for a file that is not there. A file with a
+// UTF-8 mark (the hand-over files) is kept as its bytes, its lines hashed while they are split.
+// Throws TextFileError naming the file.
+std::optional<LinedText> ReadComparedFile(const std::string& fileName, const char* codePage);
+
 // Two texts compared line by line. Every line is hashed with the options and given a class
 // number (equal numbers exactly for lines equal after the options); the engine aligns the two
 // number lists. A change of options redoes only what it affects: the algorithm alone reruns
@@ -76,6 +83,11 @@ public:
     void SetText(int side, LinedText text); // side 0: Text #1, side 1: Text #2
     void SetOptions(const CompareOptions& options);
     const CompareOptions& Options() const { return FOptions; }
+
+    // Makes the texts UTF-16 when the options need it (ignoring case or white space), as Run
+    // would; called before a run on another thread, so that the run changes no text that a
+    // reader on this thread may look at meanwhile.
+    void PrepareTexts();
 
     // Compares the two texts. False when the engine refused the run (one is already going on)
     // or the run was cancelled; Compared() then stays false.

@@ -12,19 +12,45 @@ TextBuffer::TextBuffer()
 
 void TextBuffer::Assign(std::u16string text)
 {
+    FAscii = false;
+    FAsciiText.reset();
     FAssigned = std::move(text);
     FGrown.reset();
     FData = FAssigned.data();
     FCapacity = FGapStart = FGapEnd = FAssigned.size();
+    IndexLines();
+}
+
+void TextBuffer::AssignAscii(platform::LargeArray<char> text, std::size_t size)
+{
+    FAssigned = std::u16string();
+    FGrown.reset();
+    FData = nullptr;
+    FAsciiText = std::move(text);
+    FAscii = true;
+    FCapacity = FGapStart = FGapEnd = size;
+    IndexLines();
+}
+
+void TextBuffer::IndexLines()
+{
     FLineStarts.clear();
     FLineStarts.push_back(0);
     FLongest = 0;
     std::size_t longestLength = 0;
-    const char16_t* const data = FData;
     const std::size_t size = FCapacity;
+    auto next = [this, size](std::size_t start) -> std::size_t {
+        if (FAscii) {
+            const char* const data = FAsciiText.get();
+            const void* hit = size > start ? std::memchr(data + start, '\n', size - start) : nullptr;
+            return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : size;
+        }
+        const char16_t* hit = std::char_traits<char16_t>::find(FData + start, size - start, u'\n');
+        return hit ? static_cast<std::size_t>(hit - FData) : size;
+    };
     for (std::size_t start = 0;;) {
-        const char16_t* hit = std::char_traits<char16_t>::find(data + start, size - start, u'\n');
-        const std::size_t end = hit ? static_cast<std::size_t>(hit - data) : size;
+        const std::size_t end = next(start);
+        const bool hit = end < size;
         if (end - start > longestLength) {
             longestLength = end - start;
             FLongest = FLineStarts.size() - 1;
@@ -58,6 +84,12 @@ std::u16string TextBuffer::Text(std::size_t pos, std::size_t count) const
 
 void TextBuffer::Copy(std::size_t pos, std::size_t count, char16_t* out) const
 {
+    if (FAscii) {
+        const char* from = FAsciiText.get() + pos;
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<char16_t>(from[i]);
+        return;
+    }
     const std::size_t end = pos + count;
     if (pos < FGapStart) {
         const std::size_t n = std::min(end, FGapStart) - pos;
@@ -70,8 +102,29 @@ void TextBuffer::Copy(std::size_t pos, std::size_t count, char16_t* out) const
     }
 }
 
+void TextBuffer::Widen(std::size_t extra)
+{
+    // as Reserve makes room: the whole text before a gap at its end
+    const std::size_t size = Size();
+    const std::size_t gap = std::max<std::size_t>(extra, std::max<std::size_t>(size / 8, 4096));
+    platform::LargeArray<char16_t> grown = platform::AllocateLargeArray<char16_t>(size + gap);
+    const char* from = FAsciiText.get();
+    char16_t* to = grown.get();
+    for (std::size_t i = 0; i < size; ++i)
+        to[i] = static_cast<char16_t>(from[i]);
+    FGrown = std::move(grown);
+    FData = FGrown.get();
+    FCapacity = size + gap;
+    FGapStart = size;
+    FGapEnd = FCapacity;
+    FAscii = false;
+    FAsciiText.reset();
+}
+
 std::u16string_view TextBuffer::View()
 {
+    if (FAscii)
+        Widen(0);
     MoveGap(Size());
     return std::u16string_view(FData, FGapStart);
 }
@@ -89,6 +142,8 @@ void TextBuffer::MoveGap(std::size_t pos)
 
 void TextBuffer::Reserve(std::size_t extra)
 {
+    if (FAscii)
+        Widen(extra);
     if (GapSize() >= extra)
         return;
     // the gap grows with the text, so that typing reallocates rarely
@@ -130,6 +185,8 @@ void TextBuffer::Erase(std::size_t pos, std::size_t count)
     if (count == 0)
         return;
     const std::size_t first = LineOf(pos), last = LineOf(pos + count);
+    if (FAscii)
+        Widen(0);
     MoveGap(pos);
     FGapEnd += count;
     FLineStarts.erase(FLineStarts.begin() + static_cast<std::ptrdiff_t>(first) + 1,
@@ -140,7 +197,7 @@ void TextBuffer::Erase(std::size_t pos, std::size_t count)
 
 std::u16string TextBuffer::Release()
 {
-    std::u16string text = FGrown ? Text(0, Size()) : std::move(FAssigned);
+    std::u16string text = FGrown || FAscii ? Text(0, Size()) : std::move(FAssigned);
     Assign({});
     return text;
 }

@@ -12,16 +12,31 @@ namespace core {
 // An editable text of UTF-16 code units with LF between its lines, kept in a gap buffer beside
 // the start of every line: an edit costs the distance the gap moves plus one pass over the line
 // starts after it, never a copy of the whole text; a text handed in is taken over as it is.
+// A text of ASCII alone (a loaded file, mostly) is kept in one byte a character until the first
+// edit, or the first caller that needs all of it as UTF-16, makes it UTF-16.
 class TextBuffer {
 public:
     TextBuffer();
 
     // Takes the text over; its lines end with LF alone (CR is an ordinary character here).
     void Assign(std::u16string text);
+    // The same for a text of ASCII characters only (size bytes below 0x80), kept as it is.
+    void AssignAscii(platform::LargeArray<char> text, std::size_t size);
 
     std::size_t Size() const { return FCapacity - GapSize(); }
     bool Empty() const { return Size() == 0; }
-    char16_t At(std::size_t pos) const { return pos < FGapStart ? FData[pos] : FData[pos + GapSize()]; }
+    char16_t At(std::size_t pos) const
+    {
+        if (FAscii)
+            return static_cast<char16_t>(FAsciiText.get()[pos]);
+        return pos < FGapStart ? FData[pos] : FData[pos + GapSize()];
+    }
+    // whether the text is still kept in one byte a character, and those bytes
+    bool IsAscii() const { return FAscii; }
+    std::string_view AsciiText() const
+    {
+        return FAscii ? std::string_view(FAsciiText.get(), Size()) : std::string_view();
+    }
 
     // At least one line: an empty text is one empty line, and a final LF starts a last, empty one.
     std::size_t LineCount() const { return FLineStarts.size(); }
@@ -37,7 +52,8 @@ public:
     // a copy of [pos, pos + count)
     std::u16string Text(std::size_t pos, std::size_t count) const;
     void Copy(std::size_t pos, std::size_t count, char16_t* out) const;
-    // the whole text, without copying it: the gap is moved to the end first
+    // the whole text, without copying it: the gap is moved to the end first (an ASCII text
+    // becomes UTF-16 for good)
     std::u16string_view View();
 
     void Insert(std::size_t pos, std::u16string_view text);
@@ -50,6 +66,9 @@ private:
     std::size_t GapSize() const { return FGapEnd - FGapStart; }
     void MoveGap(std::size_t pos);
     void Reserve(std::size_t extra);
+    void IndexLines();
+    // an ASCII text becomes UTF-16, with room for extra more units in its gap
+    void Widen(std::size_t extra);
 
     // text before the gap, the gap, text after it: in the string handed in until the first
     // edit needs a gap, then in memory of our own (large pages, not cleared: written before it is read)
@@ -58,6 +77,9 @@ private:
     char16_t* FData = nullptr;
     std::size_t FCapacity = 0;
     std::size_t FGapStart = 0, FGapEnd = 0;
+    // or, until then, an ASCII text in one byte a character (FData unused)
+    platform::LargeArray<char> FAsciiText;
+    bool FAscii = false;
     std::vector<std::size_t> FLineStarts;
     std::size_t FLongest = 0;
 };

@@ -10,6 +10,12 @@ void TextDocument::Assign(std::u16string text)
     FHistory.Clear();
 }
 
+void TextDocument::AssignAscii(platform::LargeArray<char> text, std::size_t size)
+{
+    FText.AssignAscii(std::move(text), size);
+    FHistory.Clear();
+}
+
 TextDocument::Change TextDocument::Replace(std::size_t pos, std::size_t count, std::u16string_view text, Kind kind)
 {
     pos = std::min(pos, FText.Size());

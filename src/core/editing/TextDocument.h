@@ -26,6 +26,8 @@ public:
 
     // Takes a new text over (lines ending with LF alone) and forgets the history.
     void Assign(std::u16string text);
+    // The same for a text of ASCII characters only, kept in one byte a character.
+    void AssignAscii(platform::LargeArray<char> text, std::size_t size);
     // Replaces [pos, pos + count) with text and records the undo step; typing and deleting in a
     // row join the step before (see EditHistory). Nothing changes when both are empty.
     Change Replace(std::size_t pos, std::size_t count, std::u16string_view text, Kind kind = Kind::Other);

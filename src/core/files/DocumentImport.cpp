@@ -3,6 +3,9 @@
 #include "platform/CodePage.h"
 #include "platform/WordDocument.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace core {
 
 bool IsWordDocumentName(const std::string& fileName)
@@ -30,6 +33,46 @@ DecodedText ReadDocument(const std::string& fileName, const InputRules& rules)
         return result;
     }
     return ReadTextFileAuto(fileName, platform::AnsiCodePage().c_str(), Utf8Attempt::ThenCodePage, rules);
+}
+
+std::optional<FileBlock> FileToAsciiText(const std::string& fileName)
+{
+    if (IsWordDocumentName(fileName))
+        return std::nullopt;
+    FileBlock file = ReadFileBlock(fileName);
+    char* const text = file.data.get();
+    std::size_t from = 0;
+    if (file.size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        from = 3;
+    // any byte from 0x80 up, eight at a time
+    std::uint64_t high = 0;
+    std::size_t i = from;
+    for (; i + 8 <= file.size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        high |= word;
+    }
+    for (; i < file.size; ++i)
+        high |= static_cast<unsigned char>(text[i]);
+    if (high & 0x8080808080808080u)
+        return std::nullopt;
+    // in place: the mark dropped, CR LF and a lone CR become LF
+    std::size_t out = 0;
+    if (from > 0 || std::memchr(text, '\r', file.size) != nullptr) {
+        for (std::size_t k = from; k < file.size; ++k) {
+            char c = text[k];
+            if (c == '\r') {
+                c = '\n';
+                if (k + 1 < file.size && text[k + 1] == '\n')
+                    ++k;
+            }
+            text[out++] = c;
+        }
+        file.size = out;
+    }
+    if (file.size > 0 && text[file.size - 1] != '\n')
+        text[file.size++] = '\n'; // the last line is ended too (the block has a byte to spare)
+    return file;
 }
 
 std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd)

@@ -2,6 +2,7 @@
 
 #include "core/files/TextFile.h"
 
+#include <optional>
 #include <string>
 
 namespace core {
@@ -16,6 +17,11 @@ DecodedText ReadDocument(const std::string& fileName, const InputRules& rules = 
 // The document's lines, each followed by lineEnd (CR LF unless asked otherwise); empty for a
 // file without lines.
 std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd = u"\r\n");
+
+// The same with LF as the line end, in one byte a character, for a text file of ASCII characters
+// alone (after a UTF-8 mark, which is dropped): no UTF-16 copy. Nothing for a Word document's
+// name or a file with any other byte; FileToText then reads it. Throws as FileToText does.
+std::optional<FileBlock> FileToAsciiText(const std::string& fileName);
 
 // Whether a file name marks a Word document: its extension, lower-cased (A-Z only), is
 // exactly ".doc" or ".docx".

@@ -350,6 +350,28 @@ std::string ReadFileBytes(const std::string& fileName, const InputRules& rules)
     }
 }
 
+FileBlock ReadFileBlock(const std::string& fileName, const InputRules& rules)
+{
+    try {
+        Input in(fileName, rules);
+        // the file's size and a byte more, to notice a file that grew since
+        std::size_t capacity = in.SizeHint() + 1;
+        FileBlock block{platform::AllocateLargeArray<char>(capacity), 0};
+        platform::PrepareBlock(block.data.get(), capacity);
+        block.size = in.Read(block.data.get(), capacity);
+        while (block.size == capacity) {
+            platform::LargeArray<char> larger = platform::AllocateLargeArray<char>(capacity * 2);
+            std::memcpy(larger.get(), block.data.get(), block.size);
+            block.data = std::move(larger);
+            capacity *= 2;
+            block.size += in.Read(block.data.get() + block.size, capacity - block.size);
+        }
+        return block;
+    } catch (const std::bad_alloc&) {
+        OutOfMemory(fileName);
+    }
+}
+
 bool IsValidUtf8(std::string_view bytes)
 {
     std::size_t produced = 0;

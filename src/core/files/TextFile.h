@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LargePages.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -61,6 +63,16 @@ struct InputRules {
 // All bytes of a file as rules allow; throws TextFileError naming the file (not a regular
 // file, too large, not enough memory, or the system's error).
 std::string ReadFileBytes(const std::string& fileName, const InputRules& rules = {});
+
+// A file's bytes in one block of large pages, read whole without zero-filling it first: size
+// bytes, and room for at least one more.
+struct FileBlock {
+    platform::LargeArray<char> data;
+    std::size_t size = 0;
+    std::string_view View() const { return {data.get(), size}; }
+};
+// Throws TextFileError as ReadFileBytes does.
+FileBlock ReadFileBlock(const std::string& fileName, const InputRules& rules = {});
 
 // How a file without a byte-order mark is decoded.
 enum class Utf8Attempt {

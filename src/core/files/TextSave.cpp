@@ -4,6 +4,7 @@
 #include "platform/LargePages.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace core {
 
@@ -62,6 +63,29 @@ void SaveTextUtf8(const QString& fileName, QStringView text, bool byteOrderMark,
             bytes[size++] = c;
     size += EncodeWithCrLf(all, bytes.get() + size);
     WriteFileSafely(fileName, QByteArrayView(bytes.get(), static_cast<qsizetype>(size)), target);
+}
+
+void SaveAsciiTextUtf8(const QString& fileName, std::string_view text, bool byteOrderMark, WriteTarget target)
+{
+    // one buffer for the most the text can take (only what is written is ever touched)
+    const platform::LargeArray<char> bytes = platform::AllocateLargeArray<char>(2 * text.size() + 3);
+    char* o = bytes.get();
+    if (byteOrderMark)
+        for (const char c : {'\xEF', '\xBB', '\xBF'})
+            *o++ = c;
+    // runs up to each LF copied whole
+    for (std::size_t at = 0; at < text.size();) {
+        const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
+        const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+        std::memcpy(o, text.data() + at, end - at);
+        o += end - at;
+        if (!lf)
+            break;
+        *o++ = '\r';
+        *o++ = '\n';
+        at = end + 1;
+    }
+    WriteFileSafely(fileName, QByteArrayView(bytes.get(), static_cast<qsizetype>(o - bytes.get())), target);
 }
 
 } // namespace core

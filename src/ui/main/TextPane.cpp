@@ -130,6 +130,18 @@ void TTextPane::SetText(std::u16string text)
 {
     EndPreedit();
     FDoc.Assign(std::move(text));
+    TextSet();
+}
+
+void TTextPane::SetAsciiText(platform::LargeArray<char> text, std::size_t size)
+{
+    EndPreedit();
+    FDoc.AssignAscii(std::move(text), size);
+    TextSet();
+}
+
+void TTextPane::TextSet()
+{
     ++FEditCount;
     FCaret = FAnchor = 0;
     FGoalX = -1;

@@ -32,6 +32,8 @@ public:
     void setPlainText(const QString& text);
     // Takes the text over without copying it; its lines must end with LF alone.
     void SetText(std::u16string text);
+    // the same for a text of ASCII characters only (kept in one byte a character until edited)
+    void SetAsciiText(platform::LargeArray<char> text, std::size_t size);
     // The whole text, without copying it (valid until the next edit).
     std::u16string_view TextView() { return FDoc.View(); }
     const core::TextBuffer& Text() const { return FDoc.Buffer(); }
@@ -117,6 +119,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // what follows a new text: caret, scroll bars, width, and the signals
+    void TextSet();
     // How a mouse drag extends the selection: by characters, words or lines.
     enum class DragUnit { Character, Word, Line };
 

@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <future>
+#include <optional>
 
 QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
 QString HandOverPath;
@@ -61,12 +62,59 @@ QIcon Icon(const char* name)
 
 } // namespace
 
+LoadedPaneText ReadPaneText(const QString& fileName)
+{
+    const std::string name = platform::FileNameBytes(fileName);
+    LoadedPaneText read;
+    read.ascii = core::FileToAsciiText(name);
+    if (!read.ascii)
+        read.text = core::FileToText(name, u"\n");
+    return read;
+}
+
+LoadedPaneTextReads::LoadedPaneTextReads(const QStringList& fileNames)
+{
+    for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i) {
+        try {
+            FReads.push_back(std::async(std::launch::async, ReadPaneText, fileNames[i]));
+        } catch (const std::system_error&) {
+            FReads.push_back(std::async(std::launch::deferred, ReadPaneText, fileNames[i])); // no thread to be had
+        }
+    }
+}
+
+namespace {
+
+void SetPaneText(TTextPane& pane, LoadedPaneText text)
+{
+    if (text.ascii)
+        pane.SetAsciiText(std::move(text.ascii->data), text.ascii->size);
+    else
+        pane.SetText(std::move(text.text));
+}
+
+} // namespace
+
 void LoadFileIntoPane(TTextPane& pane, const QString& fileName)
 {
     BusyCursor busy;
-    // the pane keeps LF between lines; CR LF comes back when it is written
-    pane.SetText(core::FileToText(platform::FileNameBytes(fileName), u"\n"));
+    SetPaneText(pane, ReadPaneText(fileName));
 }
+
+namespace {
+
+// a pane's text as UTF-8, each LF as CR LF, straight from the pane's storage
+void SavePaneText(const QString& fileName, TTextPane& pane, bool byteOrderMark, core::WriteTarget target)
+{
+    if (pane.Text().IsAscii()) {
+        core::SaveAsciiTextUtf8(fileName, pane.Text().AsciiText(), byteOrderMark, target);
+        return;
+    }
+    const std::u16string_view text = pane.TextView();
+    core::SaveTextUtf8(fileName, QStringView(text.data(), static_cast<qsizetype>(text.size())), byteOrderMark, target);
+}
+
+} // namespace
 
 std::function<QString(QWidget*)> TAppForm::AskOpenFileName = [](QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(),
@@ -500,8 +548,7 @@ void TAppForm::SavePane(TTextPane* pane)
         return;
     BusyCursor busy;
     QApplication::processEvents(); // repaint before the write
-    const std::u16string_view text = pane->TextView();
-    core::SaveTextUtf8(name, QStringView(text.data(), static_cast<qsizetype>(text.size())), false);
+    SavePaneText(name, *pane, false, core::WriteTarget::UserFile);
 }
 
 void TAppForm::ButtonLoad1Click()
@@ -652,14 +699,16 @@ void TAppForm::About1Click()
 void TAppForm::WriteHandOverFiles()
 {
     // straight from the panes' own storage, without a copy of the texts, the two files at once
-    const std::u16string_view texts[2] = {MemoLeft->TextView(), MemoRight->TextView()};
-    auto write = [](const QString& name, std::u16string_view text) {
-        core::SaveTextUtf8(HandOverPath + name, QStringView(text.data(), static_cast<qsizetype>(text.size())), true,
-                           core::WriteTarget::HandOverFile);
+    // (a UTF-16 text's gap is moved out of the way here, on the window's thread)
+    for (TTextPane* pane : {static_cast<TTextPane*>(MemoLeft), static_cast<TTextPane*>(MemoRight)})
+        if (!pane->Text().IsAscii())
+            pane->TextView();
+    auto write = [](const QString& name, TTextPane* pane) {
+        SavePaneText(HandOverPath + name, *pane, true, core::WriteTarget::HandOverFile);
     };
-    auto second = std::async(std::launch::async, write, QStringLiteral("temp2.txt"), texts[1]);
+    auto second = std::async(std::launch::async, write, QStringLiteral("temp2.txt"), MemoRight);
     try {
-        write(QStringLiteral("temp1.txt"), texts[0]);
+        write(QStringLiteral("temp1.txt"), MemoLeft);
     } catch (...) {
         second.wait(); // the first file's error is the one reported
         throw;
@@ -686,12 +735,20 @@ void TAppForm::ButtonCompareClick()
 
 void TAppForm::OpenFiles(const QStringList& fileNames)
 {
+    LoadedPaneTextReads reads(fileNames);
+    OpenFiles(fileNames, reads);
+}
+
+void TAppForm::OpenFiles(const QStringList& fileNames, LoadedPaneTextReads& reads)
+{
     TTextPane* const panes[2] = {MemoLeft, MemoRight};
+    // each pane takes its text, or reports its file's error, in order
     bool loaded = true;
     for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i) {
         bool ok = false;
         RunGuarded([&] {
-            LoadFileIntoPane(*panes[i], fileNames[i]);
+            BusyCursor busy;
+            SetPaneText(*panes[i], reads.Take(static_cast<std::size_t>(i)));
             SetSourceFile(static_cast<int>(i), fileNames[i]);
             ok = true;
         });

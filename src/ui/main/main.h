@@ -10,7 +10,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -48,6 +51,28 @@ extern TMemoRight* MemoRight;
 // Replaces the pane's whole text with the text of a file (line ends as CR LF, the last line
 // ended too, once written), showing the busy cursor meanwhile.
 void LoadFileIntoPane(TTextPane& pane, const QString& fileName);
+
+// A file's text as a pane takes it: LF between lines (CR LF comes back when it is written); a
+// file of ASCII alone in one byte a character. Touches no window: any thread, also before the
+// application object exists.
+struct LoadedPaneText {
+    std::optional<core::FileBlock> ascii;
+    std::u16string text;
+};
+LoadedPaneText ReadPaneText(const QString& fileName);
+
+// The files of the command line, each read on a thread of its own from the moment this is made
+// (while the windows are being built).
+class LoadedPaneTextReads {
+public:
+    explicit LoadedPaneTextReads(const QStringList& fileNames);
+    std::size_t Count() const { return FReads.size(); }
+    // the text of file i, or its file's error; once
+    LoadedPaneText Take(std::size_t i) { return FReads[i].get(); }
+
+private:
+    std::vector<std::future<LoadedPaneText>> FReads;
+};
 
 class TAppForm : public QMainWindow {
     Q_OBJECT
@@ -92,6 +117,8 @@ public:
     // reads them) and compared. A file that cannot be read is reported in the error box; the
     // other pane keeps its text and nothing is compared.
     void OpenFiles(const QStringList& fileNames);
+    // the same with their reading started already
+    void OpenFiles(const QStringList& fileNames, LoadedPaneTextReads& reads);
 
     core::IniFile& SettingsIni() { return *FSettingsIni; }
     // the comparison options and "Show changes within lines", shared with the result windows

@@ -48,7 +48,7 @@ qint64 TResultFind::HitsIn(int item) const
     qint64 hits = 0;
     for (int side = 0; side < 2; ++side)
         if (FSides & (1 << side)) {
-            const QStringView line = FModel->ItemLine(item, side);
+            const QString line = FModel->ItemLine(item, side);
             if (line.size() >= FText.size())
                 hits += line.count(FText, FCase);
         }

@@ -71,16 +71,30 @@ qsizetype TResultModel::ItemLineIndex(int item, int side) const
     return line >= 0 && line < LineCount(side) ? line : -1;
 }
 
-QStringView TResultModel::ItemLine(int item, int side) const
+namespace {
+
+// a text's line: lent from a UTF-16 text (the comparison outlives every use), decoded from UTF-8
+QString LineOf(const core::LinedText& text, std::size_t i)
+{
+    if (text.IsUtf8()) {
+        const std::string_view bytes = text.Utf8Line(i);
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    const std::u16string_view line = text.Line(i);
+    return QString::fromRawData(reinterpret_cast<const QChar*>(line.data()), static_cast<qsizetype>(line.size()));
+}
+
+} // namespace
+
+QString TResultModel::ItemLine(int item, int side) const
 {
     const qsizetype line = ItemLineIndex(item, side);
     if (line < 0)
         return {};
-    const std::u16string_view text = FComparison->Line(side, static_cast<std::size_t>(line));
-    return QStringView(text.data(), static_cast<qsizetype>(text.size()));
+    return LineOf(FComparison->Text(side), static_cast<std::size_t>(line));
 }
 
-QStringView TResultModel::CellText(int row, int column, QString& numberScratch) const
+QString TResultModel::CellText(int row, int column) const
 {
     if (FoldCount(row) > 0)
         return {};
@@ -89,10 +103,8 @@ QStringView TResultModel::CellText(int row, int column, QString& numberScratch) 
     const qsizetype line = ItemLineIndex(item, side);
     if (line < 0)
         return {};
-    if (column % 2 == 0) {
-        numberScratch = QString::number(line + 1);
-        return numberScratch;
-    }
+    if (column % 2 == 0)
+        return QString::number(line + 1);
     return ItemLine(item, side);
 }
 
@@ -106,25 +118,19 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
             return index.column() == 1
                        ? QStringLiteral("\u22EF %1 unchanged lines").arg(QLocale(QLocale::English).toString(folded))
                        : QString();
-        QString scratch;
-        const QStringView cell = CellText(index.row(), index.column(), scratch);
-        if (cell.data() == scratch.data())
-            return scratch;
-        // the comparison outlives every paint: lend the line without a copy
-        return QString::fromRawData(cell.data(), cell.size());
+        return CellText(index.row(), index.column());
     }
     case Qt::AccessibleTextRole: {
         // what a screen reader says of any cell: the row, its kind and both lines
         if (FoldCount(index.row()) > 0)
             return data(index.siblingAtColumn(1), Qt::DisplayRole);
         static const char* const kinds[] = {"unchanged", "added", "deleted", "modified"};
-        QString left, right;
-        const QStringView a = CellText(index.row(), 1, left), b = CellText(index.row(), 3, right);
+        const QString a = CellText(index.row(), 1), b = CellText(index.row(), 3);
         const QVariant kind = data(index, KindRole);
         QString speech = QStringLiteral("row %1").arg(index.row() + 1);
         if (kind.isValid() && kind.toInt() >= 0 && kind.toInt() < 4)
             speech += QStringLiteral(", ") + QLatin1String(kinds[kind.toInt()]);
-        return speech + QStringLiteral(": ") + a.toString() + QStringLiteral(" / ") + b.toString();
+        return speech + QStringLiteral(": ") + a + QStringLiteral(" / ") + b;
     }
     case Qt::ToolTipRole:
         if (FoldCount(index.row()) > 0)
@@ -162,26 +168,35 @@ const core::LineChanges* TResultModel::LineChangesOfRecord(int record) const
         return nullptr;
     core::LineChanges* changes = FLineChanges.object(record);
     if (!changes) {
-        changes = new core::LineChanges(FindLineChanges(FComparison->Line(0, static_cast<std::size_t>(r.oldIndex1)),
-                                                        FComparison->Line(1, static_cast<std::size_t>(r.oldIndex2)),
-                                                        FComparison->Options(), FUnit));
+        const QString lines[2] = {LineOf(FComparison->Text(0), static_cast<std::size_t>(r.oldIndex1)),
+                                  LineOf(FComparison->Text(1), static_cast<std::size_t>(r.oldIndex2))};
+        auto view = [](const QString& line) {
+            return std::u16string_view(reinterpret_cast<const char16_t*>(line.utf16()),
+                                       static_cast<std::size_t>(line.size()));
+        };
+        changes = new core::LineChanges(FindLineChanges(view(lines[0]), view(lines[1]), FComparison->Options(), FUnit));
         FLineChanges.insert(record, changes);
     }
     return changes->skipped ? nullptr : changes;
 }
 
-QStringView TResultModel::LongestLine() const
+QString TResultModel::LongestLine() const
 {
-    QStringView longest;
+    std::size_t longest = 0, size = 0;
+    int longestSide = -1;
     for (int side = 0; side < 2; ++side) {
         const core::LinedText& text = FComparison->Text(side);
+        const bool utf8 = text.IsUtf8();
         for (std::size_t i = 0; i < text.Count(); ++i) {
-            const std::u16string_view line = text.Line(i);
-            if (static_cast<qsizetype>(line.size()) > longest.size())
-                longest = QStringView(line.data(), static_cast<qsizetype>(line.size()));
+            const std::size_t length = utf8 ? text.Utf8Line(i).size() : text.Line(i).size();
+            if (length > size) {
+                size = length;
+                longest = i;
+                longestSide = side;
+            }
         }
     }
-    return longest;
+    return longestSide < 0 ? QString() : LineOf(FComparison->Text(longestSide), longest);
 }
 
 void TResultModel::SetShowLineChanges(bool show)

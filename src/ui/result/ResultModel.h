@@ -32,8 +32,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // the text of a cell without copying it; empty for cells that are not written and folds
-    QStringView CellText(int row, int column, QString& numberScratch) const;
+    // the text of a cell (a line of a UTF-16 text lent without a copy, of a UTF-8 one decoded);
+    // empty for cells that are not written and folds
+    QString CellText(int row, int column) const;
     // side by side before a comparison, one row per record after it
     void SetCompared(bool compared);
     void SetEmpty();
@@ -58,7 +59,8 @@ public:
     // the record of a row; -1 for a fold or before a comparison
     int RecordOfRow(int row) const { return FCompared && FoldCount(row) == 0 ? ItemOfRow(row) : -1; }
     // an item's line on one side (0: Text #1); empty when that side has none
-    QStringView ItemLine(int item, int side) const;
+    // (lent without a copy from a UTF-16 text, decoded from a UTF-8 one)
+    QString ItemLine(int item, int side) const;
     // the changed characters of a record's modified lines; null when there are none to show
     const core::LineChanges* LineChangesOfRecord(int record) const;
     // a record's kind (records from 0 to RecordCount() - 1)
@@ -66,8 +68,8 @@ public:
     {
         return FComparison->Records()[static_cast<std::size_t>(record)].Kind;
     }
-    // the longest line of either text, in code units
-    QStringView LongestLine() const;
+    // the longest line of either text, in code units (in bytes for a UTF-8 text)
+    QString LongestLine() const;
 
 private:
     qsizetype LineCount(int side) const { return static_cast<qsizetype>(FComparison->Text(side).Count()); }

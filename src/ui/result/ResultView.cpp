@@ -147,8 +147,7 @@ void TResultView::ScrollToPosition(int row, int side, int position)
 {
     if (FDelegate->Wrap() || HorzScrollBar->maximum() == 0)
         return;
-    QString scratch;
-    const QString line = FModel->CellText(row, side == 0 ? 1 : 3, scratch).toString();
+    const QString line = FModel->CellText(row, side == 0 ? 1 : 3);
     const int x = static_cast<int>(TResultGridDelegate::TextX(line, FGrid->font(), position));
     const int column = std::min(FGrid->columnWidth(1), FGrid->columnWidth(3));
     const int offset = HorzScrollBar->value();
@@ -163,7 +162,7 @@ void TResultView::ScrollToFirstChange(int row)
         return;
     int position = 0, side = 0;
     if (FModel->RecordKind(record) == ckModify) {
-        const QStringView lines[2] = {FModel->ItemLine(record, 0), FModel->ItemLine(record, 1)};
+        const QString lines[2] = {FModel->ItemLine(record, 0), FModel->ItemLine(record, 1)};
         if (const core::LineChanges* changes = FModel->LineChangesOfRecord(record)) {
             // the change that starts first, on either side
             position = -1;

@@ -373,18 +373,9 @@ void TFormTextCompare::ClearResults()
 
 namespace {
 
-// A file's text as the result window reads it: a mark decides the encoding, otherwise the
-// ANSI code page; the text ends at a NUL. Nothing for a file that is not there.
 std::optional<core::LinedText> ReadCompared(const QString& filename)
 {
-    if (!QFileInfo::exists(filename))
-        return std::nullopt;
-    core::DecodedText decoded =
-        core::ReadTextFile(filename.toStdString(), core::TextEncoding::Ansi, platform::AnsiCodePage().c_str());
-    const auto nul = decoded.text.find(u'\0');
-    if (nul != std::u16string::npos)
-        decoded.text.resize(nul);
-    return core::LinedText(std::move(decoded.text));
+    return core::ReadComparedFile(filename.toStdString(), platform::AnsiCodePage().c_str());
 }
 
 } // namespace
@@ -465,6 +456,8 @@ void TFormTextCompare::CompareNow()
     }
     if (FComparison->Text(0).Count() == 0 || FComparison->Text(1).Count() == 0)
         return;
+    // a text the options need as UTF-16 is decoded here, not under the listing on the worker
+    FComparison->PrepareTexts();
     SetBusy(true);
     StatusBar1->clearMessage();
     auto run = std::make_shared<TRun>();
@@ -703,9 +696,8 @@ void TFormTextCompare::Copy1Click()
         return;
     const int row = rows.first().row();
     QString text;
-    QString scratch;
     for (int col = 0; col < 4; ++col) {
-        text += FModel->CellText(row, col, scratch);
+        text += FModel->CellText(row, col);
         text += u' ';
     }
     while (!text.isEmpty() && text.back().unicode() <= 0x20)

@@ -2,11 +2,13 @@
 // engine's refusals and cancels passed through.
 
 #include "core/compare/TextComparison.h"
+#include "support/Scoped.h"
 #include "textdiff/LineClasses.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 using namespace core;
 using namespace textdiff;
@@ -151,4 +153,68 @@ TEST(TextComparisonTest, LargeTextsAreHashedOnTwoThreadsWithTheSameResult)
         EXPECT_EQ(made->Records()[i].oldIndex1, reference.CompareList()[i].oldIndex1) << i;
         EXPECT_EQ(made->Records()[i].oldIndex2, reference.CompareList()[i].oldIndex2) << i;
     }
+}
+
+// The result window reads a file with a UTF-8 mark as its bytes (no UTF-16 copy): the same lines
+// and the same records, under every option, as decoding it to UTF-16 gives.
+TEST(TextComparisonTest, MarkedUtf8FileReadAsBytesComparesAsDecoded)
+{
+    using namespace std::string_literals; // bytes with NULs in them
+    testsupport::TempDir folder;
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string bytes;
+        bool keptAsBytes;
+    };
+    const Case cases[] = {
+        {bom + "Hello\r\na b\r\nz\r\n", true}, // as COMPARE writes it
+        {bom + "Hello\ra b\nz", true},         // a lone CR and LF, no final break
+        {bom + "Gr\xC3\xBC\xC3\x9F"
+               "e\r\n\xF0\x9F\x98\x80 x\r\n",
+         true},                              // beyond ASCII
+        {bom + "a\r\nb\0c\r\nd\r\n"s, true}, // the text ends at a NUL
+        {bom, true},                         // the mark alone: no line
+        {"\xFF\xFE"
+         "a\0\r\0\n\0B\0"s,
+         false},                         // UTF-16 LE
+        {"\xFE\xFF\0a\0\n\0B"s, false},  // UTF-16 BE
+        {"Caf\xE9\r\nhello\r\n", false}, // no mark: the code page
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e\n",
+         false}, // no mark, valid UTF-8: still the code page
+    };
+    const CompareOptions optionSets[] = {{}, {true, false, algNP}, {false, true, algNP}, {true, true, algND}};
+    const std::u16string other = u"hello\nab\nGR\u00DC\u00DFE\nz\n\U0001F600x\ncaf\u00E9";
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = folder.Write("f" + std::to_string(n++) + ".txt", c.bytes);
+
+        std::optional<LinedText> read = ReadComparedFile(name, "CP1252");
+        ASSERT_TRUE(read.has_value()) << name;
+        EXPECT_EQ(read->IsUtf8(), c.keptAsBytes) << name;
+        // what the window read before: the text decoded, cut at its first NUL
+        DecodedText decoded = ReadTextFile(name, TextEncoding::Ansi, "CP1252");
+        decoded.text.resize(std::min(decoded.text.size(), decoded.text.find(u'\0')));
+        const LinedText expected(decoded.text);
+        ASSERT_EQ(read->Count(), expected.Count()) << name;
+        for (std::size_t i = 0; i < expected.Count(); ++i)
+            EXPECT_EQ(read->LineText(i), expected.LineText(i)) << name << " line " << i;
+        for (const CompareOptions& options : optionSets) {
+            auto byBytes = Made(u"", other, options), decodedOnes = Made(u"", other, options);
+            byBytes->SetText(0, *read);
+            decodedOnes->SetText(0, expected);
+            byBytes->PrepareTexts();
+            ASSERT_TRUE(byBytes->Run() || expected.Count() == 0);
+            ASSERT_TRUE(decodedOnes->Run() || expected.Count() == 0);
+            EXPECT_EQ(Kinds(*byBytes), Kinds(*decodedOnes)) << name;
+            ASSERT_EQ(byBytes->Records().size(), decodedOnes->Records().size());
+            for (std::size_t r = 0; r < byBytes->Records().size(); ++r) {
+                const TCompareRec &a = byBytes->Records()[r], &b = decodedOnes->Records()[r];
+                EXPECT_EQ(std::tie(a.oldIndex1, a.oldIndex2), std::tie(b.oldIndex1, b.oldIndex2)) << name;
+            }
+        }
+    }
+    EXPECT_FALSE(ReadComparedFile(folder.Path("missing.txt"), "CP1252").has_value());
+    // a mark followed by bytes that are not UTF-8: an error naming the file, as before
+    EXPECT_THROW(ReadComparedFile(folder.Write("broken.txt", bom + "a\xFF\n"), "CP1252"), TextFileError);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -111,6 +112,55 @@ TEST(TextBufferTest, RandomEditsMatchAPlainString)
         }
         ExpectSame(buffer, model);
         ASSERT_FALSE(testing::Test::HasFailure()) << "round " << round;
+    }
+}
+
+platform::LargeArray<char> Block(const std::string& text)
+{
+    platform::LargeArray<char> block = platform::AllocateLargeArray<char>(text.size() + 1);
+    std::copy(text.begin(), text.end(), block.get());
+    return block;
+}
+
+// A text assigned as ASCII bytes answers as the same text in UTF-16, before and after whatever
+// makes it UTF-16 (an edit, the whole view, handing it out).
+TEST(TextBufferTest, AsciiTextAnswersAsItsUtf16)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::function<void(TextBuffer&)> step;
+    };
+    const auto none = [](TextBuffer&) {};
+    const Case cases[] = {
+        {"empty", "", none},
+        {"lines, no final break", "ab\nabcd\n\nabc", none},
+        {"final break", "a\nb\n", none},
+        {"typed into the middle", "ab\ncd\nef", [](TextBuffer& b) { b.Insert(4, u"x\u00e9\n"); }},
+        {"typed at the end", "ab\ncd", [](TextBuffer& b) { b.Insert(5, u"\nz"); }},
+        {"erased across lines", "a\nb\nc\nd", [](TextBuffer& b) { b.Erase(1, 4); }},
+        {"erased before anything else", "abc", [](TextBuffer& b) { b.Erase(0, 1); }},
+        {"viewed whole", "a\nb", [](TextBuffer& b) { b.View(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextBuffer ascii, wide;
+        ascii.AssignAscii(Block(c.text), c.text.size());
+        wide.Assign(std::u16string(c.text.begin(), c.text.end()));
+        EXPECT_TRUE(ascii.IsAscii());
+        EXPECT_EQ(ascii.AsciiText(), c.text);
+        EXPECT_EQ(ascii.LongestLineAtAssign(), wide.LongestLineAtAssign());
+        c.step(ascii);
+        c.step(wide);
+        const std::u16string model = wide.Text(0, wide.Size());
+        ExpectSame(ascii, model); // ends with View(): UTF-16 from then on
+        EXPECT_FALSE(ascii.IsAscii());
+        ExpectSame(ascii, model);
+        TextBuffer handedOut;
+        handedOut.AssignAscii(Block(c.text), c.text.size());
+        c.step(handedOut);
+        EXPECT_EQ(handedOut.Release(), model);
+        EXPECT_EQ(handedOut.Size(), 0u);
     }
 }
 

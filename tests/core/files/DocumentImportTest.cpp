@@ -8,6 +8,7 @@
 #include "platform/WordDocument.h"
 #include "support/Scoped.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -97,7 +98,21 @@ TEST(DocumentImport, FileToTextEncodingsAndLineEnds)
             if (ch != u'\r')
                 lf.push_back(ch);
         EXPECT_EQ(FileToText(name, u"\n"), lf);
+        // a pane's text of ASCII alone comes as bytes, the same text; anything else as UTF-16
+        const std::optional<FileBlock> ascii = FileToAsciiText(name);
+        const bool asciiBytes =
+            std::all_of(c.bytes.begin(), c.bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+        ASSERT_EQ(ascii.has_value(), asciiBytes);
+        if (ascii) {
+            EXPECT_EQ(std::u16string(ascii->View().begin(), ascii->View().end()), lf);
+        }
     }
+    // a UTF-8 mark before ASCII is dropped; a NUL is a character like any other
+    const std::string marked = files.Write("marked.txt", std::string("\xEF\xBB\xBF"
+                                                                     "a\0b\r\n",
+                                                                     7));
+    EXPECT_EQ(FileToAsciiText(marked)->View(), std::string_view("a\0b\n", 4));
+    EXPECT_EQ(FileToText(marked, u"\n"), std::u16string(u"a\0b\n", 4));
 }
 
 TEST(DocumentImport, FallbackFollowsTheLocalesCodePage)
