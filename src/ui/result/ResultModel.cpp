@@ -182,14 +182,29 @@ const core::LineChanges* TResultModel::LineChangesOfRecord(int record) const
 
 QString TResultModel::LongestLine() const
 {
+    // a UTF-8 line has at least as many bytes as UTF-16 units: only lines with more bytes than
+    // the longest so far has units are counted
+    auto units = [](std::string_view bytes) {
+        std::size_t n = 0;
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            n += (b & 0xC0) != 0x80; // a character starts here
+            n += b >= 0xF0;          // one beyond U+FFFF takes two units
+        }
+        return n;
+    };
     std::size_t longest = 0, size = 0;
     int longestSide = -1;
     for (int side = 0; side < 2; ++side) {
         const core::LinedText& text = FComparison->Text(side);
         const bool utf8 = text.IsUtf8();
         for (std::size_t i = 0; i < text.Count(); ++i) {
-            const std::size_t length = utf8 ? text.Utf8Line(i).size() : text.Line(i).size();
-            if (length > size) {
+            std::size_t length = utf8 ? text.Utf8Line(i).size() : text.Line(i).size();
+            if (length <= size && longestSide >= 0)
+                continue;
+            if (utf8)
+                length = units(text.Utf8Line(i));
+            if (length > size || longestSide < 0) {
                 size = length;
                 longest = i;
                 longestSide = side;

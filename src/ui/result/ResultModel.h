@@ -68,7 +68,7 @@ public:
     {
         return FComparison->Records()[static_cast<std::size_t>(record)].Kind;
     }
-    // the longest line of either text, in code units (in bytes for a UTF-8 text)
+    // the longest line of either text, in UTF-16 code units
     QString LongestLine() const;
 
 private:

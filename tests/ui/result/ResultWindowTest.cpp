@@ -385,3 +385,26 @@ TEST_F(ResultWindowTest, NumberColumnsFitTheLargestLineNumber)
     TFormTextCompare* small = Compare(QStringLiteral("a"), QStringLiteral("b"));
     EXPECT_EQ(small->ResultGrid->columnWidth(0), 40);
 }
+
+// The hand-over files come back as UTF-8 bytes: the grid shows their lines decoded, the longest
+// line is the one with the most UTF-16 units (not bytes), and an ignore option decodes the texts
+// before its run, with the same cells.
+TEST_F(ResultWindowTest, HandOverTextsKeptAsBytesReadAsText)
+{
+    const QString accents = QString(100, QChar(0x00E9));                // 100 units, 200 bytes
+    const QString plain = QString(150, QLatin1Char('x'));               // 150 units, 150 bytes
+    const QString emoji = QStringLiteral("\U0001F600 GR\u00DC\u00DFE"); // a surrogate pair
+    TFormTextCompare* w = Compare(accents + u'\n' + emoji + QStringLiteral("\nsame"),
+                                  plain + QStringLiteral("\n\U0001F600 gr\u00FC\u00DFe\nsame"));
+    EXPECT_TRUE(w->Comparison().Text(0).IsUtf8());
+    EXPECT_EQ(Kinds(w->Comparison()), "MMN");
+    EXPECT_EQ(Cell(w, 0, 1), accents);
+    EXPECT_EQ(Cell(w, 1, 1), emoji);
+    EXPECT_EQ(w->Model()->LongestLine(), plain);
+    w->CheckBoxIgnoreCase->click();
+    WaitForComparison(w);
+    EXPECT_FALSE(w->Comparison().Text(0).IsUtf8());
+    EXPECT_EQ(Kinds(w->Comparison()), "MNN");
+    EXPECT_EQ(Cell(w, 1, 1), emoji);
+    EXPECT_EQ(w->Model()->LongestLine(), plain);
+}
