@@ -59,4 +59,23 @@ TEST(TextSaveTest, RandomTextsMatchQtsEncoding)
     }
 }
 
+// A pane's ASCII text written from its bytes (Save, the hand-over files): the same file as its
+// UTF-16 form gives.
+TEST(TextSaveTest, AsciiTextGivesTheSameBytes)
+{
+    std::string manyLines;
+    for (int i = 0; i < 100000; ++i)
+        manyLines += i % 3 ? "ab\n" : "\n";
+    const std::string texts[] = {"", "a", "a\nb", "\n\n", "a\n", "x\ty \r z\n", manyLines};
+    testsupport::TempDir dir;
+    for (const std::string& text : texts)
+        for (const bool mark : {false, true})
+            for (const core::WriteTarget target : {core::WriteTarget::UserFile, core::WriteTarget::HandOverFile}) {
+                const std::string path = dir.Path("ascii.txt");
+                core::SaveAsciiTextUtf8(QString::fromStdString(path), text, mark, target);
+                EXPECT_EQ(testsupport::ReadFile(path), Saved(QString::fromLatin1(text), mark))
+                    << text.size() << " bytes, mark " << mark << ", target " << static_cast<int>(target);
+            }
+}
+
 } // namespace
