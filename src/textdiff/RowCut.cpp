@@ -11,6 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace textdiff {
 
 namespace {
@@ -22,9 +26,27 @@ constexpr i32 Inf = 0x3fffffff;
 // position of the r-th (0-based) set bit of w
 int SelectInWord(u64 w, int r)
 {
+    int base = 0;
+    for (int c; r >= (c = std::popcount(w & 0xff)); r -= c, w >>= 8, base += 8) {
+    }
     for (; r > 0; --r)
         w &= w - 1;
-    return std::countr_zero(w);
+    return base + std::countr_zero(w);
+}
+
+// one word of the row step, with the carry of the words before
+inline u64 AddWithCarry(u64 a, u64 b, unsigned char& carry)
+{
+#if defined(__x86_64__)
+    unsigned long long sum;
+    carry = _addcarry_u64(carry, a, b, &sum);
+    return sum;
+#else
+    const u64 s1 = a + b;
+    const u64 s = s1 + carry;
+    carry = static_cast<unsigned char>((s1 < a) | (s < s1));
+    return s;
+#endif
 }
 
 // one side's rows for the sweeps p0 .. p0 + count - 1: for row x (-1 .. M-1), at (x+1) * count + i,
@@ -86,12 +108,10 @@ struct TColumns {
             return false;
         const u64* m = x >= 0 ? cols.Row(x) : cols.none.data();
         if (!rows) {
-            unsigned carry = 0;
+            unsigned char carry = 0;
             for (i32 w = 0; w < W; ++w) {
                 const u64 v = V[w], u = v & m[w];
-                const u64 s1 = v + u;
-                const u64 s = s1 + carry;
-                carry = (s1 < v) | (s < s1);
+                const u64 s = AddWithCarry(v, u, carry);
                 V[w] = s | (v - u); // columns past N only ever carry out of the row
             }
             continue;
@@ -118,15 +138,13 @@ struct TColumns {
         if (highest1 < 0)
             want = Inf;
         i32 seen0 = 0, seen1 = 0;
-        unsigned carry = 0;
+        unsigned char carry = 0;
         i32 w = 0;
         // the words up to the last column wanted: the row step and the counts
         for (; w < W && (t != Inf || want != Inf); ++w) {
             const u64 mask = w == W - 1 ? cols.lastMask : ~u64(0);
             const u64 v = V[w], u = v & m[w];
-            const u64 s1 = v + u;
-            const u64 s = s1 + carry;
-            carry = (s1 < v) | (s < s1);
+            const u64 s = AddWithCarry(v, u, carry);
             const u64 nv = s | (v - u);
             V[w] = nv;
             const u64 common = ~nv & mask;
@@ -155,9 +173,7 @@ struct TColumns {
         // the rest: the row step alone
         for (; w < W; ++w) {
             const u64 v = V[w], u = v & m[w];
-            const u64 s1 = v + u;
-            const u64 s = s1 + carry;
-            carry = (s1 < v) | (s < s1);
+            const u64 s = AddWithCarry(v, u, carry);
             V[w] = s | (v - u);
         }
         // a carry out of the last column is one more common column
