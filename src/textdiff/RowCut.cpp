@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <optional>
 #include <thread>
 #include <cstddef>
 #include <unordered_map>
@@ -88,110 +89,214 @@ struct TColumns {
     }
 };
 
-// The rows from the top: V holds a row's columns that do not extend the longest common
-// subsequence of the prefixes (as bit-vector LCS methods do); returns that subsequence's length
-// for the whole lists, and fills rows (when given). False when stop() said so.
+// The targets of one row: the columns where its points stop having few enough deletions (y0,
+// one per sweep, the t-th common column) and insertions (y1, the want-th other column).
+struct TRowTargets {
+    i32 x;
+    i32 *e0, *e1;
+    i32 i0, lowest0, t;    // e0: index, last index to look for, its common column's count
+    i32 i1, highest1, want; // e1: index, last index to look for, its other column's count
+    i32 seen0 = 0, seen1 = 0;
+
+    TRowTargets(TRows& rows, i32 row, i32 M, i32 N, i32 rowCommon)
+        : x(row), e0(&rows.e0[static_cast<std::size_t>(row + 1) * rows.count]),
+          e1(&rows.e1[static_cast<std::size_t>(row + 1) * rows.count])
+    {
+        const i32 n = rows.count, p0 = rows.p0, delta = N - M;
+        const i32 extraDel = std::max(0, -delta), extraIns = std::max(0, delta);
+        // y0: the t-th common column, t = x + 1 - (p + extraDel), rising as p falls
+        i0 = n - 1;
+        while (i0 >= 0 && x + 1 - (p0 + i0 + extraDel) <= 0)
+            e0[i0--] = -Inf; // the whole row
+        t = i0 >= 0 ? x + 1 - (p0 + i0 + extraDel) : Inf;
+        // a row's common columns are those of the row before and at most one more (its other
+        // columns at most those of the row before): targets beyond are missing, no look needed
+        lowest0 = std::max(0, x + 1 - p0 - extraDel - (rowCommon + 1));
+        for (i32 i = 0; i < std::min(lowest0, n); ++i)
+            e0[i] = Inf;
+        if (i0 < lowest0)
+            t = Inf;
+        // y1: the (c+1)-th other column, minus 1, c = p + extraIns, rising with p
+        i1 = 0;
+        want = p0 + extraIns + 1;
+        highest1 = std::min(n - 1, N - rowCommon - p0 - extraIns - 1);
+        for (i32 i = std::max(0, highest1 + 1); i < n; ++i)
+            e1[i] = N - 1 - x;
+        if (highest1 < 0)
+            want = Inf;
+    }
+    bool Done() const { return t == Inf && want == Inf; }
+    // counts word w of the row (nv: its other columns, mask: its columns)
+    void Word(i32 w, u64 nv, u64 mask)
+    {
+        const u64 common = ~nv & mask;
+        const i32 c0 = std::popcount(common);
+        while (t <= seen0 + c0) [[unlikely]] {
+            e0[i0] = 64 * w + SelectInWord(common, t - seen0 - 1) - x;
+            if (--i0 < lowest0) {
+                t = Inf;
+                break;
+            }
+            ++t;
+        }
+        seen0 += c0;
+        const u64 other = nv & mask;
+        const i32 c1 = std::popcount(other);
+        while (want <= seen1 + c1) [[unlikely]] {
+            e1[i1] = 64 * w + SelectInWord(other, want - seen1 - 1) - 1 - x;
+            if (++i1 > highest1) {
+                want = Inf;
+                break;
+            }
+            ++want;
+        }
+        seen1 += c1;
+    }
+    // the targets not found: the row has too few such columns
+    void Finish(i32 N)
+    {
+        for (; i0 >= lowest0; --i0)
+            e0[i0] = Inf;
+        for (; i1 <= highest1; ++i1)
+            e1[i1] = N - 1 - x;
+    }
+};
+
+// one word of the row step (as bit-vector LCS methods do): V holds the row's columns that do
+// not extend the longest common subsequence of the prefixes
+inline void StepWord(u64* V, const u64* m, i32 w, unsigned char& carry)
+{
+    const u64 v = V[w], u = v & m[w];
+    V[w] = AddWithCarry(v, u, carry) | (v - u);
+}
+
+// after a row: a carry out of the last column is one more common column
+inline void EndRow(std::vector<u64>& V, const TColumns& cols, i32 N, unsigned char carry, i32& rowCommon)
+{
+    if (N % 64 == 0) {
+        rowCommon += carry;
+    } else {
+        rowCommon += static_cast<i32>((V.back() >> (N % 64)) & 1);
+        V.back() &= cols.lastMask;
+    }
+}
+
+i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
+{
+    i32 lcs = 0;
+    for (std::size_t w = 0; w < V.size(); ++w)
+        lcs += std::popcount(~V[w] & (w + 1 == V.size() ? cols.lastMask : ~u64(0)));
+    return lcs;
+}
+
+// The rows from the top, a word at a time; returns the length of the longest common
+// subsequence of the whole lists, and fills rows (when given). False when stop() said so.
 [[gnu::target_clones("popcnt", "default")]] bool Pass(const TColumns& cols, i32 M, i32 N, TRows* rows,
                                                       const std::function<bool()>& stop, i32& lcs)
 {
     const i32 W = cols.W;
     std::vector<u64> V(W, ~u64(0));
     V[W - 1] = cols.lastMask;
-    const i32 delta = N - M;
-    const i32 extraDel = std::max(0, -delta), extraIns = std::max(0, delta);
-    const i32 n = rows ? rows->count : 0;
-    const i32 p0 = rows ? rows->p0 : 0;
-    const int lastBits = N % 64 ? N % 64 : 64;
     i32 rowCommon = 0; // common columns of the row before
     for (i32 x = -1; x < M; ++x) {
         if ((x & 4095) == 4095 && stop && stop())
             return false;
         const u64* m = x >= 0 ? cols.Row(x) : cols.none.data();
-        if (!rows) {
-            unsigned char carry = 0;
-            for (i32 w = 0; w < W; ++w) {
-                const u64 v = V[w], u = v & m[w];
-                const u64 s = AddWithCarry(v, u, carry);
-                V[w] = s | (v - u); // columns past N only ever carry out of the row
-            }
-            continue;
-        }
-        i32* e0 = &rows->e0[static_cast<std::size_t>(x + 1) * n];
-        i32* e1 = &rows->e1[static_cast<std::size_t>(x + 1) * n];
-        // y0: the t-th common column, t = x + 1 - (p + extraDel), rising as p falls
-        i32 i0 = n - 1;
-        while (i0 >= 0 && x + 1 - (p0 + i0 + extraDel) <= 0)
-            e0[i0--] = -Inf; // the whole row
-        i32 t = i0 >= 0 ? x + 1 - (p0 + i0 + extraDel) : Inf;
-        // y1: the (c+1)-th other column, minus 1, c = p + extraIns, rising with p
-        i32 i1 = 0, want = p0 + extraIns + 1;
-        // a row's common columns are those of the row before and at most one more (its other
-        // columns at most those of the row before): targets beyond that are missing, no look needed
-        const i32 lowest0 = std::max(0, x + 1 - p0 - extraDel - (rowCommon + 1));
-        for (i32 i = 0; i < std::min(lowest0, n); ++i)
-            e0[i] = Inf;
-        if (i0 < lowest0)
-            t = Inf;
-        const i32 highest1 = std::min(n - 1, N - rowCommon - p0 - extraIns - 1);
-        for (i32 i = std::max(0, highest1 + 1); i < n; ++i)
-            e1[i] = N - 1 - x;
-        if (highest1 < 0)
-            want = Inf;
-        i32 seen0 = 0, seen1 = 0;
         unsigned char carry = 0;
         i32 w = 0;
-        // the words up to the last column wanted: the row step and the counts
-        for (; w < W && (t != Inf || want != Inf); ++w) {
-            const u64 mask = w == W - 1 ? cols.lastMask : ~u64(0);
-            const u64 v = V[w], u = v & m[w];
-            const u64 s = AddWithCarry(v, u, carry);
-            const u64 nv = s | (v - u);
-            V[w] = nv;
-            const u64 common = ~nv & mask;
-            const i32 c0 = std::popcount(common);
-            while (t <= seen0 + c0) [[unlikely]] {
-                e0[i0] = 64 * w + SelectInWord(common, t - seen0 - 1) - x;
-                if (--i0 < lowest0) {
-                    t = Inf;
-                    break;
-                }
-                ++t;
+        if (rows) {
+            TRowTargets targets(*rows, x, M, N, rowCommon);
+            // the words up to the last column wanted: the row step and the counts
+            for (; w < W && !targets.Done(); ++w) {
+                StepWord(V.data(), m, w, carry);
+                targets.Word(w, V[w], w == W - 1 ? cols.lastMask : ~u64(0));
             }
-            seen0 += c0;
-            const u64 other = nv & mask;
-            const i32 c1 = std::popcount(other);
-            while (want <= seen1 + c1) [[unlikely]] {
-                e1[i1] = 64 * w + SelectInWord(other, want - seen1 - 1) - 1 - x;
-                if (++i1 > highest1) {
-                    want = Inf;
-                    break;
-                }
-                ++want;
-            }
-            seen1 += c1;
+            targets.Finish(N);
         }
-        // the rest: the row step alone
-        for (; w < W; ++w) {
-            const u64 v = V[w], u = v & m[w];
-            const u64 s = AddWithCarry(v, u, carry);
-            V[w] = s | (v - u);
-        }
-        // a carry out of the last column is one more common column
-        if (lastBits == 64) {
-            rowCommon += static_cast<i32>(carry);
-        } else {
-            rowCommon += static_cast<i32>((V[W - 1] >> lastBits) & 1);
-            V[W - 1] &= cols.lastMask;
-        }
-        for (; i0 >= lowest0; --i0)
-            e0[i0] = Inf;
-        for (; i1 <= highest1; ++i1)
-            e1[i1] = N - 1 - x;
+        for (; w < W; ++w)
+            StepWord(V.data(), m, w, carry);
+        EndRow(V, cols, N, carry, rowCommon);
     }
-    lcs = 0;
-    for (i32 w = 0; w < W; ++w)
-        lcs += std::popcount(~V[w] & (w == W - 1 ? cols.lastMask : ~u64(0)));
+    lcs = CommonColumns(V, cols);
     return true;
+}
+
+#if defined(__x86_64__)
+// The same with eight words a step (AVX-512): each word's sum without carries first, then the
+// carries of the eight at once from the words that make one (g) and those that pass one on (p):
+// as bits of a byte, c = ((g | p) + g + carry in) ^ p.
+[[gnu::target("avx512f,avx512vpopcntdq,popcnt")]] bool PassWide(const TColumns& cols, i32 M, i32 N, TRows* rows,
+                                                               const std::function<bool()>& stop, i32& lcs)
+{
+    const i32 W = cols.W;
+    std::vector<u64> V(W, ~u64(0));
+    V[W - 1] = cols.lastMask;
+    const __m512i ones = _mm512_set1_epi64(-1);
+    const __m512i one = _mm512_set1_epi64(1);
+    i32 rowCommon = 0;
+    // eight words a step, the last word always in the words one at a time
+    const i32 wideEnd = W > 8 ? ((W - 1) / 8) * 8 : 0;
+    for (i32 x = -1; x < M; ++x) {
+        if ((x & 4095) == 4095 && stop && stop())
+            return false;
+        const u64* m = x >= 0 ? cols.Row(x) : cols.none.data();
+        unsigned carry = 0;
+        std::optional<TRowTargets> targets;
+        if (rows)
+            targets.emplace(*rows, x, M, N, rowCommon);
+        i32 w = 0;
+        for (; w < wideEnd; w += 8) {
+            const __m512i v = _mm512_loadu_si512(V.data() + w);
+            const __m512i u = _mm512_and_si512(v, _mm512_loadu_si512(m + w));
+            const __m512i sum = _mm512_add_epi64(v, u);
+            const unsigned g = _mm512_cmplt_epu64_mask(sum, v);
+            const unsigned p = _mm512_cmpeq_epi64_mask(sum, ones);
+            const unsigned chain = (g | p) + g + carry;
+            const __mmask8 c = static_cast<__mmask8>(chain ^ p);
+            carry = (chain >> 8) & 1;
+            // v & ~u as a three-input function (0x30: a & ~b of a = v, b = u)
+            const __m512i nv = _mm512_or_si512(_mm512_mask_add_epi64(sum, c, sum, one), _mm512_ternarylogic_epi64(v, u, u, 0x30));
+            _mm512_storeu_si512(V.data() + w, nv);
+            if (targets && !targets->Done()) {
+                alignas(64) std::int64_t counts[8];
+                _mm512_store_si512(counts, _mm512_popcnt_epi64(nv));
+                const i32 c1 = static_cast<i32>(counts[0] + counts[1] + counts[2] + counts[3] + counts[4] + counts[5] +
+                                                counts[6] + counts[7]);
+                const i32 c0 = 512 - c1;
+                if (targets->t <= targets->seen0 + c0 || targets->want <= targets->seen1 + c1) {
+                    for (i32 k = 0; k < 8; ++k)
+                        targets->Word(w + k, V[w + k], ~u64(0));
+                } else {
+                    targets->seen0 += c0;
+                    targets->seen1 += c1;
+                }
+            }
+        }
+        unsigned char byteCarry = static_cast<unsigned char>(carry);
+        for (; w < W; ++w) {
+            StepWord(V.data(), m, w, byteCarry);
+            if (targets && !targets->Done())
+                targets->Word(w, V[w], w == W - 1 ? cols.lastMask : ~u64(0));
+        }
+        if (targets)
+            targets->Finish(N);
+        EndRow(V, cols, N, byteCarry, rowCommon);
+    }
+    lcs = CommonColumns(V, cols);
+    return true;
+}
+#endif
+
+std::atomic<bool> gWideRows{true};
+
+bool RunPass(const TColumns& cols, i32 M, i32 N, TRows* rows, const std::function<bool()>& stop, i32& lcs)
+{
+#if defined(__x86_64__)
+    static const bool wideCpu = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+    if (wideCpu && gWideRows.load(std::memory_order_relaxed))
+        return PassWide(cols, M, N, rows, stop, lcs);
+#endif
+    return Pass(cols, M, N, rows, stop, lcs);
 }
 
 // The furthest point of every diagonal lo .. hi after sweep p0 + i (NotReachedForward where
@@ -224,6 +329,11 @@ bool Diagonals(const TRows& rows, i32 i, i32 M, i32 N, i32 lo, i32 hi, std::vect
 
 } // namespace
 
+void UseWideRowSteps(bool wide)
+{
+    gWideRows = wide;
+}
+
 bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b)
 {
     const std::size_t M = a.size(), N = b.size();
@@ -239,7 +349,7 @@ bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uin
     const std::size_t S = std::min<std::size_t>({M, N, 4096});
     const TColumns cols(a.first(S), b.first(S));
     i32 lcs = 0;
-    Pass(cols, static_cast<i32>(S), static_cast<i32>(S), nullptr, {}, lcs);
+    RunPass(cols, static_cast<i32>(S), static_cast<i32>(S), nullptr, {}, lcs);
     const double share = static_cast<double>(static_cast<i32>(S) - lcs) / static_cast<double>(S);
     const double half = share * static_cast<double>(std::min(M, N)) / 2; // sweeps until the paths meet
     const double width = static_cast<double>(std::max(M, N) - std::min(M, N));
@@ -257,7 +367,7 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
     std::vector<std::uint32_t> ra(a.rbegin(), a.rend()), rb(b.rbegin(), b.rend());
     const TColumns backward(ra, rb);
     i32 lcs = 0;
-    if (!Pass(forward, M, N, nullptr, stop, lcs))
+    if (!RunPass(forward, M, N, nullptr, stop, lcs))
         return std::nullopt;
     // the fewest deletions beyond the length difference: the paths meet at sweep p only once
     // a path with 2p of them exists
@@ -293,13 +403,13 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
             std::thread other([&] {
                 try {
                     i32 ignored = 0;
-                    backwardDone = Pass(backward, M, N, &bw, [&] { return abandon.load(); }, ignored);
+                    backwardDone = RunPass(backward, M, N, &bw, [&] { return abandon.load(); }, ignored);
                 } catch (...) {
                     backwardDone = false;
                 }
             });
             try {
-                forwardDone = Pass(forward, M, N, &fw, [&] { return abandon.load() || (stop && stop()); }, unused);
+                forwardDone = RunPass(forward, M, N, &fw, [&] { return abandon.load() || (stop && stop()); }, unused);
             } catch (...) {
                 abandon = true;
                 other.join();
@@ -308,8 +418,8 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
             abandon = !forwardDone;
             other.join();
         } else {
-            forwardDone = Pass(forward, M, N, &fw, stop, unused);
-            backwardDone = forwardDone && Pass(backward, M, N, &bw, stop, unused);
+            forwardDone = RunPass(forward, M, N, &fw, stop, unused);
+            backwardDone = forwardDone && RunPass(backward, M, N, &bw, stop, unused);
         }
         if (!forwardDone || !backwardDone)
             return std::nullopt;

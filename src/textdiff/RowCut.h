@@ -36,4 +36,8 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
 // list has few distinct values and a sample of the two lists is far apart.
 bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b);
 
+// Whether the rows may take eight words a step where the processor can (AVX-512); tests
+// compare the two ways.
+void UseWideRowSteps(bool wide);
+
 } // namespace textdiff

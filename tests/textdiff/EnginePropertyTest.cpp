@@ -2,6 +2,7 @@
 
 #include "support/EngineChecks.h"
 #include "support/TestSupport.h"
+#include "textdiff/RowCut.h"
 
 #include <gtest/gtest.h>
 
@@ -314,8 +315,11 @@ TEST(EngineProperties, CutsFromRowsAreTheBandSearchCuts)
         rowsHelped.SetSearchAheadFrom(0);
         rowsHelped.SetRowsFrom(0);
         ASSERT_TRUE(plain.Execute(a, b));
+        // the rows a word at a time, and eight words a step where the processor can
+        textdiff::UseWideRowSteps(round % 2 == 0);
         ASSERT_TRUE(rows.Execute(a, b));
         ASSERT_TRUE(rowsHelped.Execute(a, b));
+        textdiff::UseWideRowSteps(true);
         ASSERT_EQ(enginechecks::RecordsDifference(plain, rows), "") << "round " << round;
         ASSERT_EQ(enginechecks::RecordsDifference(plain, rowsHelped), "") << "round " << round;
     }
