@@ -125,8 +125,8 @@ template <class Access> void TNPDiff::Trim(const Access& acc, TPendingRange& r)
     }
 }
 
-bool TNPDiff::CutFromRows(const TListAccess& acc, const TPendingRange& r, TCut& cut,
-                          const std::function<bool()>& stop, bool twoThreads) const
+bool TNPDiff::CutFromRows(const TListAccess& acc, const TPendingRange& r, TCut& cut, const TRowsStop& stop,
+                          bool twoThreads) const
 {
     if (FRowsFrom < 0 || std::min(r.len1, r.len2) < FRowsFrom)
         return false;
@@ -179,7 +179,12 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
         bool searched = false, found = false;
         if constexpr (!Access::CharacterMode) {
             // few distinct values and a wide band: the meeting point from the edit graph's rows
-            const auto rowsStop = [this] {
+            // progress in row words: this thread's passes (the first, then one or two for the
+            // sweeps rebuilt), and about as much again for the parts after the cut
+            const double rowsWork = 3.0 * M * ((N + 63) / 64);
+            const TRowsStop rowsStop = [this, rowsWork](double work) {
+                FWork.current += work;
+                FProgress = FWork.Fraction(FWork.current, 2 * rowsWork - FWork.current);
                 ProcessMessages();
                 return FCancelled.load();
             };

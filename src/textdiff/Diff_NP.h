@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiffEngine.h"
+#include "RowCut.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -67,7 +68,7 @@ private:
     template <class Access> static void Trim(const Access& acc, TPendingRange& r);
     // The cut of a trimmed list range from the edit graph's rows (RowCut.h), where they are
     // likely faster and can tell it; false otherwise (or when stop() said so).
-    bool CutFromRows(const TListAccess& acc, const TPendingRange& r, TCut& cut, const std::function<bool()>& stop,
+    bool CutFromRows(const TListAccess& acc, const TPendingRange& r, TCut& cut, const TRowsStop& stop,
                      bool twoThreads) const;
     // where a band search goes on: the sweep, and the band of the sweep before it
     struct TResume {

@@ -192,14 +192,14 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
 // The rows from the top, a word at a time; returns the length of the longest common
 // subsequence of the whole lists, and fills rows (when given). False when stop() said so.
 [[gnu::target_clones("popcnt", "default")]] bool Pass(const TColumns& cols, i32 M, i32 N, TRows* rows,
-                                                      const std::function<bool()>& stop, i32& lcs)
+                                                      const TRowsStop& stop, i32& lcs)
 {
     const i32 W = cols.W;
     std::vector<u64> V(W, ~u64(0));
     V[W - 1] = cols.lastMask;
     i32 rowCommon = 0; // common columns of the row before
     for (i32 x = -1; x < M; ++x) {
-        if ((x & 4095) == 4095 && stop && stop())
+        if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
             return false;
         const u64* m = x >= 0 ? cols.Row(x) : cols.none.data();
         unsigned char carry = 0;
@@ -226,7 +226,7 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
 // carries of the eight at once from the words that make one (g) and those that pass one on (p):
 // as bits of a byte, c = ((g | p) + g + carry in) ^ p.
 [[gnu::target("avx512f,avx512vpopcntdq,popcnt")]] bool PassWide(const TColumns& cols, i32 M, i32 N, TRows* rows,
-                                                               const std::function<bool()>& stop, i32& lcs)
+                                                               const TRowsStop& stop, i32& lcs)
 {
     const i32 W = cols.W;
     std::vector<u64> V(W, ~u64(0));
@@ -237,7 +237,7 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
     // eight words a step, the last word always in the words one at a time
     const i32 wideEnd = W > 8 ? ((W - 1) / 8) * 8 : 0;
     for (i32 x = -1; x < M; ++x) {
-        if ((x & 4095) == 4095 && stop && stop())
+        if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
             return false;
         const u64* m = x >= 0 ? cols.Row(x) : cols.none.data();
         unsigned carry = 0;
@@ -289,7 +289,7 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
 
 std::atomic<bool> gWideRows{true};
 
-bool RunPass(const TColumns& cols, i32 M, i32 N, TRows* rows, const std::function<bool()>& stop, i32& lcs)
+bool RunPass(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& stop, i32& lcs)
 {
 #if defined(__x86_64__)
     static const bool wideCpu = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
@@ -359,7 +359,7 @@ bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uin
 }
 
 std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                                     const std::function<bool()>& stop, bool twoThreads)
+                                     const TRowsStop& stop, bool twoThreads)
 {
     const i32 M = static_cast<i32>(a.size()), N = static_cast<i32>(b.size());
     const i32 delta = N - M;
@@ -403,13 +403,13 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
             std::thread other([&] {
                 try {
                     i32 ignored = 0;
-                    backwardDone = RunPass(backward, M, N, &bw, [&] { return abandon.load(); }, ignored);
+                    backwardDone = RunPass(backward, M, N, &bw, [&](double) { return abandon.load(); }, ignored);
                 } catch (...) {
                     backwardDone = false;
                 }
             });
             try {
-                forwardDone = RunPass(forward, M, N, &fw, [&] { return abandon.load() || (stop && stop()); }, unused);
+                forwardDone = RunPass(forward, M, N, &fw, [&](double work) { return abandon.load() || (stop && stop(work)); }, unused);
             } catch (...) {
                 abandon = true;
                 other.join();

@@ -27,10 +27,15 @@ struct TRowCut {
 };
 
 // a, b: the range (common ends already left out; M, N >= 1, not both 1).
-// stop: asked every few thousand rows, on the calling thread; true: give up (nothing is
-// returned). twoThreads: the backward rows on a thread of their own.
+// Asked every few thousand rows on the calling thread, told the row words done since the last
+// call (a row word: 64 columns of one row); true: give up.
+using TRowsStop = std::function<bool(double)>;
+
+// stop: see TRowsStop; nothing is returned when it gives up. twoThreads: the backward rows on
+// a thread of their own. The calling thread makes the first pass and then one pass per 16
+// sweeps rebuilt (two when twoThreads is false), each of len1 rows of (len2 + 63) / 64 words.
 std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                                     const std::function<bool()>& stop, bool twoThreads);
+                                     const TRowsStop& stop, bool twoThreads);
 
 // Whether the rows are likely to be cheaper than the band search on this range: the second
 // list has few distinct values and a sample of the two lists is far apart.
