@@ -355,7 +355,8 @@ bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uin
     const double width = static_cast<double>(std::max(M, N) - std::min(M, N));
     const double steps = 2 * half * (half + width);
     const double words = static_cast<double>(M) * static_cast<double>((N + 63) / 64);
-    return steps > 12 * words; // five passes of a few word operations each
+    // the first pass and two rounds of two, a row word costing what one to three diagonal steps do
+    return steps > 3 * words;
 }
 
 std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
