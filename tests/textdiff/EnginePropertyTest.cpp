@@ -335,3 +335,38 @@ TEST(EngineProperties, CutsFromRowsAreTheBandSearchCuts)
     ASSERT_TRUE(chosen.Execute(a, b));
     EXPECT_EQ(enginechecks::RecordsDifference(plain, chosen), "");
 }
+
+TEST(EngineProperties, CancelOrAnExceptionWhileRowsRunLeavesAUsableEngine)
+{
+    // the hook is called from the rows' first pass and from the pass that has a second thread
+    // beside it: a cancel or an exception there must end the run and leave no thread behind
+    std::mt19937 rng(5);
+    std::vector<std::uint32_t> a(12000), b(11000);
+    for (auto& v : a)
+        v = rng() % 20;
+    for (auto& v : b)
+        v = rng() % 20;
+    TNPDiff undisturbed;
+    undisturbed.SetRowsFrom(-1);
+    ASSERT_TRUE(undisturbed.Execute(a, b));
+    for (const int callsBefore : {0, 3}) {
+        TNPDiff diff;
+        diff.SetRowsFrom(0);
+        int calls = 0;
+        diff.SetProcessMessages([&] {
+            if (calls++ == callsBefore)
+                diff.Cancel();
+        });
+        EXPECT_FALSE(diff.Execute(a, b));
+        EXPECT_EQ(diff.Count(), 0);
+        calls = 0;
+        diff.SetProcessMessages([&] {
+            if (calls++ == callsBefore)
+                throw std::runtime_error("stop");
+        });
+        EXPECT_THROW(diff.Execute(a, b), std::runtime_error);
+        diff.SetProcessMessages({});
+        ASSERT_TRUE(diff.Execute(a, b));
+        EXPECT_EQ(enginechecks::RecordsDifference(diff, undisturbed), "");
+    }
+}
