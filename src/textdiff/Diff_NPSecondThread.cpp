@@ -358,7 +358,8 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
             Trim(acc, r);
             TCut cut{};
             const bool found = !Trivial(r) && !SolveAsDisjoint(common, acc, r.offset1, r.offset2, r.len1, r.len2) &&
-                               (CutFromRows(acc, r, cut, [this](double) { return Stopped(); }, false) ||
+                               (CutFromRows(
+                                    acc, r, cut, [this](double) { return Stopped(); }, false) ||
                                 (!Stopped() && FindCut(acc, band, r, cut, [this](std::int32_t) { return Stopped(); })));
             {
                 const std::lock_guard lock(FListLock);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <optional>
 #include <thread>
-#include <cstddef>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -59,11 +59,11 @@ struct TRows {
 };
 
 struct TColumns {
-    i32 W = 0;                   // words of a row
-    u64 lastMask = 0;            // the columns of the last word
-    std::vector<u64> matches;    // per distinct value of the second list, its columns
-    std::vector<i32> rowValue;   // per row, its value's index into matches, -1: none
-    std::vector<u64> none;       // the columns of a value the second list lacks
+    i32 W = 0;                 // words of a row
+    u64 lastMask = 0;          // the columns of the last word
+    std::vector<u64> matches;  // per distinct value of the second list, its columns
+    std::vector<i32> rowValue; // per row, its value's index into matches, -1: none
+    std::vector<u64> none;     // the columns of a value the second list lacks
 
     TColumns(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b)
     {
@@ -94,7 +94,7 @@ struct TColumns {
 struct TRowTargets {
     i32 x;
     i32 *e0, *e1;
-    i32 i0, lowest0, t;    // e0: index, last index to look for, its common column's count
+    i32 i0, lowest0, t;     // e0: index, last index to look for, its common column's count
     i32 i1, highest1, want; // e1: index, last index to look for, its other column's count
     i32 seen0 = 0, seen1 = 0;
 
@@ -131,25 +131,29 @@ struct TRowTargets {
     {
         const u64 common = ~nv & mask;
         const i32 c0 = std::popcount(common);
-        while (t <= seen0 + c0) [[unlikely]] {
-            e0[i0] = 64 * w + SelectInWord(common, t - seen0 - 1) - x;
-            if (--i0 < lowest0) {
-                t = Inf;
-                break;
+        while (t <= seen0 + c0)
+            [[unlikely]]
+            {
+                e0[i0] = 64 * w + SelectInWord(common, t - seen0 - 1) - x;
+                if (--i0 < lowest0) {
+                    t = Inf;
+                    break;
+                }
+                ++t;
             }
-            ++t;
-        }
         seen0 += c0;
         const u64 other = nv & mask;
         const i32 c1 = std::popcount(other);
-        while (want <= seen1 + c1) [[unlikely]] {
-            e1[i1] = 64 * w + SelectInWord(other, want - seen1 - 1) - 1 - x;
-            if (++i1 > highest1) {
-                want = Inf;
-                break;
+        while (want <= seen1 + c1)
+            [[unlikely]]
+            {
+                e1[i1] = 64 * w + SelectInWord(other, want - seen1 - 1) - 1 - x;
+                if (++i1 > highest1) {
+                    want = Inf;
+                    break;
+                }
+                ++want;
             }
-            ++want;
-        }
         seen1 += c1;
     }
     // the targets not found: the row has too few such columns
@@ -226,7 +230,7 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
 // carries of the eight at once from the words that make one (g) and those that pass one on (p):
 // as bits of a byte, c = ((g | p) + g + carry in) ^ p.
 [[gnu::target("avx512f,avx512vpopcntdq,popcnt")]] bool PassWide(const TColumns& cols, i32 M, i32 N, TRows* rows,
-                                                               const TRowsStop& stop, i32& lcs)
+                                                                const TRowsStop& stop, i32& lcs)
 {
     const i32 W = cols.W;
     std::vector<u64> V(W, ~u64(0));
@@ -255,7 +259,8 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
             const __mmask8 c = static_cast<__mmask8>(chain ^ p);
             carry = (chain >> 8) & 1;
             // v & ~u as a three-input function (0x30: a & ~b of a = v, b = u)
-            const __m512i nv = _mm512_or_si512(_mm512_mask_add_epi64(sum, c, sum, one), _mm512_ternarylogic_epi64(v, u, u, 0x30));
+            const __m512i nv =
+                _mm512_or_si512(_mm512_mask_add_epi64(sum, c, sum, one), _mm512_ternarylogic_epi64(v, u, u, 0x30));
             _mm512_storeu_si512(V.data() + w, nv);
             if (targets && !targets->Done()) {
                 alignas(64) std::int64_t counts[8];
@@ -309,7 +314,7 @@ bool Diagonals(const TRows& rows, i32 i, i32 M, i32 N, i32 lo, i32 hi, std::vect
     out.assign(static_cast<std::size_t>(hi - lo + 1), NotReachedForward);
     // along a diagonal both bounds hold on a first stretch: e0 never falls and e1 never rises
     // from row to row, so the last row of each diagonal moves one way as k rises
-    i32 low = -1;    // the last row index (x + 1) with e0 <= k
+    i32 low = -1;     // the last row index (x + 1) with e0 <= k
     i32 high = M + 1; // the number of leading rows with e1 >= k
     for (i32 k = lo; k <= hi; ++k) {
         while (low + 1 <= M && e0(low + 1) <= k)
@@ -404,13 +409,15 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
             std::thread other([&] {
                 try {
                     i32 ignored = 0;
-                    backwardDone = RunPass(backward, M, N, &bw, [&](double) { return abandon.load(); }, ignored);
+                    backwardDone = RunPass(
+                        backward, M, N, &bw, [&](double) { return abandon.load(); }, ignored);
                 } catch (...) {
                     backwardDone = false;
                 }
             });
             try {
-                forwardDone = RunPass(forward, M, N, &fw, [&](double work) { return abandon.load() || (stop && stop(work)); }, unused);
+                forwardDone = RunPass(
+                    forward, M, N, &fw, [&](double work) { return abandon.load() || (stop && stop(work)); }, unused);
             } catch (...) {
                 abandon = true;
                 other.join();
@@ -457,7 +464,8 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
             };
             const auto backwardMeets = [&](i32 k) {
                 const i32 v = now.At(now.B, k, NotReachedBackward);
-                const i32 f = k == delta ? before.At(before.F, k, NotReachedForward) : now.At(now.F, k, NotReachedForward);
+                const i32 f =
+                    k == delta ? before.At(before.F, k, NotReachedForward) : now.At(now.F, k, NotReachedForward);
                 if (v > f)
                     return false;
                 hit = TRowCut{v - k, v};
@@ -485,7 +493,8 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
             }
             if (!met) {
                 const i32 f = now.At(now.F, delta, NotReachedForward);
-                const i32 v = delta == 0 ? before.At(before.B, 0, NotReachedBackward) : now.At(now.B, delta, NotReachedBackward);
+                const i32 v =
+                    delta == 0 ? before.At(before.B, 0, NotReachedBackward) : now.At(now.B, delta, NotReachedBackward);
                 if (f >= v) {
                     hit = TRowCut{f - delta, f};
                     met = true;
