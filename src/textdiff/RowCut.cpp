@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <thread>
@@ -248,33 +249,43 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
         std::optional<TRowTargets> targets;
         if (rows)
             targets.emplace(*rows, x, M, N, rowCommon);
+        // the counts toward the targets a chunk of 64 words at a time; a chunk that holds one
+        // is counted again word by word from the row just written
+        bool counting = targets && !targets->Done();
         i32 w = 0;
-        for (; w < wideEnd; w += 8) {
-            const __m512i v = _mm512_loadu_si512(V.data() + w);
-            const __m512i u = _mm512_and_si512(v, _mm512_loadu_si512(m + w));
-            const __m512i sum = _mm512_add_epi64(v, u);
-            const unsigned g = _mm512_cmplt_epu64_mask(sum, v);
-            const unsigned p = _mm512_cmpeq_epi64_mask(sum, ones);
-            const unsigned chain = (g | p) + g + carry;
-            const __mmask8 c = static_cast<__mmask8>(chain ^ p);
-            carry = (chain >> 8) & 1;
-            // v & ~u as a three-input function (0x30: a & ~b of a = v, b = u)
-            const __m512i nv =
-                _mm512_or_si512(_mm512_mask_add_epi64(sum, c, sum, one), _mm512_ternarylogic_epi64(v, u, u, 0x30));
-            _mm512_storeu_si512(V.data() + w, nv);
-            if (targets && !targets->Done()) {
-                alignas(64) std::int64_t counts[8];
-                _mm512_store_si512(counts, _mm512_popcnt_epi64(nv));
-                const i32 c1 = static_cast<i32>(counts[0] + counts[1] + counts[2] + counts[3] + counts[4] + counts[5] +
-                                                counts[6] + counts[7]);
-                const i32 c0 = 512 - c1;
+        while (w < wideEnd) {
+            const i32 chunkStart = w, chunkEnd = std::min(wideEnd, w + 64);
+            __m512i others = _mm512_setzero_si512();
+            for (; w < chunkEnd; w += 8) {
+                const __m512i v = _mm512_loadu_si512(V.data() + w);
+                const __m512i u = _mm512_and_si512(v, _mm512_loadu_si512(m + w));
+                const __m512i sum = _mm512_add_epi64(v, u);
+                const unsigned g = _mm512_cmplt_epu64_mask(sum, v);
+                const unsigned p = _mm512_cmpeq_epi64_mask(sum, ones);
+                const unsigned chain = (g | p) + g + carry;
+                const __mmask8 c = static_cast<__mmask8>(chain ^ p);
+                carry = (chain >> 8) & 1;
+                // v & ~u as a three-input function (0x30: a & ~b of a = v, b = u)
+                const __m512i nv =
+                    _mm512_or_si512(_mm512_mask_add_epi64(sum, c, sum, one), _mm512_ternarylogic_epi64(v, u, u, 0x30));
+                _mm512_storeu_si512(V.data() + w, nv);
+                if (counting)
+                    others = _mm512_add_epi64(others, _mm512_popcnt_epi64(nv));
+            }
+            if (counting) {
+                alignas(64) std::int64_t lanes[8];
+                _mm512_store_si512(lanes, others);
+                const i32 c1 = static_cast<i32>(lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] +
+                                                lanes[6] + lanes[7]);
+                const i32 c0 = 64 * (chunkEnd - chunkStart) - c1;
                 if (targets->t <= targets->seen0 + c0 || targets->want <= targets->seen1 + c1) {
-                    for (i32 k = 0; k < 8; ++k)
-                        targets->Word(w + k, V[w + k], ~u64(0));
+                    for (i32 k = chunkStart; k < chunkEnd; ++k)
+                        targets->Word(k, V[k], ~u64(0));
                 } else {
                     targets->seen0 += c0;
                     targets->seen1 += c1;
                 }
+                counting = !targets->Done();
             }
         }
         unsigned char byteCarry = static_cast<unsigned char>(carry);
@@ -381,8 +392,13 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
     if (P < 4)
         return std::nullopt;
     const i32 first = (P + 1) / 2 - 1; // no meeting yet: its values are only read
-    constexpr i32 Window = 16;
-    constexpr i32 Rounds = 4;
+    // sweeps rebuilt per round: the meeting came 10 sweeps after P/2 on 50,000 elements and 26
+    // on 200,000, so a little more than the square root of P / 64 (one round mostly), within
+    // 256 MB for the four tables of rows
+    const double perSweep = 16.0 * (M + 1.0);
+    const i32 Window = static_cast<i32>(std::clamp(16.0 + std::sqrt(static_cast<double>(P)) / 32.0, 8.0,
+                                                   std::max(8.0, 256.0 * 1024 * 1024 / perSweep - 1)));
+    const i32 Rounds = std::max(2, 64 / Window);
     TRows fw, bw;
     struct TSweep {
         i32 lo = 0, hi = 0;
@@ -398,8 +414,9 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
         for (TRows* r : {&fw, &bw}) {
             r->p0 = first + round * Window;
             r->count = Window + 1;
-            r->e0.assign(static_cast<std::size_t>(M + 1) * r->count, 0);
-            r->e1.assign(static_cast<std::size_t>(M + 1) * r->count, 0);
+            // every entry is written by the pass
+            r->e0.resize(static_cast<std::size_t>(M + 1) * r->count);
+            r->e1.resize(static_cast<std::size_t>(M + 1) * r->count);
         }
         i32 unused = 0;
         bool forwardDone = false, backwardDone = false;
