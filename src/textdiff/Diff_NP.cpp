@@ -1,5 +1,6 @@
 #include "Diff_NP.h"
 
+#include "RowCut.h"
 #include "platform/LargePages.h"
 
 #include <algorithm>
@@ -124,6 +125,22 @@ template <class Access> void TNPDiff::Trim(const Access& acc, TPendingRange& r)
     }
 }
 
+bool TNPDiff::CutFromRows(const TListAccess& acc, const TPendingRange& r, TCut& cut, const TRowsStop& stop,
+                          bool twoThreads) const
+{
+    if (FRowsFrom < 0 || std::min(r.len1, r.len2) < FRowsFrom)
+        return false;
+    const std::span<const std::uint32_t> a(acc.a + r.offset1, static_cast<std::size_t>(r.len1));
+    const std::span<const std::uint32_t> b(acc.b + r.offset2, static_cast<std::size_t>(r.len2));
+    if (FRowsFrom > 0 && !RowsLikelyFaster(a, b))
+        return false;
+    const std::optional<TRowCut> rows = FindCutByRows(a, b, stop, twoThreads);
+    if (!rows)
+        return false;
+    cut = {rows->x, rows->y};
+    return true;
+}
+
 template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPending& pending)
 {
     TPendingRange r = pending.range;
@@ -161,8 +178,24 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
         };
         bool searched = false, found = false;
         if constexpr (!Access::CharacterMode) {
+            // few distinct values and a wide band: the meeting point from the edit graph's rows
+            // progress in row words: this thread's passes (the first, then one or two for the
+            // sweeps rebuilt), and about as much again for the parts after the cut
+            const double rowsWork = 3.0 * M * ((N + 63) / 64);
+            const TRowsStop rowsStop = [this, rowsWork](double work) {
+                FWork.current += work;
+                FProgress = FWork.Fraction(FWork.current, 2 * rowsWork - FWork.current);
+                ProcessMessages();
+                return FCancelled.load();
+            };
+            if (CutFromRows(acc, r, cut, rowsStop, true))
+                searched = found = true;
+            else if (FCancelled)
+                return;
+        }
+        if constexpr (!Access::CharacterMode) {
             // the backward sweeps on the second thread, when it is free to take them
-            if (M + N >= std::min(FSearchAheadFrom, 4096) && ShareSearch(r)) {
+            if (!searched && M + N >= std::min(FSearchAheadFrom, 4096) && ShareSearch(r)) {
                 searched = true;
                 found = FindCutTogether(acc, r, cut, stop);
             }

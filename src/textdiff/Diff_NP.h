@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiffEngine.h"
+#include "RowCut.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -29,6 +30,10 @@ public:
     // The second thread helps on list inputs of at least this many elements together (0: on
     // every list input, so that tests can compare; a negative value: never).
     void SetSearchAheadFrom(std::int32_t elements) { FSearchAheadFrom = elements; }
+    // List ranges whose shorter side has at least this many elements find their cut from the
+    // edit graph's rows (RowCut.h) where that is likely faster than the band search (0: on every
+    // range where the rows can tell it, so that tests can compare; a negative value: never).
+    void SetRowsFrom(std::int32_t elements) { FRowsFrom = elements; }
 
 private:
     struct TPendingRange {
@@ -61,6 +66,10 @@ private:
     // Appends the records of a trivial range; false for any other.
     template <class Access> bool SolveTrivial(const Access& acc, const TPendingRange& r);
     template <class Access> static void Trim(const Access& acc, TPendingRange& r);
+    // The cut of a trimmed list range from the edit graph's rows (RowCut.h), where they are
+    // likely faster and can tell it; false otherwise (or when stop() said so).
+    bool CutFromRows(const TListAccess& acc, const TPendingRange& r, TCut& cut, const TRowsStop& stop,
+                     bool twoThreads) const;
     // where a band search goes on: the sweep, and the band of the sweep before it
     struct TResume {
         std::int32_t sweep, lo, hi;
@@ -82,6 +91,7 @@ private:
     std::vector<TPendingRange> FDisjointList; // the parts of a range that shares no value
     TBand FBand;
     std::int32_t FSearchAheadFrom = 20000;
+    std::int32_t FRowsFrom = 4096;
 
     // The second thread (Diff_NPSecondThread.cpp).
     // Starts it on list inputs long enough (size: the diagonal arrays' length).

@@ -328,7 +328,9 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
                 FListChanged.wait(lock, [&] {
                     if (Stopped() || (FShared.offered && !FShared.taken))
                         return true;
-                    for (claimed = 0; claimed < FDiffList.size(); ++claimed) {
+                    // never the top one: the work list takes that next, and searches it faster
+                    // itself (with this thread's backward sweeps, or with rows on both threads)
+                    for (claimed = 0; claimed + 1 < FDiffList.size(); ++claimed) {
                         const TPending& p = FDiffList[claimed];
                         if (p.state == TPending::Open && p.range.len1 + p.range.len2 >= minimum)
                             return true;
@@ -356,7 +358,9 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
             Trim(acc, r);
             TCut cut{};
             const bool found = !Trivial(r) && !SolveAsDisjoint(common, acc, r.offset1, r.offset2, r.len1, r.len2) &&
-                               FindCut(acc, band, r, cut, [this](std::int32_t) { return Stopped(); });
+                               (CutFromRows(
+                                    acc, r, cut, [this](double) { return Stopped(); }, false) ||
+                                (!Stopped() && FindCut(acc, band, r, cut, [this](std::int32_t) { return Stopped(); })));
             {
                 const std::lock_guard lock(FListLock);
                 FDiffList[claimed].state = found ? TPending::Cut : TPending::NoCut;

@@ -2,6 +2,7 @@
 
 #include "support/EngineChecks.h"
 #include "support/TestSupport.h"
+#include "textdiff/RowCut.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,89 @@ TEST(EngineProperties, CancelWhileSearchingAheadLeavesAnEmptyEngine)
         EXPECT_TRUE(diff.Cancelled());
         EXPECT_EQ(diff.Count(), 0);
         // the next run is complete again
+        diff.SetProcessMessages({});
+        ASSERT_TRUE(diff.Execute(a, b));
+        EXPECT_EQ(enginechecks::RecordsDifference(diff, undisturbed), "");
+    }
+}
+
+TEST(EngineProperties, CutsFromRowsAreTheBandSearchCuts)
+{
+    // few distinct values, both lengths and length differences of either sign: every range
+    // that the rows can answer gets the band search's cut, with and without the second thread
+    std::mt19937 rng(20261217);
+#ifdef NDEBUG
+    constexpr int Rounds = 300;
+#else
+    constexpr int Rounds = 40;
+#endif
+    for (int round = 0; round < Rounds; ++round) {
+        const int length1 = 20 + static_cast<int>(rng() % 1500);
+        const int length2 = round % 4 == 0 ? length1 : 20 + static_cast<int>(rng() % 1500);
+        const std::uint32_t distinct = 2 + static_cast<std::uint32_t>(round % 12);
+        std::vector<std::uint32_t> a(static_cast<std::size_t>(length1)), b(static_cast<std::size_t>(length2));
+        for (auto& v : a)
+            v = rng() % distinct;
+        for (auto& v : b)
+            v = round % 5 == 0 ? 1000 + rng() % 7 : rng() % distinct; // sometimes no common value at all
+        TNPDiff plain, rows, rowsHelped;
+        plain.SetSearchAheadFrom(-1);
+        plain.SetRowsFrom(-1);
+        rows.SetSearchAheadFrom(-1);
+        rows.SetRowsFrom(0);
+        rowsHelped.SetSearchAheadFrom(0);
+        rowsHelped.SetRowsFrom(0);
+        ASSERT_TRUE(plain.Execute(a, b));
+        // the rows a word at a time, and eight words a step where the processor can
+        textdiff::UseWideRowSteps(round % 2 == 0);
+        ASSERT_TRUE(rows.Execute(a, b));
+        ASSERT_TRUE(rowsHelped.Execute(a, b));
+        textdiff::UseWideRowSteps(true);
+        ASSERT_EQ(enginechecks::RecordsDifference(plain, rows), "") << "round " << round;
+        ASSERT_EQ(enginechecks::RecordsDifference(plain, rowsHelped), "") << "round " << round;
+    }
+    // and with the default choice, on lists long enough for the rows to be taken
+    std::vector<std::uint32_t> a(20000), b(19000);
+    for (auto& v : a)
+        v = rng() % 20;
+    for (auto& v : b)
+        v = rng() % 20;
+    TNPDiff plain, chosen;
+    plain.SetRowsFrom(-1);
+    ASSERT_TRUE(plain.Execute(a, b));
+    ASSERT_TRUE(chosen.Execute(a, b));
+    EXPECT_EQ(enginechecks::RecordsDifference(plain, chosen), "");
+}
+
+TEST(EngineProperties, CancelOrAnExceptionWhileRowsRunLeavesAUsableEngine)
+{
+    // the hook is called from the rows' first pass and from the pass that has a second thread
+    // beside it: a cancel or an exception there must end the run and leave no thread behind
+    std::mt19937 rng(5);
+    std::vector<std::uint32_t> a(12000), b(11000);
+    for (auto& v : a)
+        v = rng() % 20;
+    for (auto& v : b)
+        v = rng() % 20;
+    TNPDiff undisturbed;
+    undisturbed.SetRowsFrom(-1);
+    ASSERT_TRUE(undisturbed.Execute(a, b));
+    for (const int callsBefore : {0, 3}) {
+        TNPDiff diff;
+        diff.SetRowsFrom(0);
+        int calls = 0;
+        diff.SetProcessMessages([&] {
+            if (calls++ == callsBefore)
+                diff.Cancel();
+        });
+        EXPECT_FALSE(diff.Execute(a, b));
+        EXPECT_EQ(diff.Count(), 0);
+        calls = 0;
+        diff.SetProcessMessages([&] {
+            if (calls++ == callsBefore)
+                throw std::runtime_error("stop");
+        });
+        EXPECT_THROW(diff.Execute(a, b), std::runtime_error);
         diff.SetProcessMessages({});
         ASSERT_TRUE(diff.Execute(a, b));
         EXPECT_EQ(enginechecks::RecordsDifference(diff, undisturbed), "");

@@ -1,0 +1,534 @@
+#include "RowCut.h"
+
+#include "DiffTypes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace textdiff {
+
+namespace {
+
+using u64 = std::uint64_t;
+using i32 = std::int32_t;
+constexpr i32 Inf = 0x3fffffff;
+
+// position of the r-th (0-based) set bit of w
+int SelectInWord(u64 w, int r)
+{
+    int base = 0;
+    for (int c; r >= (c = std::popcount(w & 0xff)); r -= c, w >>= 8, base += 8) {
+    }
+    for (; r > 0; --r)
+        w &= w - 1;
+    return base + std::countr_zero(w);
+}
+
+// one word of the row step, with the carry of the words before
+inline u64 AddWithCarry(u64 a, u64 b, unsigned char& carry)
+{
+#if defined(__x86_64__)
+    unsigned long long sum;
+    carry = _addcarry_u64(carry, a, b, &sum);
+    return sum;
+#else
+    const u64 s1 = a + b;
+    const u64 s = s1 + carry;
+    carry = static_cast<unsigned char>((s1 < a) | (s < s1));
+    return s;
+#endif
+}
+
+// one side's rows for the sweeps p0 .. p0 + count - 1: for row x (-1 .. M-1), at (x+1) * count + i,
+// e0 = y0 - x and e1 = y1 - x, where the row's points with few enough deletions start at column
+// y0 and those with few enough insertions end at column y1
+struct TRows {
+    i32 p0 = 0, count = 0;
+    std::vector<i32> e0, e1;
+};
+
+struct TColumns {
+    i32 W = 0;                 // words of a row
+    u64 lastMask = 0;          // the columns of the last word
+    std::vector<u64> matches;  // per distinct value of the second list, its columns
+    std::vector<i32> rowValue; // per row, its value's index into matches, -1: none
+    std::vector<u64> none;     // the columns of a value the second list lacks
+
+    TColumns(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b)
+    {
+        const i32 N = static_cast<i32>(b.size());
+        W = (N + 63) / 64;
+        lastMask = N % 64 ? (u64(1) << (N % 64)) - 1 : ~u64(0);
+        std::unordered_map<std::uint32_t, i32> dense;
+        for (const std::uint32_t v : b)
+            dense.emplace(v, static_cast<i32>(dense.size()));
+        matches.assign(dense.size() * static_cast<std::size_t>(W), 0);
+        for (i32 j = 0; j < N; ++j)
+            matches[static_cast<std::size_t>(dense[b[j]]) * W + j / 64] |= u64(1) << (j % 64);
+        rowValue.resize(a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto it = dense.find(a[i]);
+            rowValue[i] = it == dense.end() ? -1 : it->second;
+        }
+        none.assign(W, 0);
+    }
+    const u64* Row(i32 x) const
+    {
+        return rowValue[x] < 0 ? none.data() : &matches[static_cast<std::size_t>(rowValue[x]) * W];
+    }
+};
+
+// The targets of one row: the columns where its points stop having few enough deletions (y0,
+// one per sweep, the t-th common column) and insertions (y1, the want-th other column).
+struct TRowTargets {
+    i32 x;
+    i32 *e0, *e1;
+    i32 i0, lowest0, t;     // e0: index, last index to look for, its common column's count
+    i32 i1, highest1, want; // e1: index, last index to look for, its other column's count
+    i32 seen0 = 0, seen1 = 0;
+
+    TRowTargets(TRows& rows, i32 row, i32 M, i32 N, i32 rowCommon)
+        : x(row), e0(&rows.e0[static_cast<std::size_t>(row + 1) * rows.count]),
+          e1(&rows.e1[static_cast<std::size_t>(row + 1) * rows.count])
+    {
+        const i32 n = rows.count, p0 = rows.p0, delta = N - M;
+        const i32 extraDel = std::max(0, -delta), extraIns = std::max(0, delta);
+        // y0: the t-th common column, t = x + 1 - (p + extraDel), rising as p falls
+        i0 = n - 1;
+        while (i0 >= 0 && x + 1 - (p0 + i0 + extraDel) <= 0)
+            e0[i0--] = -Inf; // the whole row
+        t = i0 >= 0 ? x + 1 - (p0 + i0 + extraDel) : Inf;
+        // a row's common columns are those of the row before and at most one more (its other
+        // columns at most those of the row before): targets beyond are missing, no look needed
+        lowest0 = std::max(0, x + 1 - p0 - extraDel - (rowCommon + 1));
+        for (i32 i = 0; i < std::min(lowest0, n); ++i)
+            e0[i] = Inf;
+        if (i0 < lowest0)
+            t = Inf;
+        // y1: the (c+1)-th other column, minus 1, c = p + extraIns, rising with p
+        i1 = 0;
+        want = p0 + extraIns + 1;
+        highest1 = std::min(n - 1, N - rowCommon - p0 - extraIns - 1);
+        for (i32 i = std::max(0, highest1 + 1); i < n; ++i)
+            e1[i] = N - 1 - x;
+        if (highest1 < 0)
+            want = Inf;
+    }
+    bool Done() const { return t == Inf && want == Inf; }
+    // counts word w of the row (nv: its other columns, mask: its columns)
+    void Word(i32 w, u64 nv, u64 mask)
+    {
+        const u64 common = ~nv & mask;
+        const i32 c0 = std::popcount(common);
+        while (t <= seen0 + c0)
+            [[unlikely]]
+            {
+                e0[i0] = 64 * w + SelectInWord(common, t - seen0 - 1) - x;
+                if (--i0 < lowest0) {
+                    t = Inf;
+                    break;
+                }
+                ++t;
+            }
+        seen0 += c0;
+        const u64 other = nv & mask;
+        const i32 c1 = std::popcount(other);
+        while (want <= seen1 + c1)
+            [[unlikely]]
+            {
+                e1[i1] = 64 * w + SelectInWord(other, want - seen1 - 1) - 1 - x;
+                if (++i1 > highest1) {
+                    want = Inf;
+                    break;
+                }
+                ++want;
+            }
+        seen1 += c1;
+    }
+    // the targets not found: the row has too few such columns
+    void Finish(i32 N)
+    {
+        for (; i0 >= lowest0; --i0)
+            e0[i0] = Inf;
+        for (; i1 <= highest1; ++i1)
+            e1[i1] = N - 1 - x;
+    }
+};
+
+// one word of the row step (as bit-vector LCS methods do): V holds the row's columns that do
+// not extend the longest common subsequence of the prefixes
+inline void StepWord(u64* V, const u64* m, i32 w, unsigned char& carry)
+{
+    const u64 v = V[w], u = v & m[w];
+    V[w] = AddWithCarry(v, u, carry) | (v - u);
+}
+
+// after a row: a carry out of the last column is one more common column
+inline void EndRow(std::vector<u64>& V, const TColumns& cols, i32 N, unsigned char carry, i32& rowCommon)
+{
+    if (N % 64 == 0) {
+        rowCommon += carry;
+    } else {
+        rowCommon += static_cast<i32>((V.back() >> (N % 64)) & 1);
+        V.back() &= cols.lastMask;
+    }
+}
+
+i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
+{
+    i32 lcs = 0;
+    for (std::size_t w = 0; w < V.size(); ++w)
+        lcs += std::popcount(~V[w] & (w + 1 == V.size() ? cols.lastMask : ~u64(0)));
+    return lcs;
+}
+
+// The rows from the top, a word at a time; returns the length of the longest common
+// subsequence of the whole lists, and fills rows (when given). False when stop() said so.
+[[gnu::target_clones("popcnt", "default")]] bool Pass(const TColumns& cols, i32 M, i32 N, TRows* rows,
+                                                      const TRowsStop& stop, i32& lcs)
+{
+    const i32 W = cols.W;
+    std::vector<u64> V(W, ~u64(0));
+    V[W - 1] = cols.lastMask;
+    i32 rowCommon = 0; // common columns of the row before
+    for (i32 x = -1; x < M; ++x) {
+        if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
+            return false;
+        const u64* m = x >= 0 ? cols.Row(x) : cols.none.data();
+        unsigned char carry = 0;
+        i32 w = 0;
+        if (rows) {
+            TRowTargets targets(*rows, x, M, N, rowCommon);
+            // the words up to the last column wanted: the row step and the counts
+            for (; w < W && !targets.Done(); ++w) {
+                StepWord(V.data(), m, w, carry);
+                targets.Word(w, V[w], w == W - 1 ? cols.lastMask : ~u64(0));
+            }
+            targets.Finish(N);
+        }
+        for (; w < W; ++w)
+            StepWord(V.data(), m, w, carry);
+        EndRow(V, cols, N, carry, rowCommon);
+    }
+    lcs = CommonColumns(V, cols);
+    return true;
+}
+
+#if defined(__x86_64__)
+// The same with eight words a step (AVX-512): each word's sum without carries first, then the
+// carries of the eight at once from the words that make one (g) and those that pass one on (p):
+// as bits of a byte, c = ((g | p) + g + carry in) ^ p.
+[[gnu::target("avx512f,avx512vpopcntdq,popcnt")]] bool PassWide(const TColumns& cols, i32 M, i32 N, TRows* rows,
+                                                                const TRowsStop& stop, i32& lcs)
+{
+    const i32 W = cols.W;
+    std::vector<u64> V(W, ~u64(0));
+    V[W - 1] = cols.lastMask;
+    const __m512i ones = _mm512_set1_epi64(-1);
+    const __m512i one = _mm512_set1_epi64(1);
+    i32 rowCommon = 0;
+    // eight words a step, the last word always in the words one at a time
+    const i32 wideEnd = W > 8 ? ((W - 1) / 8) * 8 : 0;
+    for (i32 x = -1; x < M; ++x) {
+        if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
+            return false;
+        const u64* m = x >= 0 ? cols.Row(x) : cols.none.data();
+        unsigned carry = 0;
+        std::optional<TRowTargets> targets;
+        if (rows)
+            targets.emplace(*rows, x, M, N, rowCommon);
+        // the counts toward the targets a chunk of 64 words at a time; a chunk that holds one
+        // is counted again word by word from the row just written
+        bool counting = targets && !targets->Done();
+        i32 w = 0;
+        while (w < wideEnd) {
+            const i32 chunkStart = w, chunkEnd = std::min(wideEnd, w + 64);
+            __m512i others = _mm512_setzero_si512();
+            for (; w < chunkEnd; w += 8) {
+                const __m512i v = _mm512_loadu_si512(V.data() + w);
+                const __m512i u = _mm512_and_si512(v, _mm512_loadu_si512(m + w));
+                const __m512i sum = _mm512_add_epi64(v, u);
+                const unsigned g = _mm512_cmplt_epu64_mask(sum, v);
+                const unsigned p = _mm512_cmpeq_epi64_mask(sum, ones);
+                const unsigned chain = (g | p) + g + carry;
+                const __mmask8 c = static_cast<__mmask8>(chain ^ p);
+                carry = (chain >> 8) & 1;
+                // v & ~u as a three-input function (0x30: a & ~b of a = v, b = u)
+                const __m512i nv =
+                    _mm512_or_si512(_mm512_mask_add_epi64(sum, c, sum, one), _mm512_ternarylogic_epi64(v, u, u, 0x30));
+                _mm512_storeu_si512(V.data() + w, nv);
+                if (counting)
+                    others = _mm512_add_epi64(others, _mm512_popcnt_epi64(nv));
+            }
+            if (counting) {
+                alignas(64) std::int64_t lanes[8];
+                _mm512_store_si512(lanes, others);
+                const i32 c1 = static_cast<i32>(lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] +
+                                                lanes[6] + lanes[7]);
+                const i32 c0 = 64 * (chunkEnd - chunkStart) - c1;
+                if (targets->t <= targets->seen0 + c0 || targets->want <= targets->seen1 + c1) {
+                    for (i32 k = chunkStart; k < chunkEnd; ++k)
+                        targets->Word(k, V[k], ~u64(0));
+                } else {
+                    targets->seen0 += c0;
+                    targets->seen1 += c1;
+                }
+                counting = !targets->Done();
+            }
+        }
+        unsigned char byteCarry = static_cast<unsigned char>(carry);
+        for (; w < W; ++w) {
+            StepWord(V.data(), m, w, byteCarry);
+            if (targets && !targets->Done())
+                targets->Word(w, V[w], w == W - 1 ? cols.lastMask : ~u64(0));
+        }
+        if (targets)
+            targets->Finish(N);
+        EndRow(V, cols, N, byteCarry, rowCommon);
+    }
+    lcs = CommonColumns(V, cols);
+    return true;
+}
+#endif
+
+std::atomic<bool> gWideRows{true};
+
+bool RunPass(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& stop, i32& lcs)
+{
+#if defined(__x86_64__)
+    static const bool wideCpu = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+    if (wideCpu && gWideRows.load(std::memory_order_relaxed))
+        return PassWide(cols, M, N, rows, stop, lcs);
+#endif
+    return Pass(cols, M, N, rows, stop, lcs);
+}
+
+// The furthest point of every diagonal lo .. hi after sweep p0 + i (NotReachedForward where
+// the rows give none); false when one touches the far edges of the range, where the sweeps'
+// values may step past them.
+bool Diagonals(const TRows& rows, i32 i, i32 M, i32 N, i32 lo, i32 hi, std::vector<i32>& out)
+{
+    const auto e0 = [&](i32 r) { return rows.e0[static_cast<std::size_t>(r) * rows.count + i]; };
+    const auto e1 = [&](i32 r) { return rows.e1[static_cast<std::size_t>(r) * rows.count + i]; };
+    out.assign(static_cast<std::size_t>(hi - lo + 1), NotReachedForward);
+    // along a diagonal both bounds hold on a first stretch: e0 never falls and e1 never rises
+    // from row to row, so the last row of each diagonal moves one way as k rises
+    i32 low = -1;     // the last row index (x + 1) with e0 <= k
+    i32 high = M + 1; // the number of leading rows with e1 >= k
+    for (i32 k = lo; k <= hi; ++k) {
+        while (low + 1 <= M && e0(low + 1) <= k)
+            ++low;
+        while (high > 0 && e1(high - 1) < k)
+            --high;
+        const i32 x = std::min(low + 1, high) - 2;
+        const i32 y = x + k;
+        if (x < -1 || y < -1)
+            continue;
+        if (x >= M - 1 || y >= N - 1)
+            return false;
+        out[static_cast<std::size_t>(k - lo)] = y;
+    }
+    return true;
+}
+
+} // namespace
+
+void UseWideRowSteps(bool wide)
+{
+    gWideRows = wide;
+}
+
+bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b)
+{
+    const std::size_t M = a.size(), N = b.size();
+    if (std::min(M, N) < 4096)
+        return false;
+    // a row word per 64 columns of every value the second list holds
+    std::unordered_set<std::uint32_t> distinct;
+    for (const std::uint32_t v : b)
+        if (distinct.insert(v).second && distinct.size() > 256)
+            return false;
+    // the band search's steps grow with the square of the deletions; estimate them from the
+    // rows of a leading sample
+    const std::size_t S = std::min<std::size_t>({M, N, 4096});
+    const TColumns cols(a.first(S), b.first(S));
+    i32 lcs = 0;
+    RunPass(cols, static_cast<i32>(S), static_cast<i32>(S), nullptr, {}, lcs);
+    const double share = static_cast<double>(static_cast<i32>(S) - lcs) / static_cast<double>(S);
+    const double half = share * static_cast<double>(std::min(M, N)) / 2; // sweeps until the paths meet
+    const double width = static_cast<double>(std::max(M, N) - std::min(M, N));
+    const double steps = 2 * half * (half + width);
+    const double words = static_cast<double>(M) * static_cast<double>((N + 63) / 64);
+    // the first pass and two rounds of two, a row word costing what one to three diagonal steps do
+    return steps > 3 * words;
+}
+
+std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
+                                     const TRowsStop& stop, bool twoThreads)
+{
+    const i32 M = static_cast<i32>(a.size()), N = static_cast<i32>(b.size());
+    const i32 delta = N - M;
+    const TColumns forward(a, b);
+    std::vector<std::uint32_t> ra(a.rbegin(), a.rend()), rb(b.rbegin(), b.rend());
+    const TColumns backward(ra, rb);
+    i32 lcs = 0;
+    if (!RunPass(forward, M, N, nullptr, stop, lcs))
+        return std::nullopt;
+    // the fewest deletions beyond the length difference: the paths meet at sweep p only once
+    // a path with 2p of them exists
+    const i32 P = std::min(M, N) - lcs;
+    if (P < 4)
+        return std::nullopt;
+    const i32 first = (P + 1) / 2 - 1; // no meeting yet: its values are only read
+    // sweeps rebuilt per round: the meeting came 10 sweeps after P/2 on 50,000 elements and 26
+    // on 200,000, so a little more than the square root of P / 64 (one round mostly), within
+    // 256 MB for the four tables of rows
+    const double perSweep = 16.0 * (M + 1.0);
+    const i32 Window = static_cast<i32>(std::clamp(16.0 + std::sqrt(static_cast<double>(P)) / 32.0, 8.0,
+                                                   std::max(8.0, 256.0 * 1024 * 1024 / perSweep - 1)));
+    const i32 Rounds = std::max(2, 64 / Window);
+    TRows fw, bw;
+    struct TSweep {
+        i32 lo = 0, hi = 0;
+        std::vector<i32> F, B;
+        i32 At(const std::vector<i32>& v, i32 k, i32 none) const
+        {
+            return k < lo || k > hi ? none : v[static_cast<std::size_t>(k - lo)];
+        }
+    };
+    TSweep before, now;
+    std::vector<i32> mirrored;
+    for (i32 round = 0; round < Rounds; ++round) {
+        for (TRows* r : {&fw, &bw}) {
+            r->p0 = first + round * Window;
+            r->count = Window + 1;
+            // every entry is written by the pass
+            r->e0.resize(static_cast<std::size_t>(M + 1) * r->count);
+            r->e1.resize(static_cast<std::size_t>(M + 1) * r->count);
+        }
+        i32 unused = 0;
+        bool forwardDone = false, backwardDone = false;
+        if (twoThreads) {
+            // the backward rows on a thread of their own; it only learns of a stop from this one
+            std::atomic<bool> abandon{false};
+            std::thread other([&] {
+                try {
+                    i32 ignored = 0;
+                    backwardDone = RunPass(
+                        backward, M, N, &bw, [&](double) { return abandon.load(); }, ignored);
+                } catch (...) {
+                    backwardDone = false;
+                }
+            });
+            try {
+                forwardDone = RunPass(
+                    forward, M, N, &fw, [&](double work) { return abandon.load() || (stop && stop(work)); }, unused);
+            } catch (...) {
+                abandon = true;
+                other.join();
+                throw;
+            }
+            abandon = !forwardDone;
+            other.join();
+        } else {
+            forwardDone = RunPass(forward, M, N, &fw, stop, unused);
+            backwardDone = forwardDone && RunPass(backward, M, N, &bw, stop, unused);
+        }
+        if (!forwardDone || !backwardDone)
+            return std::nullopt;
+        for (i32 i = 0; i <= Window; ++i) {
+            const i32 p = fw.p0 + i;
+            if (i == 0 && round > 0)
+                continue; // the last sweep of the round before
+            before = std::move(now);
+            now.lo = std::min(0, delta) - p;
+            now.hi = std::max(0, delta) + p;
+            if (!Diagonals(fw, i, M, N, now.lo, now.hi, now.F))
+                return std::nullopt;
+            // the backward value of diagonal k is the reversed lists' forward value of delta - k
+            const i32 rlo = delta - now.hi, rhi = delta - now.lo;
+            if (!Diagonals(bw, i, M, N, rlo, rhi, mirrored))
+                return std::nullopt;
+            now.B.assign(now.F.size(), NotReachedBackward);
+            for (i32 k = now.lo; k <= now.hi; ++k) {
+                const i32 v = mirrored[static_cast<std::size_t>(delta - k - rlo)];
+                now.B[static_cast<std::size_t>(k - now.lo)] = v == NotReachedForward ? NotReachedBackward : N - 2 - v;
+            }
+            if (p == first)
+                continue;
+            // the checks of sweep p in the band search's order; the forward values meet the
+            // backward ones of the sweep before, and the backward ones the forward ones of this
+            // sweep; each side's own last diagonal (delta forward, 0 backward) is swept last
+            std::optional<TRowCut> hit;
+            const auto forwardMeets = [&](i32 k) {
+                const i32 f = now.At(now.F, k, NotReachedForward);
+                if (f < before.At(before.B, k, NotReachedBackward))
+                    return false;
+                hit = TRowCut{f - k, f};
+                return true;
+            };
+            const auto backwardMeets = [&](i32 k) {
+                const i32 v = now.At(now.B, k, NotReachedBackward);
+                const i32 f =
+                    k == delta ? before.At(before.F, k, NotReachedForward) : now.At(now.F, k, NotReachedForward);
+                if (v > f)
+                    return false;
+                hit = TRowCut{v - k, v};
+                return true;
+            };
+            bool met = false;
+            if (delta >= 0) {
+                for (i32 k = -p; !met && k <= delta - 1; ++k)
+                    met = forwardMeets(k);
+                for (i32 k = delta + p; !met && k >= delta + 1; --k)
+                    met = forwardMeets(k);
+                for (i32 k = delta + p; !met && k >= 1; --k)
+                    met = backwardMeets(k);
+                for (i32 k = -p; !met && k <= -1; ++k)
+                    met = backwardMeets(k);
+            } else {
+                for (i32 k = p; !met && k >= delta + 1; --k)
+                    met = forwardMeets(k);
+                for (i32 k = delta - p; !met && k <= delta - 1; ++k)
+                    met = forwardMeets(k);
+                for (i32 k = delta - p; !met && k <= -1; ++k)
+                    met = backwardMeets(k);
+                for (i32 k = p; !met && k >= 1; --k)
+                    met = backwardMeets(k);
+            }
+            if (!met) {
+                const i32 f = now.At(now.F, delta, NotReachedForward);
+                const i32 v =
+                    delta == 0 ? before.At(before.B, 0, NotReachedBackward) : now.At(now.B, delta, NotReachedBackward);
+                if (f >= v) {
+                    hit = TRowCut{f - delta, f};
+                    met = true;
+                }
+            }
+            if (!met) {
+                const i32 v = now.At(now.B, 0, NotReachedBackward);
+                if (v <= now.At(now.F, 0, NotReachedForward)) {
+                    hit = TRowCut{v, v};
+                    met = true;
+                }
+            }
+            if (met)
+                return hit;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace textdiff
