@@ -23,8 +23,9 @@
 //   its value keeps its own);
 // - the entry that each sweep adds next to the middle diagonal, from the middle value of the
 //   sweep before.
-// A sweep here visits only those entries (each part in its order, from a heap of the sweeps at
-// which the snakes start), and the two middle values.
+// A sweep here visits only those entries (each part in its order; the sweeps at which snakes
+// start are kept in a ring of lists for the next Ring sweeps and a heap beyond), and the two
+// middle values.
 //
 // The meeting checks. Across sweeps a forward value never falls and a backward one never rises,
 // and a check of sweep p on k compares F[k] with B[k] as they are at that moment, both at least
@@ -138,10 +139,18 @@ namespace {
 // below 0 (x), backward above 0 (y). Below: index i is j = L + i, diagonal k = j - p; above:
 // j = U - i, k = j + p. Each part is processed in ascending index, which is FindCut's order.
 constexpr int ForwardBelow = 0, ForwardAbove = 1, BackwardBelow = 2, BackwardAbove = 3;
-constexpr bool Forward(int part) { return part < 2; }
-constexpr bool Below(int part) { return part % 2 == 0; }
-constexpr bool HoldsY(int part) { return part == ForwardBelow || part == BackwardAbove; }
-
+constexpr bool Forward(int part)
+{
+    return part < 2;
+}
+constexpr bool Below(int part)
+{
+    return part % 2 == 0;
+}
+constexpr bool HoldsY(int part)
+{
+    return part == ForwardBelow || part == BackwardAbove;
+}
 
 } // namespace
 
@@ -150,6 +159,9 @@ void TBandEvents::TPart::Clear()
     value.clear();
     next.clear();
     heap.clear();
+    ring.resize(Ring);
+    for (auto& sweep : ring)
+        sweep.clear();
 }
 
 void TBandEvents::Release()
@@ -158,6 +170,7 @@ void TBandEvents::Release()
         part.value = {};
         part.next = {};
         part.heap = {};
+        part.ring = {};
     }
     FUndo = {};
 }
@@ -286,8 +299,12 @@ void TBandEvents::Schedule(int part, std::int32_t i, std::int32_t p)
     assert(event > p);
     next = static_cast<std::int32_t>(event);
     ++FLive;
-    g.heap.push_back((static_cast<std::uint64_t>(event) << 32) | static_cast<std::uint32_t>(i));
-    std::push_heap(g.heap.begin(), g.heap.end(), std::greater<std::uint64_t>());
+    if (event - p < Ring) {
+        g.ring[static_cast<std::size_t>(event % Ring)].push_back(i);
+    } else {
+        g.heap.push_back((static_cast<std::uint64_t>(event) << 32) | static_cast<std::uint32_t>(i));
+        std::push_heap(g.heap.begin(), g.heap.end(), std::greater<std::uint64_t>());
+    }
 }
 
 bool TBandEvents::Step(int part, std::int32_t i, std::int32_t p)
@@ -342,15 +359,24 @@ void TBandEvents::Sweep(int part, std::int32_t p)
     const auto n = static_cast<std::int32_t>(g.value.size());
     std::int32_t done = -1; // the last index stepped
     bool carry = false;
+    // the far events that come within reach of the ring
+    while (!g.heap.empty() && (g.heap.front() >> 32) < static_cast<std::uint64_t>(p) + Ring) {
+        std::pop_heap(g.heap.begin(), g.heap.end(), std::greater<std::uint64_t>());
+        const std::uint64_t e = g.heap.back();
+        g.heap.pop_back();
+        g.ring[(e >> 32) % Ring].push_back(static_cast<std::int32_t>(e & 0xffffffffu));
+    }
+    // this sweep's events in the part's order (an entry rescheduled since is skipped)
+    std::vector<std::int32_t>& due = g.ring[static_cast<std::size_t>(p % Ring)];
+    std::sort(due.begin(), due.end());
+    std::size_t d = 0;
     for (;;) {
         std::int32_t i = -1;
         if (carry) {
             i = done + 1;
         } else {
-            while (!g.heap.empty() && (g.heap.front() >> 32) == static_cast<std::uint64_t>(p)) {
-                std::pop_heap(g.heap.begin(), g.heap.end(), std::greater<std::uint64_t>());
-                const auto e = static_cast<std::int32_t>(g.heap.back() & 0xffffffffu);
-                g.heap.pop_back();
+            while (d < due.size()) {
+                const std::int32_t e = due[d++];
                 ++FWork;
                 if (e > done && g.next[static_cast<std::size_t>(e)] == p) {
                     i = e;
@@ -366,6 +392,7 @@ void TBandEvents::Sweep(int part, std::int32_t p)
         carry = Step(part, i, p);
         done = i;
     }
+    due.clear();
 }
 
 bool TBandEvents::Pays(std::int64_t work, std::int64_t plain) const
@@ -417,7 +444,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
     }
     FLogging = false;
     Load(F, B, done);
-    std::int64_t plain = 0; // the steps of the plain sweeps meanwhile
+    std::int64_t plain = 0;                       // the steps of the plain sweeps meanwhile
     std::int64_t windowWork = 0, windowPlain = 0; // both at the start of the last 64 sweeps
     const std::uint32_t* const a = r.a + r.o1;
     const std::uint32_t* const b = r.b + r.o2;
@@ -442,7 +469,8 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
             Sweep(part, p);
         {
             // F[delta] from F[delta + 1] and F[delta - 1], B[0] from B[-1] and B[1]
-            std::int32_t y = std::max(FPart[ForwardAbove].value.back() + Delta + 1, FPart[ForwardBelow].value.back() + 1);
+            std::int32_t y =
+                std::max(FPart[ForwardAbove].value.back() + Delta + 1, FPart[ForwardBelow].value.back() + 1);
             std::int32_t x = y - Delta;
             while (x < r.M - 1 && y < r.N - 1 && a[x + 1] == b[y + 1]) {
                 ++x;

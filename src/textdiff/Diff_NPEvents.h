@@ -28,9 +28,9 @@ public:
 
 private:
     const std::uint32_t* FClass[2] = {nullptr, nullptr};
-    std::vector<std::uint32_t> FOwn[2];                // class numbers made for sparse values
-    platform::LargeArray<std::int32_t> FStart[2];      // class c: FPos[s][FStart[s][c] .. FStart[s][c + 1])
-    platform::LargeArray<std::int32_t> FPos[2];        // positions, grouped by class
+    std::vector<std::uint32_t> FOwn[2];           // class numbers made for sparse values
+    platform::LargeArray<std::int32_t> FStart[2]; // class c: FPos[s][FStart[s][c] .. FStart[s][c + 1])
+    platform::LargeArray<std::int32_t> FPos[2];   // positions, grouped by class
     bool FReady = false;
 };
 
@@ -67,10 +67,12 @@ private:
     // middle diagonal, backward above it. Each part is processed in the order of its index.
     struct TPart {
         std::vector<std::int32_t> value;
-        std::vector<std::int32_t> next;  // the sweep of the entry's next snake, or -1
-        std::vector<std::uint64_t> heap; // (sweep << 32) | index, smallest first
+        std::vector<std::int32_t> next;              // the sweep of the entry's next snake, or -1
+        std::vector<std::vector<std::int32_t>> ring; // sweep s < now + Ring: ring[s % Ring], indexes
+        std::vector<std::uint64_t> heap;             // later: (sweep << 32) | index, smallest first
         void Clear();
     };
+    static constexpr std::int32_t Ring = 1024;
     struct TUndo {
         std::int32_t part, index, value;
     };

@@ -15,10 +15,10 @@ namespace {
 
 struct TInputKind {
     const char* name;
-    int length;    // of the first list, before changes
-    int changes;   // places changed
-    int longestRun; // elements inserted, deleted or replaced at one place: 1 .. longestRun
-    int alphabet;   // 0: every original line distinct (new lines too), else values drawn from so many
+    int length;                     // of the first list, before changes
+    int changes;                    // places changed
+    int longestRun;                 // elements inserted, deleted or replaced at one place: 1 .. longestRun
+    int alphabet;                   // 0: every original line distinct (new lines too), else values drawn from so many
     int inserts, deletes, replaces; // weights of the kinds of change
 };
 
