@@ -168,6 +168,8 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
                 bool gaveUp = false;
                 found = FindCut(acc, FBand, r, cut, stop, nullptr, &FEvents, share ? &gaveUp : nullptr);
                 searched = !gaveUp;
+                if (FEvents.GaveWay())
+                    EventsGaveWay(M + N);
             }
             // the backward sweeps on the second thread, when it is free to take them
             if (!searched && share && ShareSearch(r)) {
@@ -192,6 +194,8 @@ bool TNPDiff::FindCut(const Access& acc, TBand& band, const TPendingRange& r, TC
     const std::int32_t o1 = r.offset1, o2 = r.offset2, M = r.len1, N = r.len2;
     const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); }; // a copy, kept in registers
     const std::int32_t delta = N - M;
+    if (events)
+        events->ClearGaveWay();
     if (!resume)
         band.Init(M, N);
     std::int32_t* const F = band.F;
@@ -385,6 +389,7 @@ template <class Access> void TNPDiff::PreparePositions(const Access& acc)
     } catch (const std::bad_alloc&) {
         FPositions.Release(); // the plain sweeps only
     }
+    FNoEventsUpTo = 0;
     FEvents.SetPositions(&FPositions);
     FAheadEvents.SetPositions(&FPositions);
     FEvents.startAfter = FAheadEvents.startAfter = FEventSearch == TEventSearch::Always ? 0 : 511;

@@ -92,7 +92,17 @@ private:
     static constexpr std::int32_t EventsFrom = 2048;
     bool UseEvents(std::int32_t M, std::int32_t N) const
     {
-        return FPositions.Ready() && (FEventSearch == TEventSearch::Always || M + N >= EventsFrom);
+        return FPositions.Ready() && (FEventSearch == TEventSearch::Always ||
+                                      (M + N >= EventsFrom && M + N > FNoEventsUpTo.load(std::memory_order_relaxed)));
+    }
+    // Where the events gave way on a range, its parts are alike (repetitive input): ranges up
+    // to that length are searched by the plain sweeps from the start.
+    std::atomic<std::int32_t> FNoEventsUpTo{0};
+    void EventsGaveWay(std::int32_t length)
+    {
+        std::int32_t known = FNoEventsUpTo.load(std::memory_order_relaxed);
+        while (known < length && !FNoEventsUpTo.compare_exchange_weak(known, length, std::memory_order_relaxed)) {
+        }
     }
     void PushRange(std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n);
     // false when the work list is done (or the run is cancelled while it waits)

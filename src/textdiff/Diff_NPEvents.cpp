@@ -438,6 +438,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
     // up to here the band stays inside the arrays; the paths meet by sweep min(M, N)
     Limit = std::min(r.M, r.N) - 1;
     FWork = 0;
+    FGaveWay = false;
     if (done >= Limit) {
         next = done + 1;
         return TResult::Resume;
@@ -501,6 +502,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
         }
         plain += 2 * (static_cast<std::int64_t>(U - L) + 1 + 2 * static_cast<std::int64_t>(p));
         if ((p - done) % 64 == 0 && yield && !Pays(FWork - windowWork, plain - windowPlain)) {
+            FGaveWay = true;
             if (mayGiveUp && p - done <= 64)
                 return TResult::GaveUp;
             Store(F, B, p);

@@ -59,6 +59,9 @@ public:
                 const TStop& stop, bool mayGiveUp);
     // steps and snake lookups of the last Run (for tests and benchmarks)
     std::int64_t Work() const { return FWork; }
+    // whether the last Run gave way to the plain sweeps (or gave up)
+    bool GaveWay() const { return FGaveWay; }
+    void ClearGaveWay() { FGaveWay = false; }
     void Release();
 
 private:
@@ -98,6 +101,7 @@ private:
     std::int32_t FSweep = 0;
     std::int64_t FWork = 0;
     std::int64_t FLive = 0; // entries with a snake ahead
+    bool FGaveWay = false;
 };
 
 } // namespace textdiff

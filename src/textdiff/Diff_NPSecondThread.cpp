@@ -355,10 +355,13 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
             }
             Trim(acc, r);
             TCut cut{};
+            const bool events = UseEvents(r.len1, r.len2);
             const bool found = !Trivial(r) && !SolveAsDisjoint(common, acc, r.offset1, r.offset2, r.len1, r.len2) &&
                                FindCut(
                                    acc, band, r, cut, [this](std::int32_t) { return Stopped(); }, nullptr,
-                                   UseEvents(r.len1, r.len2) ? &FAheadEvents : nullptr);
+                                   events ? &FAheadEvents : nullptr);
+            if (events && FAheadEvents.GaveWay())
+                EventsGaveWay(r.len1 + r.len2);
             {
                 const std::lock_guard lock(FListLock);
                 FDiffList[claimed].state = found ? TPending::Cut : TPending::NoCut;
