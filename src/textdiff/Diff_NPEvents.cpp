@@ -152,6 +152,9 @@ constexpr bool HoldsY(int part)
     return part == ForwardBelow || part == BackwardAbove;
 }
 
+// lengths further apart than this: the plain sweeps (see Run)
+constexpr std::int32_t DeltaMax = 1 << 16;
+
 } // namespace
 
 void TBandEvents::TPart::Clear()
@@ -439,7 +442,10 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
     Limit = std::min(r.M, r.N) - 1;
     FWork = 0;
     FGaveWay = false;
-    if (done >= Limit) {
+    // Far apart lengths (only where events are not on every range): most of the band lies
+    // between diagonals 0 and delta, which are compared directly every sweep, and the parts
+    // would hold all of it. The plain sweeps go on.
+    if (done >= Limit || (yield && U - L > DeltaMax)) {
         next = done + 1;
         return TResult::Resume;
     }
