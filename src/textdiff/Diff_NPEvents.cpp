@@ -155,6 +155,11 @@ constexpr bool HoldsY(int part)
 // lengths further apart than this: the plain sweeps (see Run)
 constexpr std::int32_t DeltaMax = 1 << 16;
 
+// The cost of the events is weighed against the plain steps from this sweep on. Before it,
+// on narrow bands, scattered changes of distinct lines cost as many events as half the plain
+// steps and more (and less the wider the band grows), which says nothing about later sweeps.
+constexpr std::int32_t CostCheckFrom = 2048;
+
 } // namespace
 
 void TBandEvents::TPart::Clear()
@@ -406,7 +411,7 @@ bool TBandEvents::Pays(std::int64_t work, std::int64_t plain) const
     std::int64_t entries = 0;
     for (const TPart& part : FPart)
         entries += static_cast<std::int64_t>(part.value.size());
-    return FLive * 4 <= entries && work * 2 <= plain;
+    return FLive * 4 <= entries && work <= plain;
 }
 
 bool TBandEvents::MiddleApart(std::int32_t p) const
@@ -507,15 +512,19 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
             return TResult::Resume;
         }
         plain += 2 * (static_cast<std::int64_t>(U - L) + 1 + 2 * static_cast<std::int64_t>(p));
-        if ((p - done) % 64 == 0 && yield && !Pays(FWork - windowWork, plain - windowPlain)) {
-            FGaveWay = true;
-            if (mayGiveUp && p - done <= 64)
-                return TResult::GaveUp;
-            Store(F, B, p);
-            next = p + 1;
-            return TResult::Resume;
-        }
-        if ((p - done) % 64 == 0) {
+        if ((p - done) % 64 == 0 && yield) {
+            // lines that recur everywhere: most entries have a snake ahead (Pays without work)
+            const bool alike = !Pays(0, 1);
+            // on wide bands also the cost: more steps and lookups than the plain sweeps' steps
+            const bool costly = p >= CostCheckFrom && !Pays(FWork - windowWork, plain - windowPlain);
+            if (alike || costly) {
+                FGaveWay = alike;
+                if (alike && mayGiveUp && p - done <= 64)
+                    return TResult::GaveUp;
+                Store(F, B, p);
+                next = p + 1;
+                return TResult::Resume;
+            }
             windowWork = FWork;
             windowPlain = plain;
         }
