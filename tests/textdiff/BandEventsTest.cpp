@@ -164,3 +164,33 @@ TEST(BandEvents, LongListsWithTheDefaults)
         EXPECT_EQ(enginechecks::RecordsDifference(plain, events), "") << kind.name;
     }
 }
+
+TEST(BandEvents, CancelDuringTheSearchLeavesAnEmptyEngine)
+{
+    // two lists that share a few values only: the paths meet after some 2,000 sweeps, all but
+    // the first by events, which ask the hook on the way
+    std::vector<std::uint32_t> a, b;
+    for (std::uint32_t i = 0; i < 4000; ++i) {
+        a.push_back(2 * i);
+        b.push_back(i % 1000 == 500 ? 2 * i : 2 * i + 1);
+    }
+    TNPDiff undisturbed;
+    undisturbed.SetEventSearch(TNPDiff::TEventSearch::Never);
+    ASSERT_TRUE(undisturbed.Execute(a, b));
+    TNPDiff diff;
+    diff.SetEventSearch(TNPDiff::TEventSearch::Always);
+    diff.SetSearchAheadFrom(-1);
+    int calls = 0;
+    diff.SetProcessMessages([&] {
+        ++calls;
+        diff.Cancel();
+    });
+    EXPECT_FALSE(diff.Execute(a, b));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(diff.Cancelled());
+    EXPECT_EQ(diff.Count(), 0);
+    // the next run is complete again, with the records of the plain sweeps
+    diff.SetProcessMessages({});
+    ASSERT_TRUE(diff.Execute(a, b));
+    EXPECT_EQ(enginechecks::RecordsDifference(diff, undisturbed), "");
+}
