@@ -161,6 +161,30 @@ BENCHMARK(BM_NPSecondThread)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The sequence comparison with its band search by events on long ranges (events: 1) or by
+// the plain sweeps only (0), alone or with the second thread (helped), in wall-clock time.
+void BM_NPEventSearch(benchmark::State& state)
+{
+    const auto [a, b] = MakeInputs(static_cast<std::size_t>(state.range(0)), static_cast<unsigned>(state.range(1)));
+    TNPDiff diff;
+    diff.SetEventSearch(state.range(2) ? TNPDiff::TEventSearch::Auto : TNPDiff::TEventSearch::Never);
+    diff.SetSearchAheadFrom(state.range(3) ? 20000 : -1);
+    for (auto _ : state) {
+        diff.Execute(a, b);
+        benchmark::DoNotOptimize(diff.Count());
+    }
+}
+BENCHMARK(BM_NPEventSearch)
+    ->ArgNames({"lines", "permille", "events", "helped"})
+    ->Args({1000000, 10, 0, 1})
+    ->Args({1000000, 10, 1, 0})
+    ->Args({1000000, 10, 1, 1})
+    ->Args({4000000, 10, 0, 1})
+    ->Args({4000000, 10, 1, 0})
+    ->Args({4000000, 10, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

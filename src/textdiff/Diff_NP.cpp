@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <new>
 
 namespace textdiff {
 
@@ -194,8 +195,17 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
                 return;
         }
         if constexpr (!Access::CharacterMode) {
+            const bool share = FSearchingAhead && M + N >= std::min(FSearchAheadFrom, 4096);
+            if (!searched && UseEvents(M, N)) {
+                // by events; where that does not pay early on, with the second thread's help
+                bool gaveUp = false;
+                found = FindCut(acc, FBand, r, cut, stop, nullptr, &FEvents, share ? &gaveUp : nullptr);
+                searched = !gaveUp;
+                if (FEvents.GaveWay())
+                    EventsGaveWay(M + N);
+            }
             // the backward sweeps on the second thread, when it is free to take them
-            if (!searched && M + N >= std::min(FSearchAheadFrom, 4096) && ShareSearch(r)) {
+            if (!searched && share && ShareSearch(r)) {
                 searched = true;
                 found = FindCutTogether(acc, r, cut, stop);
             }
@@ -212,11 +222,13 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
 
 template <class Access>
 bool TNPDiff::FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& found, const TStop& stop,
-                      const TResume* resume)
+                      const TResume* resume, TBandEvents* events, bool* gaveUp)
 {
     const std::int32_t o1 = r.offset1, o2 = r.offset2, M = r.len1, N = r.len2;
     const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); }; // a copy, kept in registers
     const std::int32_t delta = N - M;
+    if (events)
+        events->ClearGaveWay();
     if (!resume)
         band.Init(M, N);
     std::int32_t* const F = band.F;
@@ -317,6 +329,24 @@ bool TNPDiff::FindCut(const Access& acc, TBand& band, const TPendingRange& r, TC
         }
         if (forwardUp(delta, delta) || backwardUp(0, 0))
             return true;
+        if constexpr (!Access::CharacterMode) {
+            if (events && p == events->startAfter) {
+                // on by events, as long as the paths stay apart; the sweep where they meet here
+                std::int32_t next = 0;
+                switch (events->Run({acc.a, acc.b, o1, o2, M, N}, F, B, p, next, stop, gaveUp != nullptr)) {
+                case TBandEvents::TResult::Cancelled:
+                    return false;
+                case TBandEvents::TResult::GaveUp:
+                    *gaveUp = true;
+                    return false;
+                case TBandEvents::TResult::Resume:
+                    break;
+                }
+                p = next - 1;
+                lo = std::min(0, delta) - p - 1;
+                hi = std::max(0, delta) + p + 1;
+            }
+        }
     }
 }
 
@@ -340,6 +370,10 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
         FBand.bufferF.Allocate(size);
         FBand.bufferB.Allocate(size);
         PushRange(Access::First, Access::First, M, N);
+        // where each value occurs, for the band search by events
+        const TPositionsRelease positions{*this};
+        if constexpr (!Access::CharacterMode)
+            PreparePositions(acc);
         // on long lists a second thread helps (Diff_NPSecondThread.cpp); stopped on every way out
         const TSecondThreadStop second{*this};
         if constexpr (!Access::CharacterMode)
@@ -378,9 +412,62 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
     return true;
 }
 
+template <class Access> void TNPDiff::PreparePositions(const Access& acc)
+{
+    if (FEventSearch == TEventSearch::Never ||
+        (FEventSearch == TEventSearch::Auto && static_cast<std::int64_t>(acc.size1) + acc.size2 < EventsFrom))
+        return;
+    try {
+        FPositions.Build(acc.a, acc.size1, acc.b, acc.size2);
+    } catch (const std::bad_alloc&) {
+        FPositions.Release(); // the plain sweeps only
+    }
+    FNoEventsUpTo = 0;
+    FEvents.SetPositions(&FPositions);
+    FAheadEvents.SetPositions(&FPositions);
+    FEvents.startAfter = FAheadEvents.startAfter = FEventSearch == TEventSearch::Always ? 0 : 511;
+    FEvents.yield = FAheadEvents.yield = FEventSearch != TEventSearch::Always;
+}
+
+TNPDiff::TPositionsRelease::~TPositionsRelease()
+{
+    d.FPositions.Release();
+    d.FEvents.Release();
+    d.FAheadEvents.Release();
+}
+
 // the second thread searches lists with the one-thread band search too
-template bool TNPDiff::FindCut(const TListAccess&, TBand&, const TPendingRange&, TCut&, const TStop&, const TResume*);
+template bool TNPDiff::FindCut(const TListAccess&, TBand&, const TPendingRange&, TCut&, const TStop&, const TResume*,
+                               TBandEvents*, bool*);
 template void TNPDiff::Trim(const TListAccess&, TPendingRange&);
+
+bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, TEventSearch mode,
+                       std::int32_t& x, std::int32_t& y)
+{
+    const TListAccess acc(a, b);
+    const std::int32_t M = acc.size1, N = acc.size2;
+    if (Trivial({0, 0, M, N}))
+        return false;
+    TBand band;
+    const std::size_t size = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
+    band.bufferF.Allocate(size);
+    band.bufferB.Allocate(size);
+    TClassPositions positions;
+    TBandEvents events;
+    if (mode != TEventSearch::Never) {
+        positions.Build(acc.a, M, acc.b, N);
+        events.SetPositions(&positions);
+        events.startAfter = mode == TEventSearch::Always ? 0 : 15;
+        events.yield = mode != TEventSearch::Always;
+    }
+    TCut cut{};
+    const bool found = FindCut(
+        acc, band, {0, 0, M, N}, cut, [](std::int32_t) { return false; }, nullptr,
+        mode == TEventSearch::Never ? nullptr : &events);
+    x = cut.x;
+    y = cut.y;
+    return found;
+}
 
 bool TNPDiff::Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiffEngine.h"
+#include "Diff_NPEvents.h"
 #include "RowCut.h"
 
 #include <atomic>
@@ -34,6 +35,19 @@ public:
     // edit graph's rows (RowCut.h) where that is likely faster than the band search (0: on every
     // range where the rows can tell it, so that tests can compare; a negative value: never).
     void SetRowsFrom(std::int32_t elements) { FRowsFrom = elements; }
+
+    // How the band search of list inputs sweeps: Auto drives it by events (Diff_NPEvents.cpp) on
+    // ranges long enough to pay for it, Always on every range from the second sweep on, Never
+    // not at all (the plain sweeps, so that tests can compare the two).
+    enum class TEventSearch : std::uint8_t { Auto, Always, Never };
+    void SetEventSearch(TEventSearch mode) { FEventSearch = mode; }
+
+    // For tests and benchmarks: where the band search on two whole lists first meets (x, y:
+    // the left part's last elements), searched as mode says (Auto: events from the sixteenth
+    // sweep, handing back to the plain sweeps where they do not pay); false when the lists need
+    // no search (one empty, or one element on each side).
+    static bool FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, TEventSearch mode,
+                         std::int32_t& x, std::int32_t& y);
 
 private:
     struct TPendingRange {
@@ -77,21 +91,51 @@ private:
     // asked every 1024 sweeps whether to give up
     using TStop = std::function<bool(std::int32_t)>; // told the sweep; true: give up
     // The band search on a trimmed range of M, N >= 1 (not both 1); false when stop() said so.
-    // With resume, from there on the arrays as band holds them.
+    // With resume, from there on the arrays as band holds them. With events, the sweeps after
+    // events->startAfter go by events; with gaveUp, it may give up early on input where that
+    // does not pay (false, and *gaveUp set): the caller searches again its own way.
     template <class Access>
     static bool FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& cut, const TStop& stop,
-                        const TResume* resume = nullptr);
+                        const TResume* resume = nullptr, TBandEvents* events = nullptr, bool* gaveUp = nullptr);
+    // ranges from this length (both sides) are searched by events in Auto mode
+    static constexpr std::int32_t EventsFrom = 2048;
+    bool UseEvents(std::int32_t M, std::int32_t N) const
+    {
+        return FPositions.Ready() && (FEventSearch == TEventSearch::Always ||
+                                      (M + N >= EventsFrom && M + N > FNoEventsUpTo.load(std::memory_order_relaxed)));
+    }
+    // Where the events gave way on a range, its parts are alike (repetitive input): ranges up
+    // to that length are searched by the plain sweeps from the start.
+    std::atomic<std::int32_t> FNoEventsUpTo{0};
+    void EventsGaveWay(std::int32_t length)
+    {
+        std::int32_t known = FNoEventsUpTo.load(std::memory_order_relaxed);
+        while (known < length && !FNoEventsUpTo.compare_exchange_weak(known, length, std::memory_order_relaxed)) {
+        }
+    }
     void PushRange(std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n);
     // false when the work list is done (or the run is cancelled while it waits)
     bool PopRange(TPending& p);
     template <class Access>
     void SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
 
+    // the class positions for the event search, on list inputs long enough (TPositionsRelease
+    // frees them on every way out of a run)
+    template <class Access> void PreparePositions(const Access& acc);
+    struct TPositionsRelease {
+        TNPDiff& d;
+        ~TPositionsRelease();
+    };
+
     std::vector<TPending> FDiffList;          // guarded by FListLock while the second thread runs
     std::vector<TPendingRange> FDisjointList; // the parts of a range that shares no value
     TBand FBand;
     std::int32_t FSearchAheadFrom = 20000;
     std::int32_t FRowsFrom = 4096;
+    TEventSearch FEventSearch = TEventSearch::Auto;
+    TClassPositions FPositions; // for the event search; made per run, read by both threads
+    TBandEvents FEvents;        // the work list's
+    TBandEvents FAheadEvents;   // the second thread's
 
     // The second thread (Diff_NPSecondThread.cpp).
     // Starts it on list inputs long enough (size: the diagonal arrays' length).

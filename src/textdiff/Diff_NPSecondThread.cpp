@@ -357,10 +357,19 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
             }
             Trim(acc, r);
             TCut cut{};
-            const bool found = !Trivial(r) && !SolveAsDisjoint(common, acc, r.offset1, r.offset2, r.len1, r.len2) &&
-                               (CutFromRows(
-                                    acc, r, cut, [this](double) { return Stopped(); }, false) ||
-                                (!Stopped() && FindCut(acc, band, r, cut, [this](std::int32_t) { return Stopped(); })));
+            bool found = false, events = false;
+            if (!Trivial(r) && !SolveAsDisjoint(common, acc, r.offset1, r.offset2, r.len1, r.len2)) {
+                found = CutFromRows(
+                    acc, r, cut, [this](double) { return Stopped(); }, false);
+                if (!found && !Stopped()) {
+                    events = UseEvents(r.len1, r.len2);
+                    found = FindCut(
+                        acc, band, r, cut, [this](std::int32_t) { return Stopped(); }, nullptr,
+                        events ? &FAheadEvents : nullptr);
+                }
+            }
+            if (events && FAheadEvents.GaveWay())
+                EventsGaveWay(r.len1 + r.len2);
             {
                 const std::lock_guard lock(FListLock);
                 FDiffList[claimed].state = found ? TPending::Cut : TPending::NoCut;

@@ -277,6 +277,9 @@ TEST(EngineProperties, CancelWhileSearchingAheadLeavesAnEmptyEngine)
     for (int round = 0; round < 3; ++round) {
         TNPDiff diff;
         diff.SetSearchAheadFrom(0);
+        // the plain sweeps: by events the second thread can find the first cut before the work
+        // list asks, and the parts are then too short for a call (BandEvents tests that case)
+        diff.SetEventSearch(TNPDiff::TEventSearch::Never);
         diff.SetProcessMessages([&] { diff.Cancel(); });
         EXPECT_FALSE(diff.Execute(a, b));
         EXPECT_TRUE(diff.Cancelled());

@@ -110,3 +110,28 @@ TEST(FuzzRegressions, SecondThreadGivesTheRecordsOfOne)
     }
     EXPECT_GT(compared, 100);
 }
+
+TEST(FuzzRegressions, BandSearchByEventsGivesTheRecordsOfThePlainSweeps)
+{
+    // every range's band search driven by events from its second sweep on, on one thread and
+    // with the second thread: the records of the plain sweeps
+    int compared = 0;
+    for (const auto& file : KeptInputs()) {
+        const std::string bytes = Bytes(file);
+        const fuzzchecks::Inputs in =
+            fuzzchecks::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        textdiff::TNPDiff plain;
+        plain.SetEventSearch(textdiff::TNPDiff::TEventSearch::Never);
+        plain.SetSearchAheadFrom(-1);
+        ASSERT_TRUE(plain.Execute(in.a, in.b)) << Key(file);
+        for (const int helper : {-1, 0}) {
+            textdiff::TNPDiff events;
+            events.SetEventSearch(textdiff::TNPDiff::TEventSearch::Always);
+            events.SetSearchAheadFrom(helper);
+            ASSERT_TRUE(events.Execute(in.a, in.b)) << Key(file);
+            EXPECT_EQ(enginechecks::RecordsDifference(plain, events), "") << Key(file) << ", second thread " << helper;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}
