@@ -131,7 +131,7 @@ private:
     std::vector<TPendingRange> FDisjointList; // the parts of a range that shares no value
     TBand FBand;
     std::int32_t FSearchAheadFrom = 20000;
-    std::int32_t FRowsFrom = 4096;
+    std::int32_t FRowsFrom = 2048;
     TEventSearch FEventSearch = TEventSearch::Auto;
     TClassPositions FPositions; // for the event search; made per run, read by both threads
     TBandEvents FEvents;        // the work list's

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <memory>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -56,7 +57,16 @@ inline u64 AddWithCarry(u64 a, u64 b, unsigned char& carry)
 // y0 and those with few enough insertions end at column y1
 struct TRows {
     i32 p0 = 0, count = 0;
-    std::vector<i32> e0, e1;
+    std::unique_ptr<i32[]> e0, e1; // every entry is written by the pass: no zero fill
+    std::size_t size = 0;
+    void Resize(std::size_t entries)
+    {
+        if (entries > size) {
+            e0 = std::make_unique_for_overwrite<i32[]>(entries);
+            e1 = std::make_unique_for_overwrite<i32[]>(entries);
+            size = entries;
+        }
+    }
 };
 
 struct TColumns {
@@ -353,7 +363,7 @@ void UseWideRowSteps(bool wide)
 bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b)
 {
     const std::size_t M = a.size(), N = b.size();
-    if (std::min(M, N) < 4096)
+    if (std::min(M, N) < 2048)
         return false;
     // a row word per 64 columns of every value the second list holds
     std::unordered_set<std::uint32_t> distinct;
@@ -414,9 +424,7 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
         for (TRows* r : {&fw, &bw}) {
             r->p0 = first + round * Window;
             r->count = Window + 1;
-            // every entry is written by the pass
-            r->e0.resize(static_cast<std::size_t>(M + 1) * r->count);
-            r->e1.resize(static_cast<std::size_t>(M + 1) * r->count);
+            r->Resize(static_cast<std::size_t>(M + 1) * r->count);
         }
         i32 unused = 0;
         bool forwardDone = false, backwardDone = false;
