@@ -58,15 +58,24 @@ constexpr std::int32_t NoMeeting = std::numeric_limits<std::int32_t>::min();
 // ends of the lists; returns the diagonal where the paths met, or
 // NoMeeting.
 // The elements list[index] of the lanes in mask (index >= 0 there). The indices of a step's
-// neighbouring diagonals lie close together: when those of the lanes fit in 32 elements that
-// lie within the list's length, two loads and a permutation, else a gather.
+// neighbouring diagonals mostly lie close together, falling (Falling) or rising from lane to
+// lane: when those of the lanes fit in the 64 elements from lane 0's, four loads and two
+// permutations, else a gather (wide bands of long snakes spread them far apart).
+template <bool Falling>
 __attribute__((target("avx512f"))) inline __m512i Elements(const std::uint32_t* list, __m512i index, __mmask16 mask,
                                                            std::int32_t length)
 {
-    const std::int32_t from = _mm512_mask_reduce_min_epi32(mask, index);
+    constexpr std::int32_t Window = 64;
+    const std::int32_t first = _mm_cvtsi128_si32(_mm512_castsi512_si128(index));
+    const std::int32_t from = std::max(0, std::min(first - (Falling ? Window - 16 : 16), length - Window));
     const __m512i offset = _mm512_sub_epi32(index, _mm512_set1_epi32(from));
-    if (from <= length - 32 && _mm512_mask_cmpgt_epu32_mask(mask, offset, _mm512_set1_epi32(31)) == 0)
-        return _mm512_permutex2var_epi32(_mm512_loadu_si512(list + from), offset, _mm512_loadu_si512(list + from + 16));
+    if (length >= Window && _mm512_mask_cmpgt_epu32_mask(mask, offset, _mm512_set1_epi32(Window - 1)) == 0) {
+        const __m512i low =
+            _mm512_permutex2var_epi32(_mm512_loadu_si512(list + from), offset, _mm512_loadu_si512(list + from + 16));
+        const __m512i high = _mm512_permutex2var_epi32(_mm512_loadu_si512(list + from + 32), offset,
+                                                       _mm512_loadu_si512(list + from + 48));
+        return _mm512_mask_blend_epi32(_mm512_test_epi32_mask(offset, _mm512_set1_epi32(32)), low, high);
+    }
     return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, list, 4);
 }
 
@@ -113,8 +122,8 @@ VectorStep(const std::uint32_t* a, const std::uint32_t* b, std::int32_t aLength,
         if (inside) {
             const __m512i ia = Forward ? _mm512_add_epi32(x, one) : x;
             const __m512i ib = Forward ? _mm512_add_epi32(y, one) : y;
-            snakes = _mm512_mask_cmpeq_epi32_mask(inside, Elements(a, ia, inside, aLength),
-                                                  Elements(b, ib, inside, bLength));
+            snakes = _mm512_mask_cmpeq_epi32_mask(inside, Elements<true>(a, ia, inside, aLength),
+                                                  Elements<false>(b, ib, inside, bLength));
         }
         const std::uint32_t stored = 0xAAAAAAAAu & (0xFFFFFFFFu << (31 - 2 * (lanes - 1)));
         _mm512_mask_storeu_epi32(own + kc - 31, static_cast<__mmask16>(stored), _mm512_permutexvar_epi32(placeLow, x));

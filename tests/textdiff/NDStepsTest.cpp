@@ -151,12 +151,17 @@ TEST(NDSteps, BothStepsFindTheMostMatches)
             const List a = Unique(100 + static_cast<int>(rng() % 2000));
             const List b = Scatter(rng, a, 5 + round % 20, fresh);
             // with unique values on both sides the most matches are the elements b kept from a
-            const auto kept = static_cast<int>(std::count_if(b.begin(), b.end(), [](std::uint32_t x) { return x < (1u << 20); }));
+            const auto kept =
+                static_cast<int>(std::count_if(b.begin(), b.end(), [](std::uint32_t x) { return x < (1u << 20); }));
             TNDDiff nd;
             nd.SetSteps(steps);
             ASSERT_TRUE(nd.Execute(a, b));
-            auto equalAt = [&](int i, int j) { return a[static_cast<std::size_t>(i)] == b[static_cast<std::size_t>(j)]; };
-            ASSERT_EQ(enginechecks::AlignmentFault(nd, static_cast<int>(a.size()), static_cast<int>(b.size()), 0, equalAt), "");
+            auto equalAt = [&](int i, int j) {
+                return a[static_cast<std::size_t>(i)] == b[static_cast<std::size_t>(j)];
+            };
+            ASSERT_EQ(
+                enginechecks::AlignmentFault(nd, static_cast<int>(a.size()), static_cast<int>(b.size()), 0, equalAt),
+                "");
             ASSERT_EQ(nd.DiffStats().matches, kept) << "round " << round;
         }
     }
