@@ -185,7 +185,11 @@ VectorStep(const std::uint32_t* a, const std::uint32_t* b, std::int32_t aLength,
 bool TNDDiff::VectorStepsAvailable()
 {
 #if VELQUIST_ND_VECTOR_STEPS
-    static const bool available = __builtin_cpu_supports("avx512f");
+    // (the check includes whether the system saves the AVX-512 registers)
+    static const bool available = [] {
+        __builtin_cpu_init(); // in case this runs before the library's own start-up
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
     return available;
 #else
     return false;
