@@ -48,18 +48,6 @@ constexpr std::int32_t NoMeeting = std::numeric_limits<std::int32_t>::min();
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// One step of the middle-snake search in list mode, 16 diagonals at a time: the forward step
-// (Forward) over the diagonals kTop, kTop - 2, ... down to low, or the backward one. A step's
-// diagonals read only entries of the step before (the other parity), so they can be worked on
-// together. Lane j holds diagonal kc - 2j, the order of the plain loop. Each lane takes the
-// further of its neighbours and makes the first comparison of its snake with gathers; only the
-// lanes whose first comparison is equal follow their snake one element after another. The
-// paths meet on the first diagonal in the plain loop's order whose entry passes the other
-// side's (the lowest lane of the first 16 that has one); the entries of the lanes after it
-// are written too, which nothing reads: the next range sets its entries before reading them.
-// a, b: the two inputs from the range's start, with aLength and bLength elements up to the
-// ends of the lists; returns the diagonal where the paths met, or
-// NoMeeting.
 // The elements list[index] of the lanes in mask (index >= 0 there). The indices of a step's
 // neighbouring diagonals mostly lie close together, falling (Falling) or rising from lane to
 // lane: when those of the lanes fit in the 64 elements from lane 0's, four loads and two
@@ -82,6 +70,18 @@ __attribute__((target("avx512f"))) inline __m512i Elements(const std::uint32_t* 
     return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, list, 4);
 }
 
+// One step of the middle-snake search in list mode, 16 diagonals at a time: the forward step
+// (Forward) over the diagonals kTop, kTop - 2, ... down to low, or the backward one. A step's
+// diagonals read only entries of the step before (the other parity), so they can be worked on
+// together. Lane j holds diagonal kc - 2j, the order of the plain loop. Each lane takes the
+// further of its neighbours and makes the first comparison of its snake; the lanes whose first
+// comparison is equal follow their snakes after the sweep, one element after another. The
+// paths meet on the first diagonal in the plain loop's order whose entry passes the other
+// side's: the lowest such lane of the first group of 16 that has one, unless a snake of a
+// diagonal before it makes them meet. The entries of the lanes after it are written too, which
+// nothing reads: the next range sets its entries before reading them.
+// a, b: the two inputs from the range's start, with aLength and bLength elements up to the
+// ends of the lists; returns the diagonal where the paths met, or NoMeeting.
 template <bool Forward>
 __attribute__((target("avx512f"))) std::int32_t
 VectorStep(const std::uint32_t* a, const std::uint32_t* b, std::int32_t aLength, std::int32_t bLength, std::int32_t M,
