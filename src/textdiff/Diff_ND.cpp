@@ -35,9 +35,6 @@ std::int32_t ReadTo(std::int32_t D, std::int32_t M, std::int32_t N)
 // around the diagonals it works on, some of them beyond the range's band
 constexpr std::int32_t DiagPadding = 32;
 
-// room after the diagonals a step can have in the vector steps' list of snakes to follow
-constexpr std::int32_t SnakeListSlack = 32;
-
 // a step during which the paths did not meet
 constexpr std::int32_t NoMeeting = std::numeric_limits<std::int32_t>::min();
 
@@ -86,7 +83,7 @@ template <bool Forward>
 __attribute__((target("avx512f"))) std::int32_t
 VectorStep(const std::uint32_t* a, const std::uint32_t* b, std::int32_t aLength, std::int32_t bLength, std::int32_t M,
            std::int32_t N, std::int32_t* own, const std::int32_t* other, std::int32_t kTop, std::int32_t low,
-           bool check, std::int32_t* laterK, std::int32_t* laterX)
+           bool check, std::int32_t* later)
 {
     // of the 32 entries kc - 31 .. kc: the one of diagonal k - 1 and of k itself, for lane j
     const __m512i pickBelow = _mm512_setr_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
@@ -133,11 +130,11 @@ VectorStep(const std::uint32_t* a, const std::uint32_t* b, std::int32_t aLength,
         _mm512_mask_storeu_epi32(own + kc - 15, static_cast<__mmask16>(stored >> 16),
                                  _mm512_permutexvar_epi32(placeHigh, x));
         // the lanes whose snakes go on are followed after the sweep, without a branch here
-        // (whether a lane of 16 goes on is a toss-up, and waiting for it would stall the sweep):
-        // their diagonals and entries, packed, one after another
-        _mm512_storeu_si512(laterK + pending, _mm512_maskz_compress_epi32(snakes, k));
-        _mm512_storeu_si512(laterX + pending, _mm512_maskz_compress_epi32(snakes, x));
-        pending += __builtin_popcount(snakes);
+        // (whether a lane of 16 goes on is a toss-up, and waiting for it would stall the sweep)
+        // (later: pairs of kc and the lanes, bit j for diagonal kc - 2j)
+        later[2 * pending] = kc;
+        later[2 * pending + 1] = snakes;
+        pending += snakes != 0;
         if (check) {
             // an entry that has passed the other side's before its snake has passed it after
             const std::int32_t* q = other + kc - 31;
@@ -153,24 +150,27 @@ VectorStep(const std::uint32_t* a, const std::uint32_t* b, std::int32_t aLength,
     }
     // the snakes of the diagonals up to the one where the paths met (the split reads its entry)
     for (std::int32_t i = 0; i < pending; ++i) {
-        const std::int32_t k = laterK[i];
-        if (k < meeting)
-            return meeting;
-        std::int32_t x = laterX[i];
-        if constexpr (Forward) {
-            ++x; // the first comparison was equal
-            while (x < M - 1 && x - k < N - 1 && a[x + 1] == b[x - k + 1])
-                ++x;
-        } else {
-            --x;
-            while (x > -1 && x - k > -1 && a[x] == b[x - k])
+        const std::int32_t kc = later[2 * i];
+        for (auto snakes = static_cast<std::uint32_t>(later[2 * i + 1]); snakes != 0; snakes &= snakes - 1) {
+            const std::int32_t k = kc - 2 * __builtin_ctz(snakes);
+            if (k < meeting)
+                return meeting;
+            std::int32_t x = own[k];
+            if constexpr (Forward) {
+                ++x; // the first comparison was equal
+                while (x < M - 1 && x - k < N - 1 && a[x + 1] == b[x - k + 1])
+                    ++x;
+            } else {
                 --x;
+                while (x > -1 && x - k > -1 && a[x] == b[x - k])
+                    --x;
+            }
+            own[k] = x;
+            // checked after the snake, as the plain loop does (a snake can make the paths meet
+            // only where the other side's entry is a start that no snake has followed)
+            if (check && (Forward ? x >= other[k] : x <= other[k]))
+                return k;
         }
-        own[k] = x;
-        // checked after the snake, as the plain loop does (a snake can make the paths meet only
-        // where the other side's entry is a start that no snake has followed)
-        if (check && (Forward ? x >= other[k] : x <= other[k]))
-            return k;
     }
     return meeting;
 }
@@ -208,8 +208,8 @@ void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N, std::int32_t L1, s
     platform::ReserveLarge(FCompareList, static_cast<std::size_t>(L1) + static_cast<std::size_t>(L2));
     FDiagBuffer.Allocate(size);
     bDiagBuffer.Allocate(size);
-    // a step covers at most larger + 1 diagonals; each list is written 16 entries at a time
-    FSnakeLanes.Allocate(2 * (static_cast<std::size_t>(larger) + SnakeListSlack));
+    // a step covers at most larger + 1 diagonals, in groups of 16 (two entries per group)
+    FSnakeLanes.Allocate(2 * (static_cast<std::size_t>(larger) / 16 + 4));
 }
 
 void TNDDiff::InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N)
@@ -279,8 +279,7 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
     if constexpr (!Access::CharacterMode)
         vectorSteps = FSteps == TNDSteps::Auto && VectorStepsAvailable();
 #if VELQUIST_ND_VECTOR_STEPS
-    std::int32_t* const snakeDiagonals = FSnakeLanes.data();
-    std::int32_t* const snakeEntries = snakeDiagonals + (std::max(M, N) + SnakeListSlack);
+    std::int32_t* const snakeLanes = FSnakeLanes.data();
 #endif
 
     // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: x - y = k
@@ -324,9 +323,8 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
         if (vectorSteps) {
 #if VELQUIST_ND_VECTOR_STEPS
             if constexpr (!Access::CharacterMode) {
-                if (const std::int32_t met =
-                        VectorStep<true>(acc.a + o1, acc.b + o2, acc.size1 - o1, acc.size2 - o2, M, N, f, b, k,
-                                         std::max(-D, -N), oddDelta, snakeDiagonals, snakeEntries);
+                if (const std::int32_t met = VectorStep<true>(acc.a + o1, acc.b + o2, acc.size1 - o1, acc.size2 - o2, M,
+                                                              N, f, b, k, std::max(-D, -N), oddDelta, snakeLanes);
                     met != NoMeeting) {
                     forwardMeeting(met);
                     return true;
@@ -358,7 +356,7 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
             if constexpr (!Access::CharacterMode) {
                 if (const std::int32_t met =
                         VectorStep<false>(acc.a + o1, acc.b + o2, acc.size1 - o1, acc.size2 - o2, M, N, b, f, k,
-                                          std::max(delta - D, -N), true, snakeDiagonals, snakeEntries);
+                                          std::max(delta - D, -N), true, snakeLanes);
                     met != NoMeeting) {
                     backwardMeeting(met);
                     return true;
