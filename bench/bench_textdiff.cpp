@@ -161,6 +161,32 @@ BENCHMARK(BM_NPSecondThread)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The difference algorithm's plain loop (vector: 0) against its vector steps (1, where the
+// processor has AVX-512): lines with 1 % replaced by new ones (repetitive: 0), or each drawn from
+// 20 values (1).
+void BM_NDSteps(benchmark::State& state)
+{
+    const auto n = static_cast<std::size_t>(state.range(1));
+    const auto [a, b] = state.range(0) ? MakeRepetitiveInputs(n, 20) : MakeInputs(n, 10);
+    TNDDiff diff;
+    diff.SetSteps(state.range(2) ? TNDSteps::Auto : TNDSteps::Plain);
+    for (auto _ : state) {
+        diff.Execute(a, b);
+        benchmark::DoNotOptimize(diff.Count());
+    }
+}
+BENCHMARK(BM_NDSteps)
+    ->ArgNames({"repetitive", "lines", "vector"})
+    ->Args({0, 1000000, 0})
+    ->Args({0, 1000000, 1})
+    ->Args({0, 3000000, 0})
+    ->Args({0, 3000000, 1})
+    ->Args({1, 20000, 0})
+    ->Args({1, 20000, 1})
+    ->Args({1, 50000, 0})
+    ->Args({1, 50000, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // The sequence comparison with its band search by events on long ranges (events: 1) or by
 // the plain sweeps only (0), alone or with the second thread (helped), in wall-clock time.
 void BM_NPEventSearch(benchmark::State& state)

@@ -4,6 +4,14 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
+
+#if defined(__x86_64__)
+#define VELQUIST_ND_VECTOR_STEPS 1
+#include <immintrin.h>
+#else
+#define VELQUIST_ND_VECTOR_STEPS 0
+#endif
 
 namespace textdiff {
 
@@ -23,7 +31,170 @@ std::int32_t ReadTo(std::int32_t D, std::int32_t M, std::int32_t N)
     return std::min(std::max(0, M - N) + D, M) + 1;
 }
 
+// entries before and after the diagonals in each buffer: a vector step loads the 32 entries
+// around the diagonals it works on, some of them beyond the range's band
+constexpr std::int32_t DiagPadding = 32;
+
+// a step during which the paths did not meet
+constexpr std::int32_t NoMeeting = std::numeric_limits<std::int32_t>::min();
+
+#if VELQUIST_ND_VECTOR_STEPS
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's intrinsics start some results from an undefined register, which it then reports
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The elements list[index] of the lanes in mask (index >= 0 there). The indices of a step's
+// neighbouring diagonals mostly lie close together, falling (Falling) or rising from lane to
+// lane: when those of the lanes fit in the 64 elements from lane 0's, four loads and two
+// permutations, else a gather (wide bands of long snakes spread them far apart).
+template <bool Falling>
+__attribute__((target("avx512f"))) inline __m512i Elements(const std::uint32_t* list, __m512i index, __mmask16 mask,
+                                                           std::int32_t length)
+{
+    constexpr std::int32_t Window = 64;
+    const std::int32_t first = _mm_cvtsi128_si32(_mm512_castsi512_si128(index));
+    const std::int32_t from = std::max(0, std::min(first - (Falling ? Window - 16 : 16), length - Window));
+    const __m512i offset = _mm512_sub_epi32(index, _mm512_set1_epi32(from));
+    if (length >= Window && _mm512_mask_cmpgt_epu32_mask(mask, offset, _mm512_set1_epi32(Window - 1)) == 0) {
+        const __m512i low =
+            _mm512_permutex2var_epi32(_mm512_loadu_si512(list + from), offset, _mm512_loadu_si512(list + from + 16));
+        const __m512i high = _mm512_permutex2var_epi32(_mm512_loadu_si512(list + from + 32), offset,
+                                                       _mm512_loadu_si512(list + from + 48));
+        return _mm512_mask_blend_epi32(_mm512_test_epi32_mask(offset, _mm512_set1_epi32(32)), low, high);
+    }
+    return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, list, 4);
+}
+
+// One step of the middle-snake search in list mode, 16 diagonals at a time: the forward step
+// (Forward) over the diagonals kTop, kTop - 2, ... down to low, or the backward one. A step's
+// diagonals read only entries of the step before (the other parity), so they can be worked on
+// together. Lane j holds diagonal kc - 2j, the order of the plain loop. Each lane takes the
+// further of its neighbours and makes the first comparison of its snake; the lanes whose first
+// comparison is equal follow their snakes after the sweep, one element after another. The
+// paths meet on the first diagonal in the plain loop's order whose entry passes the other
+// side's: the lowest such lane of the first group of 16 that has one, unless a snake of a
+// diagonal before it makes them meet. The entries of the lanes after it are written too, which
+// nothing reads: the next range sets its entries before reading them.
+// a, b: the two inputs from the range's start, with aLength and bLength elements up to the
+// ends of the lists; returns the diagonal where the paths met, or NoMeeting.
+template <bool Forward>
+__attribute__((target("avx512f"))) std::int32_t
+VectorStep(const std::uint32_t* a, const std::uint32_t* b, std::int32_t aLength, std::int32_t bLength, std::int32_t M,
+           std::int32_t N, std::int32_t* own, const std::int32_t* other, std::int32_t kTop, std::int32_t low,
+           bool check, std::int32_t* later)
+{
+    // of the 32 entries kc - 31 .. kc: the one of diagonal k - 1 and of k itself, for lane j
+    const __m512i pickBelow = _mm512_setr_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i pickSelf = _mm512_setr_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+    // back again: lane j's entry to position 31 - 2j (the odd positions; the others are not stored)
+    const __m512i placeLow = _mm512_setr_epi32(0, 15, 0, 14, 0, 13, 0, 12, 0, 11, 0, 10, 0, 9, 0, 8);
+    const __m512i placeHigh = _mm512_setr_epi32(0, 7, 0, 6, 0, 5, 0, 4, 0, 3, 0, 2, 0, 1, 0, 0);
+    const __m512i twice = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i one = _mm512_set1_epi32(1);
+    // forward: a snake goes on while x < M - 1 and y < N - 1; backward: while x > -1 and y > -1
+    const __m512i xLimit = _mm512_set1_epi32(Forward ? M - 1 : -1);
+    const __m512i yLimit = _mm512_set1_epi32(Forward ? N - 1 : -1);
+    std::int32_t meeting = NoMeeting;
+    std::int32_t pending = 0;
+    __m512i lastBelow = _mm512_set1_epi32(own[kTop + 1]);
+    for (std::int32_t kc = kTop; kc >= low; kc -= 32) {
+        const std::int32_t lanes = std::min(16, (kc - low) / 2 + 1);
+        const __mmask16 valid = static_cast<__mmask16>((1u << lanes) - 1);
+        const std::int32_t* p = own + kc - 31;
+        const __m512i below = _mm512_permutex2var_epi32(_mm512_loadu_si512(p), pickBelow, _mm512_loadu_si512(p + 16));
+        // the entry of diagonal k + 1 is the one below the lane before; for lane 0, the last
+        // lane's of the group before (not read back from memory: the store of that group may
+        // not be done yet, and a load that overlaps it would wait for it)
+        const __m512i above = _mm512_alignr_epi32(below, lastBelow, 15);
+        lastBelow = below;
+        const __m512i k = _mm512_sub_epi32(_mm512_set1_epi32(kc), twice);
+        __m512i x = Forward ? _mm512_max_epi32(above, _mm512_add_epi32(below, one))
+                            : _mm512_min_epi32(below, _mm512_sub_epi32(above, one));
+        const __m512i y = _mm512_sub_epi32(x, k);
+        // the first comparison of each lane's snake: forward a[x + 1] with b[y + 1], backward a[x]
+        // with b[y], on the lanes where the snake can go on
+        const __mmask16 inside =
+            Forward ? _mm512_mask_cmplt_epi32_mask(_mm512_mask_cmplt_epi32_mask(valid, x, xLimit), y, yLimit)
+                    : _mm512_mask_cmpgt_epi32_mask(_mm512_mask_cmpgt_epi32_mask(valid, x, xLimit), y, yLimit);
+        __mmask16 snakes = 0;
+        if (inside) {
+            const __m512i ia = Forward ? _mm512_add_epi32(x, one) : x;
+            const __m512i ib = Forward ? _mm512_add_epi32(y, one) : y;
+            snakes = _mm512_mask_cmpeq_epi32_mask(inside, Elements<true>(a, ia, inside, aLength),
+                                                  Elements<false>(b, ib, inside, bLength));
+        }
+        const std::uint32_t stored = 0xAAAAAAAAu & (0xFFFFFFFFu << (31 - 2 * (lanes - 1)));
+        _mm512_mask_storeu_epi32(own + kc - 31, static_cast<__mmask16>(stored), _mm512_permutexvar_epi32(placeLow, x));
+        _mm512_mask_storeu_epi32(own + kc - 15, static_cast<__mmask16>(stored >> 16),
+                                 _mm512_permutexvar_epi32(placeHigh, x));
+        // the lanes whose snakes go on are followed after the sweep, without a branch here
+        // (whether a lane of 16 goes on is a toss-up, and waiting for it would stall the sweep)
+        // (later: pairs of kc and the lanes, bit j for diagonal kc - 2j)
+        later[2 * pending] = kc;
+        later[2 * pending + 1] = snakes;
+        pending += snakes != 0;
+        if (check) {
+            // an entry that has passed the other side's before its snake has passed it after
+            const std::int32_t* q = other + kc - 31;
+            const __m512i theirs =
+                _mm512_permutex2var_epi32(_mm512_loadu_si512(q), pickSelf, _mm512_loadu_si512(q + 16));
+            const __mmask16 met = Forward ? _mm512_mask_cmpge_epi32_mask(valid, x, theirs)
+                                          : _mm512_mask_cmple_epi32_mask(valid, x, theirs);
+            if (met) [[unlikely]] {
+                meeting = kc - 2 * __builtin_ctz(met);
+                break;
+            }
+        }
+    }
+    // the snakes of the diagonals up to the one where the paths met (the split reads its entry)
+    for (std::int32_t i = 0; i < pending; ++i) {
+        const std::int32_t kc = later[2 * i];
+        for (auto snakes = static_cast<std::uint32_t>(later[2 * i + 1]); snakes != 0; snakes &= snakes - 1) {
+            const std::int32_t k = kc - 2 * __builtin_ctz(snakes);
+            if (k < meeting)
+                return meeting;
+            std::int32_t x = own[k];
+            if constexpr (Forward) {
+                ++x; // the first comparison was equal
+                while (x < M - 1 && x - k < N - 1 && a[x + 1] == b[x - k + 1])
+                    ++x;
+            } else {
+                --x;
+                while (x > -1 && x - k > -1 && a[x] == b[x - k])
+                    --x;
+            }
+            own[k] = x;
+            // checked after the snake, as the plain loop does (a snake can make the paths meet
+            // only where the other side's entry is a start that no snake has followed)
+            if (check && (Forward ? x >= other[k] : x <= other[k]))
+                return k;
+        }
+    }
+    return meeting;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 } // namespace
+
+bool TNDDiff::VectorStepsAvailable()
+{
+#if VELQUIST_ND_VECTOR_STEPS
+    // (the check includes whether the system saves the AVX-512 registers)
+    static const bool available = [] {
+        __builtin_cpu_init(); // in case this runs before the library's own start-up
+        return __builtin_cpu_supports("avx512f") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
 
 void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N, std::int32_t L1, std::int32_t L2)
 {
@@ -31,12 +202,14 @@ void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N, std::int32_t L1, s
     if (larger > MaxDiagonal)
         throw EDiffTooLarge("the difference algorithm cannot compare more than " + std::to_string(MaxDiagonal) +
                             " differing elements (" + std::to_string(larger) + " given)");
-    const std::size_t size = 2 * static_cast<std::size_t>(larger) + 3;
+    const std::size_t size = 2 * static_cast<std::size_t>(larger) + 3 + 2 * DiagPadding;
     // room for every record the run can make (at most one per element of either input), so
     // that the list never grows by copying
     platform::ReserveLarge(FCompareList, static_cast<std::size_t>(L1) + static_cast<std::size_t>(L2));
     FDiagBuffer.Allocate(size);
     bDiagBuffer.Allocate(size);
+    // a step covers at most larger + 1 diagonals, in groups of 16 (two entries per group)
+    FSnakeLanes.Allocate(2 * (static_cast<std::size_t>(larger) / 16 + 4));
 }
 
 void TNDDiff::InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N)
@@ -44,8 +217,8 @@ void TNDDiff::InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N)
     // diagonals -(maxD+1) .. maxD+1 laid over the start of the buffers. Only the diagonals that
     // the first step (D = 1) reads are set to "not reached" here; each further step sets the
     // ones it adds (MiddleSnake), so a range costs nothing for the length of the buffers.
-    fDiag = FDiagBuffer.data() + (maxD + 1);
-    bDiag = bDiagBuffer.data() + (maxD + 1);
+    fDiag = FDiagBuffer.data() + DiagPadding + (maxD + 1);
+    bDiag = bDiagBuffer.data() + DiagPadding + (maxD + 1);
     for (std::int32_t k = ReadFrom(1, M, N); k <= ReadTo(1, M, N); ++k) {
         fDiag[k] = NotReachedForward;
         bDiag[k] = NotReachedBackward;
@@ -80,6 +253,34 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
     auto recurse = [&](std::int32_t a1, std::int32_t a2, std::int32_t m, std::int32_t n) {
         RecursiveDiff(acc, a1, a2, m, n);
     };
+    // the paths met on diagonal k in the forward step: the middle snake ends at (f[k], f[k] - k)
+    const auto forwardMeeting = [&](std::int32_t k) {
+        const std::int32_t xe = f[k] + 1;
+        const std::int32_t ye = xe - k;
+        std::int32_t x = xe, y = ye;
+        while (x > 0 && y > 0 && eq(o1 + x - 1, o2 + y - 1)) {
+            --x;
+            --y;
+        }
+        Split(o1, o2, x, y, o1 + xe, o2 + ye, M - xe, N - ye, M, N, recurse);
+    };
+    // in the backward step: the middle snake starts after (b[k], b[k] - k)
+    const auto backwardMeeting = [&](std::int32_t k) {
+        const std::int32_t x = b[k] + 1;
+        const std::int32_t y = x - k;
+        std::int32_t xs = x, ys = y;
+        while (xs < M && ys < N && eq(o1 + xs, o2 + ys)) {
+            ++xs;
+            ++ys;
+        }
+        Split(o1, o2, x, y, o1 + xs, o2 + ys, M - xs, N - ys, M, N, recurse);
+    };
+    bool vectorSteps = false;
+    if constexpr (!Access::CharacterMode)
+        vectorSteps = FSteps == TNDSteps::Auto && VectorStepsAvailable();
+#if VELQUIST_ND_VECTOR_STEPS
+    std::int32_t* const snakeLanes = FSnakeLanes.data();
+#endif
 
     // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: x - y = k
     for (std::int32_t D = 1, lo = ReadFrom(1, M, N), hi = ReadTo(1, M, N); D <= maxD; ++D) {
@@ -119,51 +320,63 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
         std::int32_t k = D;
         while (k > M)
             k -= 2;
-        for (const std::int32_t low = std::max(-D, -N); k >= low; k -= 2) {
-            // max/min give the same picks as the comparisons (ties step from k-1), without a branch
-            std::int32_t x = std::max(f[k + 1], f[k - 1] + 1);
-            std::int32_t y = x - k;
-            assert(x >= -1 && y >= -1);
-            while (x < M - 1 && y < N - 1 && eq(o1 + x + 1, o2 + y + 1)) {
-                ++x;
-                ++y;
-            }
-            f[k] = x;
-            if (oddDelta && f[k] >= b[k]) [[unlikely]] {
-                const std::int32_t xe = x + 1;
-                const std::int32_t ye = y + 1;
-                x = xe;
-                y = ye;
-                while (x > 0 && y > 0 && eq(o1 + x - 1, o2 + y - 1)) {
-                    --x;
-                    --y;
+        if (vectorSteps) {
+#if VELQUIST_ND_VECTOR_STEPS
+            if constexpr (!Access::CharacterMode) {
+                if (const std::int32_t met = VectorStep<true>(acc.a + o1, acc.b + o2, acc.size1 - o1, acc.size2 - o2, M,
+                                                              N, f, b, k, std::max(-D, -N), oddDelta, snakeLanes);
+                    met != NoMeeting) {
+                    forwardMeeting(met);
+                    return true;
                 }
-                Split(o1, o2, x, y, o1 + xe, o2 + ye, M - xe, N - ye, M, N, recurse);
-                return true;
+            }
+#endif
+        } else {
+            for (const std::int32_t low = std::max(-D, -N); k >= low; k -= 2) {
+                // max/min give the same picks as the comparisons (ties step from k-1), without a branch
+                std::int32_t x = std::max(f[k + 1], f[k - 1] + 1);
+                std::int32_t y = x - k;
+                assert(x >= -1 && y >= -1);
+                while (x < M - 1 && y < N - 1 && eq(o1 + x + 1, o2 + y + 1)) {
+                    ++x;
+                    ++y;
+                }
+                f[k] = x;
+                if (oddDelta && f[k] >= b[k]) [[unlikely]] {
+                    forwardMeeting(k);
+                    return true;
+                }
             }
         }
         k = delta + D;
         while (k > M)
             k -= 2;
-        for (const std::int32_t low = std::max(delta - D, -N); k >= low; k -= 2) {
-            std::int32_t x = std::min(b[k - 1], b[k + 1] - 1);
-            std::int32_t y = x - k;
-            assert(x < M && y < N);
-            while (x > -1 && y > -1 && eq(o1 + x, o2 + y)) {
-                --x;
-                --y;
-            }
-            b[k] = x;
-            if (b[k] <= f[k]) [[unlikely]] {
-                ++x;
-                ++y;
-                std::int32_t xs = x, ys = y;
-                while (xs < M && ys < N && eq(o1 + xs, o2 + ys)) {
-                    ++xs;
-                    ++ys;
+        if (vectorSteps) {
+#if VELQUIST_ND_VECTOR_STEPS
+            if constexpr (!Access::CharacterMode) {
+                if (const std::int32_t met =
+                        VectorStep<false>(acc.a + o1, acc.b + o2, acc.size1 - o1, acc.size2 - o2, M, N, b, f, k,
+                                          std::max(delta - D, -N), true, snakeLanes);
+                    met != NoMeeting) {
+                    backwardMeeting(met);
+                    return true;
                 }
-                Split(o1, o2, x, y, o1 + xs, o2 + ys, M - xs, N - ys, M, N, recurse);
-                return true;
+            }
+#endif
+        } else {
+            for (const std::int32_t low = std::max(delta - D, -N); k >= low; k -= 2) {
+                std::int32_t x = std::min(b[k - 1], b[k + 1] - 1);
+                std::int32_t y = x - k;
+                assert(x < M && y < N);
+                while (x > -1 && y > -1 && eq(o1 + x, o2 + y)) {
+                    --x;
+                    --y;
+                }
+                b[k] = x;
+                if (b[k] <= f[k]) [[unlikely]] {
+                    backwardMeeting(k);
+                    return true;
+                }
             }
         }
     }
@@ -247,6 +460,10 @@ template <class Access> bool TNDDiff::Run(const Access& acc)
             ++j;
         }
         TDiagBuffersRelease release{FDiagBuffer, bDiagBuffer, FCommonValues};
+        const struct TRelease {
+            TDiagBuffer& buffer;
+            ~TRelease() { buffer.Release(); }
+        } releaseSnakeLanes{FSnakeLanes};
         AllocateBuffers(M, N, L1, L2);
         RecursiveDiff(acc, i, j, M, N);
     }

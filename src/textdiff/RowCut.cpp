@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <memory>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <unordered_map>

@@ -1,0 +1,168 @@
+// The difference algorithm's vector steps against its plain loop: the same records for every
+// input, whatever the shape of the band search.
+
+#include "support/EngineChecks.h"
+
+#include "textdiff/Diff_ND.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace textdiff;
+
+namespace {
+
+using List = std::vector<std::uint32_t>;
+
+struct Pair {
+    List a, b;
+};
+
+// Where the records of the vector steps and of the plain loop differ, or "".
+std::string VectorAgainstPlain(const List& a, const List& b)
+{
+    TNDDiff vector, plain;
+    plain.SetSteps(TNDSteps::Plain);
+    if (!vector.Execute(a, b) || !plain.Execute(a, b))
+        return "a run was refused";
+    return enginechecks::RecordsDifference(vector, plain);
+}
+
+List Random(std::mt19937& rng, int length, int distinct)
+{
+    List v(static_cast<std::size_t>(length));
+    for (auto& x : v)
+        x = rng() % static_cast<unsigned>(distinct);
+    return v;
+}
+
+// the second list from the first with about one element in `every` deleted, replaced by a new
+// value or preceded by one
+List Scatter(std::mt19937& rng, const List& a, int every, std::uint32_t& fresh)
+{
+    List b;
+    for (const std::uint32_t x : a) {
+        switch (rng() % static_cast<unsigned>(every)) {
+        case 0:
+            break; // deleted
+        case 1:
+            b.push_back(fresh++);
+            break;
+        case 2:
+            b.push_back(fresh++);
+            b.push_back(x);
+            break;
+        default:
+            b.push_back(x);
+        }
+    }
+    return b;
+}
+
+List Unique(int length)
+{
+    List v(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i)
+        v[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i);
+    return v;
+}
+
+struct Shape {
+    const char* name;
+    int rounds;
+    std::function<Pair(std::mt19937&, int round)> make;
+};
+
+const Shape Shapes[] = {
+    {"repetitive, few distinct values", 300,
+     [](std::mt19937& rng, int round) {
+         const int distinct = 2 + round % 19;
+         return Pair{Random(rng, static_cast<int>(rng() % 700), distinct),
+                     Random(rng, static_cast<int>(rng() % 700), distinct)};
+     }},
+    {"scattered changes over unique lines", 150,
+     [](std::mt19937& rng, int round) {
+         std::uint32_t fresh = 1u << 20;
+         const List a = Unique(50 + static_cast<int>(rng() % 3000));
+         return Pair{a, Scatter(rng, a, 4 + round % 60, fresh)};
+     }},
+    {"difference of the lengths odd, even, negative", 240,
+     [](std::mt19937& rng, int round) {
+         static const int deltas[] = {-33, -17, -2, -1, 0, 1, 2, 3, 16, 31};
+         const int m = static_cast<int>(rng() % 400);
+         const int n = std::max(0, m + deltas[round % 10]);
+         const int distinct = 2 + round % 7;
+         return Pair{Random(rng, m, distinct), Random(rng, n, distinct)};
+     }},
+    {"an empty side or one element", 200,
+     [](std::mt19937& rng, int round) {
+         const int small = round % 2; // 0 or 1 element
+         const int other = static_cast<int>(rng() % 200);
+         const int distinct = 1 + round % 5;
+         Pair p{Random(rng, small, distinct), Random(rng, other, distinct)};
+         if (round % 4 >= 2)
+             std::swap(p.a, p.b);
+         return p;
+     }},
+    {"long equal runs among repetitive noise", 120,
+     [](std::mt19937& rng, int round) {
+         // snakes far longer than a group of diagonals, and indices too far apart for one
+         // window of 32 elements
+         std::uint32_t fresh = 1u << 20;
+         List a = Random(rng, 200, 3 + round % 5);
+         const List run = Unique(100 + static_cast<int>(rng() % 400));
+         a.insert(a.begin() + static_cast<std::ptrdiff_t>(rng() % a.size()), run.begin(), run.end());
+         List b = Scatter(rng, a, 3 + round % 10, fresh);
+         const List noise = Random(rng, static_cast<int>(rng() % 300), 3);
+         b.insert(b.begin() + static_cast<std::ptrdiff_t>(rng() % (b.size() + 1)), noise.begin(), noise.end());
+         return Pair{a, b};
+     }},
+};
+
+} // namespace
+
+TEST(NDSteps, VectorStepsGiveTheRecordsOfThePlainLoop)
+{
+    if (!TNDDiff::VectorStepsAvailable())
+        GTEST_SKIP() << "this processor has no AVX-512: the plain loop is the only one";
+    for (const Shape& shape : Shapes) {
+        std::mt19937 rng(20261216);
+        for (int round = 0; round < shape.rounds; ++round) {
+            const Pair p = shape.make(rng, round);
+            ASSERT_EQ(VectorAgainstPlain(p.a, p.b), "")
+                << shape.name << ", round " << round << " (" << p.a.size() << " x " << p.b.size() << ")";
+        }
+    }
+}
+
+TEST(NDSteps, BothStepsFindTheMostMatches)
+{
+    // the plain loop is what a processor without AVX-512 runs: forced here, on the inputs the
+    // matches of which are known
+    for (const TNDSteps steps : {TNDSteps::Plain, TNDSteps::Auto}) {
+        std::mt19937 rng(5);
+        for (int round = 0; round < 40; ++round) {
+            std::uint32_t fresh = 1u << 20;
+            const List a = Unique(100 + static_cast<int>(rng() % 2000));
+            const List b = Scatter(rng, a, 5 + round % 20, fresh);
+            // with unique values on both sides the most matches are the elements b kept from a
+            const auto kept =
+                static_cast<int>(std::count_if(b.begin(), b.end(), [](std::uint32_t x) { return x < (1u << 20); }));
+            TNDDiff nd;
+            nd.SetSteps(steps);
+            ASSERT_TRUE(nd.Execute(a, b));
+            auto equalAt = [&](int i, int j) {
+                return a[static_cast<std::size_t>(i)] == b[static_cast<std::size_t>(j)];
+            };
+            ASSERT_EQ(
+                enginechecks::AlignmentFault(nd, static_cast<int>(a.size()), static_cast<int>(b.size()), 0, equalAt),
+                "");
+            ASSERT_EQ(nd.DiffStats().matches, kept) << "round " << round;
+        }
+    }
+}
