@@ -206,8 +206,10 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
 
 // The rows from the top, a word at a time; returns the length of the longest common
 // subsequence of the whole lists, and fills rows (when given). False when stop() said so.
-[[gnu::target_clones("popcnt", "default")]] bool Pass(const TColumns& cols, i32 M, i32 N, TRows* rows,
-                                                      const TRowsStop& stop, i32& lcs)
+// Inlined into a plain and a popcnt copy below, chosen at run time (no ifunc: sanitizers'
+// runtimes are not ready when ifunc resolvers run).
+[[gnu::always_inline]] inline bool Pass(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& stop,
+                                        i32& lcs)
 {
     const i32 W = cols.W;
     std::vector<u64> V(W, ~u64(0));
@@ -235,6 +237,19 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
     lcs = CommonColumns(V, cols);
     return true;
 }
+
+bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& stop, i32& lcs)
+{
+    return Pass(cols, M, N, rows, stop, lcs);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("popcnt")]] bool PassPopcnt(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& stop,
+                                          i32& lcs)
+{
+    return Pass(cols, M, N, rows, stop, lcs);
+}
+#endif
 
 #if defined(__x86_64__)
 // The same with eight words a step (AVX-512): each word's sum without carries first, then the
@@ -318,11 +333,15 @@ std::atomic<bool> gWideRows{true};
 bool RunPass(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& stop, i32& lcs)
 {
 #if defined(__x86_64__)
-    static const bool wideCpu = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+    static const bool wideCpu =
+        (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq"));
     if (wideCpu && gWideRows.load(std::memory_order_relaxed))
         return PassWide(cols, M, N, rows, stop, lcs);
+    static const bool popcntCpu = __builtin_cpu_supports("popcnt");
+    if (popcntCpu)
+        return PassPopcnt(cols, M, N, rows, stop, lcs);
 #endif
-    return Pass(cols, M, N, rows, stop, lcs);
+    return PassPlain(cols, M, N, rows, stop, lcs);
 }
 
 // The furthest point of every diagonal lo .. hi after sweep p0 + i (NotReachedForward where
