@@ -179,7 +179,7 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
         };
         bool searched = false, found = false;
         if constexpr (!Access::CharacterMode) {
-            // few distinct values and a wide band: the meeting point from the edit graph's rows
+            // few distinct values and a wide band: the meeting point from the edit graph's rows;
             // progress in row words: this thread's passes (the first, then one or two for the
             // sweeps rebuilt), and about as much again for the parts after the cut
             const double rowsWork = 3.0 * M * ((N + 63) / 64);
@@ -193,8 +193,6 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
                 searched = found = true;
             else if (FCancelled)
                 return;
-        }
-        if constexpr (!Access::CharacterMode) {
             const bool share = FSearchingAhead && M + N >= std::min(FSearchAheadFrom, 4096);
             if (!searched && UseEvents(M, N)) {
                 // by events; where that does not pay early on, with the second thread's help

@@ -249,9 +249,7 @@ bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop&
 {
     return Pass(cols, M, N, rows, stop, lcs);
 }
-#endif
 
-#if defined(__x86_64__)
 // The same with eight words a step (AVX-512): each word's sum without carries first, then the
 // carries of the eight at once from the words that make one (g) and those that pass one on (p):
 // as bits of a byte, c = ((g | p) + g + carry in) ^ p.
@@ -478,8 +476,8 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
         for (i32 i = 0; i <= Window; ++i) {
             const i32 p = fw.p0 + i;
             if (i == 0 && round > 0)
-                continue; // the last sweep of the round before
-            before = std::move(now);
+                continue;           // the last sweep of the round before
+            std::swap(before, now); // the older sweep's tables are filled again
             now.lo = std::min(0, delta) - p;
             now.hi = std::max(0, delta) + p;
             if (!Diagonals(fw, i, M, N, now.lo, now.hi, now.F))
@@ -501,57 +499,48 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
             std::optional<TRowCut> hit;
             const auto forwardMeets = [&](i32 k) {
                 const i32 f = now.At(now.F, k, NotReachedForward);
-                if (f < before.At(before.B, k, NotReachedBackward))
-                    return false;
-                hit = TRowCut{f - k, f};
-                return true;
+                if (f >= before.At(before.B, k, NotReachedBackward))
+                    hit = TRowCut{f - k, f};
             };
             const auto backwardMeets = [&](i32 k) {
                 const i32 v = now.At(now.B, k, NotReachedBackward);
                 const i32 f =
                     k == delta ? before.At(before.F, k, NotReachedForward) : now.At(now.F, k, NotReachedForward);
-                if (v > f)
-                    return false;
-                hit = TRowCut{v - k, v};
-                return true;
+                if (v <= f)
+                    hit = TRowCut{v - k, v};
             };
-            bool met = false;
             if (delta >= 0) {
-                for (i32 k = -p; !met && k <= delta - 1; ++k)
-                    met = forwardMeets(k);
-                for (i32 k = delta + p; !met && k >= delta + 1; --k)
-                    met = forwardMeets(k);
-                for (i32 k = delta + p; !met && k >= 1; --k)
-                    met = backwardMeets(k);
-                for (i32 k = -p; !met && k <= -1; ++k)
-                    met = backwardMeets(k);
+                for (i32 k = -p; !hit && k <= delta - 1; ++k)
+                    forwardMeets(k);
+                for (i32 k = delta + p; !hit && k >= delta + 1; --k)
+                    forwardMeets(k);
+                for (i32 k = delta + p; !hit && k >= 1; --k)
+                    backwardMeets(k);
+                for (i32 k = -p; !hit && k <= -1; ++k)
+                    backwardMeets(k);
             } else {
-                for (i32 k = p; !met && k >= delta + 1; --k)
-                    met = forwardMeets(k);
-                for (i32 k = delta - p; !met && k <= delta - 1; ++k)
-                    met = forwardMeets(k);
-                for (i32 k = delta - p; !met && k <= -1; ++k)
-                    met = backwardMeets(k);
-                for (i32 k = p; !met && k >= 1; --k)
-                    met = backwardMeets(k);
+                for (i32 k = p; !hit && k >= delta + 1; --k)
+                    forwardMeets(k);
+                for (i32 k = delta - p; !hit && k <= delta - 1; ++k)
+                    forwardMeets(k);
+                for (i32 k = delta - p; !hit && k <= -1; ++k)
+                    backwardMeets(k);
+                for (i32 k = p; !hit && k >= 1; --k)
+                    backwardMeets(k);
             }
-            if (!met) {
+            if (!hit) {
                 const i32 f = now.At(now.F, delta, NotReachedForward);
                 const i32 v =
                     delta == 0 ? before.At(before.B, 0, NotReachedBackward) : now.At(now.B, delta, NotReachedBackward);
-                if (f >= v) {
+                if (f >= v)
                     hit = TRowCut{f - delta, f};
-                    met = true;
-                }
             }
-            if (!met) {
+            if (!hit) {
                 const i32 v = now.At(now.B, 0, NotReachedBackward);
-                if (v <= now.At(now.F, 0, NotReachedForward)) {
+                if (v <= now.At(now.F, 0, NotReachedForward))
                     hit = TRowCut{v, v};
-                    met = true;
-                }
             }
-            if (met)
+            if (hit)
                 return hit;
         }
     }

@@ -171,7 +171,8 @@ const core::LineChanges* TResultModel::LineChangesOfRecord(int record) const
         const QString lines[2] = {LineOf(FComparison->Text(0), static_cast<std::size_t>(r.oldIndex1)),
                                   LineOf(FComparison->Text(1), static_cast<std::size_t>(r.oldIndex2))};
         auto view = [](const QString& line) {
-            return std::u16string_view(reinterpret_cast<const char16_t*>(line.utf16()),
+            // constData, not utf16: that would copy a lent line to end it with a NUL
+            return std::u16string_view(reinterpret_cast<const char16_t*>(line.constData()),
                                        static_cast<std::size_t>(line.size()));
         };
         changes = new core::LineChanges(FindLineChanges(view(lines[0]), view(lines[1]), FComparison->Options(), FUnit));
