@@ -148,8 +148,11 @@ void TResultActions::CopyAcross(int target)
     if (FForm->Comparing() || !FForm->Model()->Compared())
         return;
     const core::TextComparison& comparison = FForm->Comparison();
-    const int row = FForm->CurrentRow();
-    const auto block = core::ChangeBlockAt(comparison.Records(), static_cast<std::size_t>(std::max(row, 0)));
+    // the record of the row on screen: with unchanged lines hidden a row is not a record index
+    // (and a fold is no record at all)
+    const int record = FForm->Model()->RecordOfRow(FForm->CurrentRow());
+    const auto block =
+        record >= 0 ? core::ChangeBlockAt(comparison.Records(), static_cast<std::size_t>(record)) : std::nullopt;
     if (!block) {
         Note->setText(QStringLiteral("Select a row of a block of changes to copy it"));
         return;
@@ -201,21 +204,18 @@ bool TResultActions::UndoCopy()
         pane->undo();
     }
     Note->setText(QStringLiteral("%1 changed: the last copy taken back").arg(SideName(side)));
-    RecompareFromPanes(FForm->CurrentRow());
+    RecompareFromPanes(FForm->Model()->ItemOfRow(FForm->CurrentRow()));
     return true;
 }
 
-void TResultActions::RecompareFromPanes(int selectRow)
+void TResultActions::RecompareFromPanes(int selectItem)
 {
     const core::TextComparison& comparison = FForm->Comparison();
     core::LinedText texts[2];
     for (int side = 0; side < 2; ++side) {
         if (TTextPane* pane = Pane(side)) {
-            // as COMPARE hands it over: the text ends at a NUL
-            std::u16string text(pane->TextView());
-            if (const auto nul = text.find(u'\0'); nul != std::u16string::npos)
-                text.resize(nul);
-            texts[side] = core::LinedText(std::move(text));
+            // the whole text, as COMPARE hands it over (a NUL is a character like any other)
+            texts[side] = core::LinedText(std::u16string(pane->TextView()));
         } else {
             texts[side] = comparison.Text(side);
         }
@@ -224,10 +224,12 @@ void TResultActions::RecompareFromPanes(int selectRow)
     // the view stays where it was: put back once the comparison has ended
     QTableView* grid = FForm->ResultGrid;
     const int top = grid->verticalScrollBar()->value(), left = grid->horizontalScrollBar()->value();
-    auto restore = [this, grid, top, left, selectRow] {
-        const int rows = FForm->Model()->rowCount();
-        if (rows > 0) {
-            const QModelIndex index = FForm->Model()->index(std::clamp(selectRow, 0, rows - 1), 0);
+    auto restore = [this, grid, top, left, selectItem] {
+        const TResultModel* model = FForm->Model();
+        const int items = model->ItemCount();
+        const int row = items > 0 ? std::max(0, model->RowOfItem(std::clamp(selectItem, 0, items - 1))) : 0;
+        if (model->rowCount() > 0) {
+            const QModelIndex index = model->index(std::min(row, model->rowCount() - 1), 0);
             grid->selectionModel()->setCurrentIndex(index,
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }

@@ -60,8 +60,9 @@ public:
 private:
     void CopyAcross(int target);
     void PaneChanged(int side);
-    // the comparison again, with both panes' texts, the view kept where it was
-    void RecompareFromPanes(int selectRow);
+    // the comparison again, with both panes' texts, the view kept where it was and the row of
+    // item selectItem (a record, folded or not) selected
+    void RecompareFromPanes(int selectItem);
     void UpdateEnabled();
     TTextPane* Pane(int side) const;
 
