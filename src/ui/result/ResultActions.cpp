@@ -4,6 +4,7 @@
 #include "core/compare/HtmlReport.h"
 #include "core/compare/UnifiedDiff.h"
 #include "core/files/SafeWrite.h"
+#include "platform/CodePage.h"
 #include "ui/BusyCursor.h"
 #include "ui/FlowLayout.h"
 #include "ui/SlotGuard.h"
@@ -13,6 +14,7 @@
 #include "ui/result/textcompareform.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <stdexcept>
 
 std::function<QString(QWidget*, const QString&, const QString&, const QString&)> TResultActions::AskSaveFileName =
@@ -246,6 +249,48 @@ void TResultActions::RecompareFromPanes(int selectItem)
     }
 }
 
+std::string TResultActions::SourceFile(int side) const
+{
+    // as the system names it: the bytes velquist-diff would print for the same name
+    const QByteArray name = QFile::encodeName(FForm->SourceName(side));
+    return name.toStdString();
+}
+
+namespace {
+
+// whether two texts have the same lines (a line's text, not its line end)
+bool SameLines(const core::LinedText& a, const core::LinedText& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (std::size_t i = 0; i < a.Count(); ++i) {
+        const bool same = a.IsUtf8() && b.IsUtf8()     ? a.Utf8Line(i) == b.Utf8Line(i)
+                          : !a.IsUtf8() && !b.IsUtf8() ? a.Line(i) == b.Line(i)
+                                                       : a.LineText(i) == b.LineText(i);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+// A file's own bytes, when the file still holds the compared text line for line (so that a
+// patch of them applies to the file as it is, with its line ends and encoding); nothing else.
+std::optional<core::RawText> FileBytesOf(const std::string& file, const core::LinedText& compared)
+{
+    if (file.empty())
+        return std::nullopt;
+    try {
+        core::RawFile read = core::ReadRawFile(file, platform::AnsiCodePage().c_str());
+        if (SameLines(read.text, compared))
+            return std::move(read.raw);
+    } catch (const std::exception&) {
+        // gone or unreadable since it was loaded: the text as compared
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string TResultActions::PatchText() const
 {
     const core::TextComparison& comparison = FForm->Comparison();
@@ -257,23 +302,45 @@ std::string TResultActions::PatchText() const
         std::timespec_get(&t, TIME_UTC);
         return t;
     }());
-    const core::PatchFileLabel label1{"Text #1", now}, label2{"Text #2", now};
-    // the texts as their panes save them (a last line without a break kept so), else as compared
+    // a text that came from a file is named after it, with its time (as velquist-diff -u names
+    // it), so that patch and git apply find the file; the others by their panes
+    core::PatchFileLabel labels[2];
+    std::optional<core::RawText> files[2];
+    for (int side = 0; side < 2; ++side) {
+        const std::string file = SourceFile(side);
+        labels[side] =
+            file.empty() ? core::PatchFileLabel{SideName(side).toStdString(), now} : core::PatchLabelOfFile(file);
+        files[side] = FileBytesOf(file, comparison.Text(side));
+    }
+    // Each text as its file holds it when it still does, else as its pane saves it (a last line
+    // without a break kept so), else as compared.
+    auto rawText = [&](int side, bool fromPane) {
+        if (files[side])
+            return *files[side];
+        return fromPane ? core::RawTextOfText(Pane(side)->TextView()) : core::RawTextOfLines(comparison.Text(side));
+    };
     if (Pane(0) && Pane(1) && !FStale[0] && !FStale[1]) {
         try {
-            return core::MakeUnifiedDiff(comparison.Records(), core::RawTextOfText(Pane(0)->TextView()),
-                                         core::RawTextOfText(Pane(1)->TextView()), ignoring, 3, label1, label2);
+            return core::MakeUnifiedDiff(comparison.Records(), rawText(0, true), rawText(1, true), ignoring, 3,
+                                         labels[0], labels[1]);
         } catch (const std::invalid_argument&) {
-            // the panes hold lines the comparison did not (after a NUL)
+            // a pane holds lines the comparison does not
         }
     }
-    return core::MakeUnifiedDiff(comparison.Records(), core::RawTextOfLines(comparison.Text(0)),
-                                 core::RawTextOfLines(comparison.Text(1)), ignoring, 3, label1, label2);
+    return core::MakeUnifiedDiff(comparison.Records(), rawText(0, false), rawText(1, false), ignoring, 3, labels[0],
+                                 labels[1]);
 }
 
 std::string TResultActions::ReportHtml() const
 {
-    return core::MakeHtmlReport(FForm->Comparison(), "Text #1", "Text #2");
+    // named as velquist-diff --html names them: the files, else the panes
+    std::string names[2];
+    for (int side = 0; side < 2; ++side) {
+        names[side] = SourceFile(side);
+        if (names[side].empty())
+            names[side] = SideName(side).toStdString();
+    }
+    return core::MakeHtmlReport(FForm->Comparison(), names[0], names[1]);
 }
 
 void TResultActions::SaveAsPatch()

@@ -681,6 +681,7 @@ void TFormTextCompare::ViewSettingClick()
 
 void TFormTextCompare::SetSourceNames(const QString& file1, const QString& file2)
 {
+    FSourceNames = {file1, file2};
     setWindowTitle(SourcesCaption(file1, file2) + QStringLiteral(" - Text Compare"));
 }
 

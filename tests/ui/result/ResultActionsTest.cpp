@@ -7,10 +7,13 @@
 #include "ui/result/ResultView.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTableView>
 
 #include <filesystem>
@@ -341,6 +344,118 @@ TEST_F(ResultActionsTest, SaveAsPatchAndReport)
     std::filesystem::remove(patchFile);
     w->Actions()->SaveAsPatch();
     EXPECT_FALSE(std::filesystem::exists(patchFile));
+}
+
+namespace {
+
+// Runs a program in a folder with its standard input closed; its exit code and output.
+std::pair<int, QString> RunIn(const QString& folder, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return {-1, QStringLiteral("did not end")};
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, output};
+}
+
+} // namespace
+
+TEST_F(ResultActionsTest, PatchAndReportOfLoadedFilesNameTheFiles)
+{
+    // The patch of two loaded files names them and is made of their own bytes: patch -p0 run
+    // where they are turns the first into the second exactly, and git apply -p1 (or patch -p1)
+    // turns a copy of the first in another tree into the second.
+    if (QStandardPaths::findExecutable(QStringLiteral("patch")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("git")).isEmpty())
+        GTEST_SKIP() << "patch and git are needed";
+    struct Case {
+        const char* what;
+        QByteArray first, second;
+    };
+    const Case cases[] = {
+        {"line feeds", "a\nb\nc\nd\ne\n", "a\nB\nc\nd\ne\nf\n"},
+        {"CR LF", "a\r\nb\r\nc\r\n", "a\r\nc\r\nx\r\n"},
+        {"no break at the end", "one\ntwo", "one\ntwo\nthree"},
+        {"a UTF-8 mark", "\xEF\xBB\xBFk\xC3\xA4se\nx\n", "\xEF\xBB\xBFk\xC3\xA4se\ny\n"},
+    };
+    const testsupport::ScopedValue saved(TResultActions::AskSaveFileName);
+    const QString home = QDir::currentPath();
+    struct Back {
+        QString home;
+        ~Back() { QDir::setCurrent(home); }
+    } back{home};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QDir root(folder.path());
+        for (const char* sub : {"old", "new", "work"})
+            ASSERT_TRUE(root.mkpath(QString::fromLatin1(sub)));
+        auto write = [&](const QString& name, const QByteArray& bytes) {
+            QFile f(root.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write(QStringLiteral("old/notes.txt"), c.first);
+        write(QStringLiteral("new/notes.txt"), c.second);
+        write(QStringLiteral("work/notes.txt"), c.first);
+        // as the command line loads them: named as given
+        ASSERT_TRUE(QDir::setCurrent(folder.path()));
+        Form().OpenFiles({QStringLiteral("old/notes.txt"), QStringLiteral("new/notes.txt")});
+        TFormTextCompare* w = Form().FormTextCompare();
+        ASSERT_NE(w, nullptr);
+        WaitForComparison(w);
+        ASSERT_TRUE(w->Model()->Compared());
+        const QString patchFile = root.filePath(QStringLiteral("change.patch"));
+        const QString reportFile = root.filePath(QStringLiteral("report.html"));
+        TResultActions::AskSaveFileName = [&](QWidget*, const QString&, const QString&, const QString& suffix) {
+            return suffix == "patch" ? patchFile : reportFile;
+        };
+        w->Actions()->SavePatch1->trigger();
+        w->Actions()->SaveReport1->trigger();
+        const QByteArray patch = Bytes(patchFile);
+        EXPECT_TRUE(patch.startsWith("--- old/notes.txt\t")) << patch.toStdString();
+        EXPECT_TRUE(patch.contains("\n+++ new/notes.txt\t")) << patch.toStdString();
+        const QByteArray report = Bytes(reportFile);
+        EXPECT_TRUE(report.contains("<span>old/notes.txt</span>")) << report.left(2000).toStdString();
+        EXPECT_TRUE(report.contains("<span>new/notes.txt</span>"));
+
+        const auto patched =
+            RunIn(folder.path(), QStringLiteral("patch"), {QStringLiteral("-p0"), QStringLiteral("-i"), patchFile});
+        EXPECT_EQ(patched.first, 0) << patched.second.toStdString();
+        EXPECT_EQ(Bytes(root.filePath(QStringLiteral("old/notes.txt"))), c.second);
+        const auto applied = RunIn(root.filePath(QStringLiteral("work")), QStringLiteral("git"),
+                                   {QStringLiteral("apply"), QStringLiteral("-p1"), patchFile});
+        EXPECT_EQ(applied.first, 0) << applied.second.toStdString();
+        EXPECT_EQ(Bytes(root.filePath(QStringLiteral("work/notes.txt"))), c.second);
+        w->close();
+        QDir::setCurrent(home);
+    }
+}
+
+TEST_F(ResultActionsTest, APaneEditedSinceItsFileWasLoadedIsPatchedAsItsPaneSavesIt)
+{
+    // named after the file still, but made of the text that was compared
+    testsupport::TempDir dir;
+    QFile f(QString::fromStdString(dir.Path("a.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("a\nb\n");
+    f.close();
+    Form().OpenFiles({f.fileName()});
+    MemoLeft->SetCaretPosition(0);
+    MemoLeft->insertPlainText(QStringLiteral("typed\n"));
+    MemoRight->setPlainText(QStringLiteral("typed\nb\n"));
+    Form().ButtonCompare->click();
+    TFormTextCompare* w = Form().FormTextCompare();
+    WaitForComparison(w);
+    const std::string patch = w->Actions()->PatchText();
+    EXPECT_EQ(patch.substr(0, 4 + f.fileName().size()), "--- " + f.fileName().toStdString()) << patch;
+    EXPECT_NE(patch.find("\n+++ Text #2\t"), std::string::npos) << patch;
+    EXPECT_NE(patch.find("\n typed\r\n-a\r\n b\r\n"), std::string::npos) << patch;
 }
 
 TEST_F(ResultActionsTest, SwapTextsExchangesThePanesAndUndoes)
