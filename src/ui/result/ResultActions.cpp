@@ -94,12 +94,22 @@ TResultActions::TResultActions(TFormTextCompare* form) : QObject(form), FForm(fo
         layout->insertWidget(1, FRow);
 
     Note = new QLabel(form);
+    // the space the status bar has left, never more: a long note is cut (its whole text is its
+    // tool tip), the window keeps its size
+    Note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Note->setTextFormat(Qt::PlainText);
     if (auto* status = form->findChild<QStatusBar*>())
         status->addWidget(Note, 1);
 
     connect(FForm->Model(), &QAbstractItemModel::modelReset, this, [this] { UpdateEnabled(); });
     connect(FForm, &TFormTextCompare::ComparisonFinished, this, [this] { UpdateEnabled(); });
     UpdateEnabled();
+}
+
+void TResultActions::ShowNote(const QString& text)
+{
+    Note->setText(text);
+    Note->setToolTip(text);
 }
 
 void TResultActions::AddToMenu(QMenu* menu)
@@ -157,17 +167,16 @@ void TResultActions::CopyAcross(int target)
     const auto block =
         record >= 0 ? core::ChangeBlockAt(comparison.Records(), static_cast<std::size_t>(record)) : std::nullopt;
     if (!block) {
-        Note->setText(QStringLiteral("Select a row of a block of changes to copy it"));
+        ShowNote(QStringLiteral("Select a row of a block of changes to copy it"));
         return;
     }
     TTextPane* pane = Pane(target);
     if (!pane) {
-        Note->setText(QStringLiteral("%1 is no longer open").arg(SideName(target)));
+        ShowNote(QStringLiteral("%1 is no longer open").arg(SideName(target)));
         return;
     }
     if (FStale[target]) {
-        Note->setText(
-            QStringLiteral("%1 has changed since this comparison: press COMPARE again").arg(SideName(target)));
+        ShowNote(QStringLiteral("%1 has changed since this comparison: press COMPARE again").arg(SideName(target)));
         return;
     }
     const int source = 1 - target;
@@ -182,8 +191,8 @@ void TResultActions::CopyAcross(int target)
         ReplacePaneLines(*pane, block->firstLine[target], block->endLine[target], lines);
     }
     FCopies.push_back(target);
-    Note->setText(QStringLiteral("%1 changed: lines copied from %2 (not saved; its pane's Save saves it)")
-                      .arg(SideName(target), SideName(source)));
+    ShowNote(QStringLiteral("%1 changed: lines copied from %2 (not saved; its pane's Save saves it)")
+                 .arg(SideName(target), SideName(source)));
     RecompareFromPanes(static_cast<int>(block->firstRow));
 }
 
@@ -206,7 +215,7 @@ bool TResultActions::UndoCopy()
         } done{FEditing};
         pane->undo();
     }
-    Note->setText(QStringLiteral("%1 changed: the last copy taken back").arg(SideName(side)));
+    ShowNote(QStringLiteral("%1 changed: the last copy taken back").arg(SideName(side)));
     RecompareFromPanes(FForm->Model()->ItemOfRow(FForm->CurrentRow()));
     return true;
 }
@@ -355,7 +364,7 @@ void TResultActions::SaveAsPatch()
     const std::string patch = PatchText();
     core::WriteFileSafely(name, QByteArrayView(patch.data(), static_cast<qsizetype>(patch.size())),
                           core::WriteTarget::UserFile);
-    Note->setText(patch.empty() ? QStringLiteral("No differences: the patch is empty") : QStringLiteral("Patch saved"));
+    ShowNote(patch.empty() ? QStringLiteral("No differences: the patch is empty") : QStringLiteral("Patch saved"));
 }
 
 void TResultActions::SaveAsReport()
@@ -370,5 +379,5 @@ void TResultActions::SaveAsReport()
     const std::string html = ReportHtml();
     core::WriteFileSafely(name, QByteArrayView(html.data(), static_cast<qsizetype>(html.size())),
                           core::WriteTarget::UserFile);
-    Note->setText(QStringLiteral("Report saved"));
+    ShowNote(QStringLiteral("Report saved"));
 }

@@ -66,6 +66,7 @@ private:
     // item selectItem (a record, folded or not) selected
     void RecompareFromPanes(int selectItem);
     void UpdateEnabled();
+    void ShowNote(const QString& text);
     TTextPane* Pane(int side) const;
     // the file a text came from, as the system's bytes; empty for none
     std::string SourceFile(int side) const;

@@ -299,6 +299,27 @@ TEST_F(ResultActionsTest, CopyAcrossALineHoldingANul)
     delete w;
 }
 
+TEST_F(ResultActionsTest, TheWindowKeepsItsSizeAfterACopy)
+{
+    // the note of a copy in the status bar never widens the window (nor holds it wide)
+    TFormTextCompare* w = Compare("a\nb\n", "a\nc\n");
+    w->resize(520, 400);
+    QApplication::processEvents();
+    const QRect before = w->geometry();
+    const int minimum = w->minimumSizeHint().width();
+    SelectRow(w, 1);
+    w->Actions()->CopyToRight();
+    WaitForComparison(w);
+    QApplication::processEvents();
+    ASSERT_FALSE(w->Actions()->Note->text().isEmpty());
+    EXPECT_EQ(w->geometry(), before);
+    EXPECT_LE(w->minimumSizeHint().width(), minimum);
+    w->Actions()->UndoCopy();
+    WaitForComparison(w);
+    QApplication::processEvents();
+    EXPECT_EQ(w->geometry(), before);
+}
+
 TEST_F(ResultActionsTest, APaneEditedSinceTheComparisonTakesNoCopy)
 {
     TFormTextCompare* w = Compare("a\nb\n", "a\nc\n");
