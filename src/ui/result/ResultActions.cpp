@@ -193,7 +193,7 @@ void TResultActions::CopyAcross(int target)
     FCopies.push_back(target);
     ShowNote(QStringLiteral("%1 changed: lines copied from %2 (not saved; its pane's Save saves it)")
                  .arg(SideName(target), SideName(source)));
-    RecompareFromPanes(static_cast<int>(block->firstRow));
+    RecompareFromPanes(static_cast<int>(block->firstRecord));
 }
 
 bool TResultActions::UndoCopy()
