@@ -4,6 +4,7 @@
 #include "core/compare/HtmlReport.h"
 #include "core/compare/UnifiedDiff.h"
 #include "core/files/SafeWrite.h"
+#include "platform/CodePage.h"
 #include "ui/BusyCursor.h"
 #include "ui/FlowLayout.h"
 #include "ui/SlotGuard.h"
@@ -13,6 +14,7 @@
 #include "ui/result/textcompareform.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <stdexcept>
 
 std::function<QString(QWidget*, const QString&, const QString&, const QString&)> TResultActions::AskSaveFileName =
@@ -91,12 +94,22 @@ TResultActions::TResultActions(TFormTextCompare* form) : QObject(form), FForm(fo
         layout->insertWidget(1, FRow);
 
     Note = new QLabel(form);
+    // the space the status bar has left, never more: a long note is cut (its whole text is its
+    // tool tip), the window keeps its size
+    Note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Note->setTextFormat(Qt::PlainText);
     if (auto* status = form->findChild<QStatusBar*>())
         status->addWidget(Note, 1);
 
     connect(FForm->Model(), &QAbstractItemModel::modelReset, this, [this] { UpdateEnabled(); });
     connect(FForm, &TFormTextCompare::ComparisonFinished, this, [this] { UpdateEnabled(); });
     UpdateEnabled();
+}
+
+void TResultActions::ShowNote(const QString& text)
+{
+    Note->setText(text);
+    Note->setToolTip(text);
 }
 
 void TResultActions::AddToMenu(QMenu* menu)
@@ -148,20 +161,22 @@ void TResultActions::CopyAcross(int target)
     if (FForm->Comparing() || !FForm->Model()->Compared())
         return;
     const core::TextComparison& comparison = FForm->Comparison();
-    const int row = FForm->CurrentRow();
-    const auto block = core::ChangeBlockAt(comparison.Records(), static_cast<std::size_t>(std::max(row, 0)));
+    // the record of the row on screen: with unchanged lines hidden a row is not a record index
+    // (and a fold is no record at all)
+    const int record = FForm->Model()->RecordOfRow(FForm->CurrentRow());
+    const auto block =
+        record >= 0 ? core::ChangeBlockAt(comparison.Records(), static_cast<std::size_t>(record)) : std::nullopt;
     if (!block) {
-        Note->setText(QStringLiteral("Select a row of a block of changes to copy it"));
+        ShowNote(QStringLiteral("Select a row of a block of changes to copy it"));
         return;
     }
     TTextPane* pane = Pane(target);
     if (!pane) {
-        Note->setText(QStringLiteral("%1 is no longer open").arg(SideName(target)));
+        ShowNote(QStringLiteral("%1 is no longer open").arg(SideName(target)));
         return;
     }
     if (FStale[target]) {
-        Note->setText(
-            QStringLiteral("%1 has changed since this comparison: press COMPARE again").arg(SideName(target)));
+        ShowNote(QStringLiteral("%1 has changed since this comparison: press COMPARE again").arg(SideName(target)));
         return;
     }
     const int source = 1 - target;
@@ -176,9 +191,9 @@ void TResultActions::CopyAcross(int target)
         ReplacePaneLines(*pane, block->firstLine[target], block->endLine[target], lines);
     }
     FCopies.push_back(target);
-    Note->setText(QStringLiteral("%1 changed: lines copied from %2 (not saved; its pane's Save saves it)")
-                      .arg(SideName(target), SideName(source)));
-    RecompareFromPanes(static_cast<int>(block->firstRow));
+    ShowNote(QStringLiteral("%1 changed: lines copied from %2 (not saved; its pane's Save saves it)")
+                 .arg(SideName(target), SideName(source)));
+    RecompareFromPanes(static_cast<int>(block->firstRecord));
 }
 
 bool TResultActions::UndoCopy()
@@ -200,22 +215,19 @@ bool TResultActions::UndoCopy()
         } done{FEditing};
         pane->undo();
     }
-    Note->setText(QStringLiteral("%1 changed: the last copy taken back").arg(SideName(side)));
-    RecompareFromPanes(FForm->CurrentRow());
+    ShowNote(QStringLiteral("%1 changed: the last copy taken back").arg(SideName(side)));
+    RecompareFromPanes(FForm->Model()->ItemOfRow(FForm->CurrentRow()));
     return true;
 }
 
-void TResultActions::RecompareFromPanes(int selectRow)
+void TResultActions::RecompareFromPanes(int selectItem)
 {
     const core::TextComparison& comparison = FForm->Comparison();
     core::LinedText texts[2];
     for (int side = 0; side < 2; ++side) {
         if (TTextPane* pane = Pane(side)) {
-            // as COMPARE hands it over: the text ends at a NUL
-            std::u16string text(pane->TextView());
-            if (const auto nul = text.find(u'\0'); nul != std::u16string::npos)
-                text.resize(nul);
-            texts[side] = core::LinedText(std::move(text));
+            // the whole text, as COMPARE hands it over (a NUL is a character like any other)
+            texts[side] = core::LinedText(std::u16string(pane->TextView()));
         } else {
             texts[side] = comparison.Text(side);
         }
@@ -224,10 +236,12 @@ void TResultActions::RecompareFromPanes(int selectRow)
     // the view stays where it was: put back once the comparison has ended
     QTableView* grid = FForm->ResultGrid;
     const int top = grid->verticalScrollBar()->value(), left = grid->horizontalScrollBar()->value();
-    auto restore = [this, grid, top, left, selectRow] {
-        const int rows = FForm->Model()->rowCount();
-        if (rows > 0) {
-            const QModelIndex index = FForm->Model()->index(std::clamp(selectRow, 0, rows - 1), 0);
+    auto restore = [this, grid, top, left, selectItem] {
+        const TResultModel* model = FForm->Model();
+        const int items = model->ItemCount();
+        const int row = items > 0 ? std::max(0, model->RowOfItem(std::clamp(selectItem, 0, items - 1))) : 0;
+        if (model->rowCount() > 0) {
+            const QModelIndex index = model->index(std::min(row, model->rowCount() - 1), 0);
             grid->selectionModel()->setCurrentIndex(index,
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
@@ -244,6 +258,48 @@ void TResultActions::RecompareFromPanes(int selectRow)
     }
 }
 
+std::string TResultActions::SourceFile(int side) const
+{
+    // as the system names it: the bytes velquist-diff would print for the same name
+    const QByteArray name = QFile::encodeName(FForm->SourceName(side));
+    return name.toStdString();
+}
+
+namespace {
+
+// whether two texts have the same lines (a line's text, not its line end)
+bool SameLines(const core::LinedText& a, const core::LinedText& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (std::size_t i = 0; i < a.Count(); ++i) {
+        const bool same = a.IsUtf8() && b.IsUtf8()     ? a.Utf8Line(i) == b.Utf8Line(i)
+                          : !a.IsUtf8() && !b.IsUtf8() ? a.Line(i) == b.Line(i)
+                                                       : a.LineText(i) == b.LineText(i);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+// A file's own bytes, when the file still holds the compared text line for line (so that a
+// patch of them applies to the file as it is, with its line ends and encoding); nothing else.
+std::optional<core::RawText> FileBytesOf(const std::string& file, const core::LinedText& compared)
+{
+    if (file.empty())
+        return std::nullopt;
+    try {
+        core::RawFile read = core::ReadRawFile(file, platform::AnsiCodePage().c_str());
+        if (SameLines(read.text, compared))
+            return std::move(read.raw);
+    } catch (const std::exception&) {
+        // gone or unreadable since it was loaded: the text as compared
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string TResultActions::PatchText() const
 {
     const core::TextComparison& comparison = FForm->Comparison();
@@ -255,23 +311,45 @@ std::string TResultActions::PatchText() const
         std::timespec_get(&t, TIME_UTC);
         return t;
     }());
-    const core::PatchFileLabel label1{"Text #1", now}, label2{"Text #2", now};
-    // the texts as their panes save them (a last line without a break kept so), else as compared
+    // a text that came from a file is named after it, with its time (as velquist-diff -u names
+    // it), so that patch and git apply find the file; the others by their panes
+    core::PatchFileLabel labels[2];
+    std::optional<core::RawText> files[2];
+    for (int side = 0; side < 2; ++side) {
+        const std::string file = SourceFile(side);
+        labels[side] =
+            file.empty() ? core::PatchFileLabel{SideName(side).toStdString(), now} : core::PatchLabelOfFile(file);
+        files[side] = FileBytesOf(file, comparison.Text(side));
+    }
+    // Each text as its file holds it when it still does, else as its pane saves it (a last line
+    // without a break kept so), else as compared.
+    auto rawText = [&](int side, bool fromPane) {
+        if (files[side])
+            return *files[side];
+        return fromPane ? core::RawTextOfText(Pane(side)->TextView()) : core::RawTextOfLines(comparison.Text(side));
+    };
     if (Pane(0) && Pane(1) && !FStale[0] && !FStale[1]) {
         try {
-            return core::MakeUnifiedDiff(comparison.Records(), core::RawTextOfText(Pane(0)->TextView()),
-                                         core::RawTextOfText(Pane(1)->TextView()), ignoring, 3, label1, label2);
+            return core::MakeUnifiedDiff(comparison.Records(), rawText(0, true), rawText(1, true), ignoring, 3,
+                                         labels[0], labels[1]);
         } catch (const std::invalid_argument&) {
-            // the panes hold lines the comparison did not (after a NUL)
+            // a pane holds lines the comparison does not
         }
     }
-    return core::MakeUnifiedDiff(comparison.Records(), core::RawTextOfLines(comparison.Text(0)),
-                                 core::RawTextOfLines(comparison.Text(1)), ignoring, 3, label1, label2);
+    return core::MakeUnifiedDiff(comparison.Records(), rawText(0, false), rawText(1, false), ignoring, 3, labels[0],
+                                 labels[1]);
 }
 
 std::string TResultActions::ReportHtml() const
 {
-    return core::MakeHtmlReport(FForm->Comparison(), "Text #1", "Text #2");
+    // named as velquist-diff --html names them: the files, else the panes
+    std::string names[2];
+    for (int side = 0; side < 2; ++side) {
+        names[side] = SourceFile(side);
+        if (names[side].empty())
+            names[side] = SideName(side).toStdString();
+    }
+    return core::MakeHtmlReport(FForm->Comparison(), names[0], names[1]);
 }
 
 void TResultActions::SaveAsPatch()
@@ -286,7 +364,7 @@ void TResultActions::SaveAsPatch()
     const std::string patch = PatchText();
     core::WriteFileSafely(name, QByteArrayView(patch.data(), static_cast<qsizetype>(patch.size())),
                           core::WriteTarget::UserFile);
-    Note->setText(patch.empty() ? QStringLiteral("No differences: the patch is empty") : QStringLiteral("Patch saved"));
+    ShowNote(patch.empty() ? QStringLiteral("No differences: the patch is empty") : QStringLiteral("Patch saved"));
 }
 
 void TResultActions::SaveAsReport()
@@ -301,5 +379,5 @@ void TResultActions::SaveAsReport()
     const std::string html = ReportHtml();
     core::WriteFileSafely(name, QByteArrayView(html.data(), static_cast<qsizetype>(html.size())),
                           core::WriteTarget::UserFile);
-    Note->setText(QStringLiteral("Report saved"));
+    ShowNote(QStringLiteral("Report saved"));
 }

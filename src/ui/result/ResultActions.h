@@ -42,9 +42,11 @@ public:
     void SaveAsPatch();
     void SaveAsReport();
 
-    // The comparison as a unified diff of the two texts as their panes save them (UTF-8, CR LF),
-    // named "Text #1" and "Text #2".
+    // The comparison as a unified diff: of a text that came from a file and still is that file's
+    // text, the file's own bytes, named after the file (so that the patch applies to it); of any
+    // other, the text as its pane saves it (UTF-8, CR LF), named "Text #1" or "Text #2".
     std::string PatchText() const;
+    // the report names the files (or the panes) as the patch does
     std::string ReportHtml() const;
 
     // The save dialog: a file name, or empty when the user cancelled. Tests replace it.
@@ -60,10 +62,14 @@ public:
 private:
     void CopyAcross(int target);
     void PaneChanged(int side);
-    // the comparison again, with both panes' texts, the view kept where it was
-    void RecompareFromPanes(int selectRow);
+    // the comparison again, with both panes' texts, the view kept where it was and the row of
+    // item selectItem (a record, folded or not) selected
+    void RecompareFromPanes(int selectItem);
     void UpdateEnabled();
+    void ShowNote(const QString& text);
     TTextPane* Pane(int side) const;
+    // the file a text came from, as the system's bytes; empty for none
+    std::string SourceFile(int side) const;
 
     TFormTextCompare* FForm;
     QWidget* FRow;

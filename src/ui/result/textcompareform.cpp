@@ -7,6 +7,7 @@
 #include "ResultView.h"
 #include "SourceNames.h"
 #include "WrapRows.h"
+#include "core/compare/ChangeBlocks.h"
 #include "core/compare/CompareSettings.h"
 #include "core/files/TextFile.h"
 #include "platform/CodePage.h"
@@ -552,22 +553,17 @@ void TFormTextCompare::SelectRow(int row)
     FView->SelectRow(row);
 }
 
-// Previous and Next walk the records, folded or not; the row shown for a record is a fold's
-// row while its lines are folded.
+// Previous and Next walk the records (core::PreviousChange, core::NextChange), folded or not;
+// the row shown for a record is a fold's row while its lines are folded.
 void TFormTextCompare::Button1Click()
 {
-    int r = FModel->ItemOfRow(CurrentRow());
-    const auto& list = FComparison->Records();
-    if (r <= 0 || !FModel->Compared() || list.empty())
+    const int item = FModel->ItemOfRow(CurrentRow());
+    if (item < 0 || !FModel->Compared())
         return;
-    const auto kind = [&](int i) { return list[static_cast<std::size_t>(i)].Kind; };
-    const TChangeKind k = kind(r);
-    while (r > 0 && kind(r) == k)
-        --r;
-    if (kind(r) == ckNone)
-        while (r > 0 && kind(r) == ckNone)
-            --r;
-    const int row = FModel->RowOfItem(r);
+    const auto r = core::PreviousChange(FComparison->Records(), static_cast<std::size_t>(item));
+    if (!r)
+        return;
+    const int row = FModel->RowOfItem(static_cast<int>(*r));
     FView->ScrollRowIntoView(row, true);
     SelectRow(row);
     FView->ScrollToFirstChange(row);
@@ -576,20 +572,15 @@ void TFormTextCompare::Button1Click()
 void TFormTextCompare::Button2Click()
 {
     const int current = CurrentRow();
-    // a fold's lines are all alike: Next goes on from its last
-    int r = FModel->ItemOfRow(current) + std::max(0, FModel->FoldCount(current) - 1);
-    const auto& list = FComparison->Records();
-    const int last = FModel->RecordCount() - 1;
-    if (r < 0 || r >= last || !FModel->Compared() || list.empty())
+    const int item = FModel->ItemOfRow(current);
+    if (item < 0 || !FModel->Compared())
         return;
-    const auto kind = [&](int i) { return list[static_cast<std::size_t>(i)].Kind; };
-    const TChangeKind k = kind(r);
-    while (r < last && kind(r) == k)
-        ++r;
-    if (kind(r) == ckNone)
-        while (r < last && kind(r) == ckNone)
-            ++r;
-    const int row = FModel->RowOfItem(r);
+    // a fold's lines are all alike: Next goes on from its last
+    const int from = item + std::max(0, FModel->FoldCount(current) - 1);
+    const auto r = core::NextChange(FComparison->Records(), static_cast<std::size_t>(from));
+    if (!r)
+        return;
+    const int row = FModel->RowOfItem(static_cast<int>(*r));
     FView->ScrollRowIntoView(row, false);
     SelectRow(row);
     FView->ScrollToFirstChange(row);
@@ -681,6 +672,7 @@ void TFormTextCompare::ViewSettingClick()
 
 void TFormTextCompare::SetSourceNames(const QString& file1, const QString& file2)
 {
+    FSourceNames = {file1, file2};
     setWindowTitle(SourcesCaption(file1, file2) + QStringLiteral(" - Text Compare"));
 }
 

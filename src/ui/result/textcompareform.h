@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,8 +61,10 @@ public:
     // Sets "Wrap lines", "Hide unchanged lines" and "By words" for this window only.
     void SetViewSettings(const core::ResultViewSettings& settings);
     core::ResultViewSettings ViewSettings() const;
-    // The files the two texts came from, for the title; empty for a text that came from no file.
+    // The files the two texts came from, for the title, the patch and the report; empty for a
+    // text that came from no file.
     void SetSourceNames(const QString& file1, const QString& file2);
+    const QString& SourceName(int side) const { return FSourceNames[side == 0 ? 0 : 1]; }
     // Fits the window to the screen a step down and right from the window before (centred
     // without one).
     void PlaceAfter(const QWidget* previous);
@@ -147,4 +150,5 @@ private:
     QTimer* FProgressTimer;
     qint64 FRunStarted = 0; // ms since the epoch of the running comparison's start
     bool FClosed = false;   // by the user: it is never shown again
+    std::array<QString, 2> FSourceNames;
 };
