@@ -37,6 +37,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -292,6 +293,9 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     FPaneFiles = new TPaneFiles(MemoLeft, MemoRight, this);
     connect(FPaneFiles, &TPaneFiles::SourcesChanged, this, &TAppForm::ShowSources);
     BuildMenus();
+    // the menu bar's button for menus that do not fit shows only an arrow
+    if (auto* more = menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More menus"));
     PopupMenu1 = BuildPaneMenu(MemoLeft);
     PopupMenu2 = BuildPaneMenu(MemoRight);
     connect(ButtonCompare, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonCompareClick));
