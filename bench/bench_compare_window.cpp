@@ -5,8 +5,8 @@
 #include "core/app/IniFile.h"
 #include "ui/FindBar.h"
 #include "ui/application.h"
-#include "ui/main/PaneFind.h"
 #include "ui/main/main.h"
+#include "ui/pane/PaneFind.h"
 #include "ui/result/ResultFind.h"
 #include "ui/result/ResultModel.h"
 #include "ui/result/ResultView.h"
@@ -286,11 +286,11 @@ void BM_LoadFileIntoPane(benchmark::State& state)
         const long before = ResidentKiB();
         ResetPeak();
         state.ResumeTiming();
-        LoadFileIntoPane(*MemoLeft, name);
+        form->PaneFiles().Load(0, name);
         QApplication::processEvents();
         state.PauseTiming();
         // memory the load adds at its peak: into the empty pane, then replacing the same text
-        // (the old text stays until the new one has been read)
+        // (the old text stays, in the pane's undo step)
         state.counters[first ? "first_peak_vs_file" : "replacing_peak_vs_file"] =
             static_cast<double>(PeakKiB() - before) / fileKiB;
         first = false;

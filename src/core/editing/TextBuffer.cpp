@@ -202,6 +202,84 @@ std::u16string TextBuffer::Release()
     return text;
 }
 
+void TextBuffer::PointAtData()
+{
+    FData = FAscii ? nullptr : FGrown ? FGrown.get() : FAssigned.data();
+}
+
+void TextBuffer::Swap(TextBuffer& other) noexcept
+{
+    std::swap(FAssigned, other.FAssigned);
+    std::swap(FGrown, other.FGrown);
+    std::swap(FCapacity, other.FCapacity);
+    std::swap(FGapStart, other.FGapStart);
+    std::swap(FGapEnd, other.FGapEnd);
+    std::swap(FAsciiText, other.FAsciiText);
+    std::swap(FAscii, other.FAscii);
+    std::swap(FLineStarts, other.FLineStarts);
+    std::swap(FLongest, other.FLongest);
+    PointAtData(); // a short string's characters live inside it, so they moved
+    other.PointAtData();
+}
+
+void TextBuffer::CopyFrom(const TextBuffer& other)
+{
+    if (&other == this)
+        return;
+    const std::size_t size = other.Size();
+    if (other.FAscii) {
+        platform::LargeArray<char> copy = platform::AllocateLargeArray<char>(size + 1);
+        std::memcpy(copy.get(), other.FAsciiText.get(), size);
+        FAssigned = std::u16string();
+        FGrown.reset();
+        FAsciiText = std::move(copy);
+        FAscii = true;
+    } else {
+        std::u16string copy = other.Text(0, size);
+        FAsciiText.reset();
+        FAscii = false;
+        FGrown.reset();
+        FAssigned = std::move(copy);
+    }
+    FCapacity = FGapStart = FGapEnd = size;
+    PointAtData();
+    FLineStarts = other.FLineStarts;
+    FLongest = other.FLongest;
+}
+
+void TextBuffer::ReplaceKeepingAscii(std::size_t pos, std::size_t count, std::u16string_view text)
+{
+    pos = std::min(pos, Size());
+    count = std::min(count, Size() - pos);
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+    if (!FAscii || !ascii) {
+        Erase(pos, count);
+        Insert(pos, text);
+        return;
+    }
+    const std::size_t size = Size(), newSize = size - count + text.size();
+    const char* const from = FAsciiText.get();
+    platform::LargeArray<char> block = platform::AllocateLargeArray<char>(newSize + 1);
+    char* const to = block.get();
+    std::memcpy(to, from, pos);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        to[pos + i] = static_cast<char>(text[i]);
+    std::memcpy(to + pos + text.size(), from + pos + count, size - pos - count);
+    // the line starts after the edit move by the difference; those inside it are made anew
+    const std::size_t first = LineOf(pos), last = LineOf(pos + count);
+    std::vector<std::size_t> added;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == u'\n')
+            added.push_back(pos + i + 1);
+    auto begin = FLineStarts.begin();
+    FLineStarts.erase(begin + static_cast<std::ptrdiff_t>(first) + 1, begin + static_cast<std::ptrdiff_t>(last) + 1);
+    for (std::size_t i = first + 1; i < FLineStarts.size(); ++i)
+        FLineStarts[i] = FLineStarts[i] - count + text.size();
+    FLineStarts.insert(FLineStarts.begin() + static_cast<std::ptrdiff_t>(first) + 1, added.begin(), added.end());
+    FAsciiText = std::move(block);
+    FCapacity = FGapStart = FGapEnd = newSize;
+}
+
 void EditHistory::Clear()
 {
     FSteps.clear();
@@ -230,7 +308,7 @@ void EditHistory::Record(Step step)
             }
         }
     }
-    FSealed = step.kind == Kind::Other;
+    FSealed = step.kind == Kind::Other || step.kind == Kind::Block;
     FSteps.push_back(std::move(step));
     FDone = FSteps.size();
 }
@@ -238,18 +316,34 @@ void EditHistory::Record(Step step)
 std::size_t EditHistory::Undo(TextBuffer& buffer)
 {
     const Step& step = FSteps[--FDone];
-    buffer.Erase(step.pos, step.inserted.size());
-    buffer.Insert(step.pos, step.removed);
     FSealed = true;
+    if (step.whole) {
+        buffer.Swap(*step.whole);
+        return 0;
+    }
+    if (step.kind == Kind::Block)
+        buffer.ReplaceKeepingAscii(step.pos, step.inserted.size(), step.removed);
+    else {
+        buffer.Erase(step.pos, step.inserted.size());
+        buffer.Insert(step.pos, step.removed);
+    }
     return step.pos + step.removed.size();
 }
 
 std::size_t EditHistory::Redo(TextBuffer& buffer)
 {
     const Step& step = FSteps[FDone++];
-    buffer.Erase(step.pos, step.removed.size());
-    buffer.Insert(step.pos, step.inserted);
     FSealed = true;
+    if (step.whole) {
+        buffer.Swap(*step.whole);
+        return 0;
+    }
+    if (step.kind == Kind::Block)
+        buffer.ReplaceKeepingAscii(step.pos, step.removed.size(), step.inserted);
+    else {
+        buffer.Erase(step.pos, step.removed.size());
+        buffer.Insert(step.pos, step.inserted);
+    }
     return step.pos + step.inserted.size();
 }
 

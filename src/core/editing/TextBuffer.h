@@ -3,6 +3,7 @@
 #include "platform/LargePages.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,15 @@ public:
     // moved out, not copied.
     std::u16string Release();
 
+    // Exchanges the whole texts of two buffers, line indexes included: nothing is copied.
+    void Swap(TextBuffer& other) noexcept;
+    // A copy of the whole text with its line index (not scanned again); an ASCII text stays
+    // in one byte a character.
+    void CopyFrom(const TextBuffer& other);
+    // Replaces [pos, pos + count) with text, keeping an ASCII text in one byte a character
+    // when text is ASCII too (the text is copied once, without a gap: for rare, large edits).
+    void ReplaceKeepingAscii(std::size_t pos, std::size_t count, std::u16string_view text);
+
 private:
     std::size_t GapSize() const { return FGapEnd - FGapStart; }
     void MoveGap(std::size_t pos);
@@ -69,6 +79,8 @@ private:
     void IndexLines();
     // an ASCII text becomes UTF-16, with room for extra more units in its gap
     void Widen(std::size_t extra);
+    // FData for where the text now lies
+    void PointAtData();
 
     // text before the gap, the gap, text after it: in the string handed in until the first
     // edit needs a gap, then in memory of our own (large pages, not cleared: written before it is read)
@@ -88,11 +100,15 @@ private:
 // one character after the other, and deleting backwards or forwards in a row, make one step.
 class EditHistory {
 public:
-    enum class Kind { Typing, Deleting, Other };
+    // Block: a block of lines or a whole text put in at once (copied across, swapped, loaded);
+    // never joined, and it keeps an ASCII text in one byte a character.
+    enum class Kind { Typing, Deleting, Other, Block };
     struct Step {
         std::size_t pos;
         std::u16string removed, inserted;
         Kind kind;
+        // or a whole text exchanged: the other text, which Undo and Redo swap with the buffer's
+        std::shared_ptr<TextBuffer> whole = {};
     };
 
     void Clear();

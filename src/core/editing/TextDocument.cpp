@@ -16,6 +16,15 @@ void TextDocument::AssignAscii(platform::LargeArray<char> text, std::size_t size
     FHistory.Clear();
 }
 
+TextDocument::Change TextDocument::AssignAsStep(std::shared_ptr<TextBuffer> text, bool forgetEarlier)
+{
+    if (forgetEarlier)
+        FHistory.Clear();
+    FText.Swap(*text);
+    FHistory.Record({0, {}, {}, Kind::Block, std::move(text)});
+    return {0, true, 0};
+}
+
 TextDocument::Change TextDocument::Replace(std::size_t pos, std::size_t count, std::u16string_view text, Kind kind)
 {
     pos = std::min(pos, FText.Size());
@@ -25,9 +34,14 @@ TextDocument::Change TextDocument::Replace(std::size_t pos, std::size_t count, s
         return change;
     const std::size_t lines = FText.LineCount();
     // the whole text taken out is moved into the step, not copied (a pane cleared)
-    std::u16string removed = pos == 0 && count == FText.Size() ? FText.Release() : FText.Text(pos, count);
-    FText.Erase(pos, count);
-    FText.Insert(pos, text);
+    std::u16string removed =
+        pos == 0 && count == FText.Size() && kind != Kind::Block ? FText.Release() : FText.Text(pos, count);
+    if (kind == Kind::Block) {
+        FText.ReplaceKeepingAscii(pos, count, text);
+    } else {
+        FText.Erase(pos, count);
+        FText.Insert(pos, text);
+    }
     change.linesMoved =
         lines != FText.LineCount() || text.find(u'\n') != text.npos || removed.find(u'\n') != removed.npos;
     FHistory.Record({pos, std::move(removed), std::u16string(text), kind});

@@ -3,6 +3,7 @@
 #include "core/editing/TextBuffer.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ public:
     void Assign(std::u16string text);
     // The same for a text of ASCII characters only, kept in one byte a character.
     void AssignAscii(platform::LargeArray<char> text, std::size_t size);
+    // Takes another text over whole as one undo step, so that Undo brings the text before back:
+    // the two buffers are exchanged, nothing is copied (text holds the old one after).
+    // forgetEarlier: the steps before go, so that no more than the text before is kept.
+    Change AssignAsStep(std::shared_ptr<TextBuffer> text, bool forgetEarlier = false);
     // Replaces [pos, pos + count) with text and records the undo step; typing and deleting in a
     // row join the step before (see EditHistory). Nothing changes when both are empty.
     Change Replace(std::size_t pos, std::size_t count, std::u16string_view text, Kind kind = Kind::Other);

@@ -3,8 +3,6 @@
 #include "core/app/BuildSettings.h"
 #include "core/app/Translation.h"
 #include "core/compare/CompareSettings.h"
-#include "core/files/DocumentImport.h"
-#include "core/files/TextSave.h"
 #include "core/online/UpdateCheck.h"
 #include "platform/FileName.h"
 #include "platform/ProgramFile.h"
@@ -20,8 +18,7 @@
 #include "ui/dialogs/about.h"
 #include "ui/dialogs/feedback.h"
 #include "ui/dialogs/newversion.h"
-#include "ui/main/PaneEdits.h"
-#include "ui/main/PaneFind.h"
+#include "ui/pane/PaneFind.h"
 #include "ui/result/ResultActions.h"
 #include "ui/result/SourceNames.h"
 #include "ui/result/textcompareform.h"
@@ -29,7 +26,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -37,14 +33,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-#include <future>
 #include <optional>
 
 QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
@@ -58,60 +53,6 @@ namespace {
 QIcon Icon(const char* name)
 {
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
-}
-
-} // namespace
-
-LoadedPaneText ReadPaneText(const QString& fileName)
-{
-    const std::string name = platform::FileNameBytes(fileName);
-    LoadedPaneText read;
-    read.ascii = core::FileToAsciiText(name);
-    if (!read.ascii)
-        read.text = core::FileToText(name, u"\n");
-    return read;
-}
-
-LoadedPaneTextReads::LoadedPaneTextReads(const QStringList& fileNames)
-{
-    for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i) {
-        try {
-            FReads.push_back(std::async(std::launch::async, ReadPaneText, fileNames[i]));
-        } catch (const std::system_error&) {
-            FReads.push_back(std::async(std::launch::deferred, ReadPaneText, fileNames[i])); // no thread to be had
-        }
-    }
-}
-
-namespace {
-
-void SetPaneText(TTextPane& pane, LoadedPaneText text)
-{
-    if (text.ascii)
-        pane.SetAsciiText(std::move(text.ascii->data), text.ascii->size);
-    else
-        pane.SetText(std::move(text.text));
-}
-
-} // namespace
-
-void LoadFileIntoPane(TTextPane& pane, const QString& fileName)
-{
-    BusyCursor busy;
-    SetPaneText(pane, ReadPaneText(fileName));
-}
-
-namespace {
-
-// a pane's text as UTF-8, each LF as CR LF, straight from the pane's storage
-void SavePaneText(const QString& fileName, TTextPane& pane, bool byteOrderMark, core::WriteTarget target)
-{
-    if (pane.Text().IsAscii()) {
-        core::SaveAsciiTextUtf8(fileName, pane.Text().AsciiText(), byteOrderMark, target);
-        return;
-    }
-    const std::u16string_view text = pane.TextView();
-    core::SaveTextUtf8(fileName, QStringView(text.data(), static_cast<qsizetype>(text.size())), byteOrderMark, target);
 }
 
 } // namespace
@@ -186,7 +127,6 @@ QWidget* TAppForm::BuildColumn(bool left)
     findBar->hide();
     v->addWidget(findBar);
     FPaneFind[left ? 0 : 1] = new TPaneFind(memo, findBar, this);
-    memo->viewport()->installEventFilter(this); // the names of dropped files
 
     auto* counterRow = new QWidget;
     counterRow->setFixedHeight(26);
@@ -204,8 +144,9 @@ QWidget* TAppForm::BuildColumn(bool left)
     v->addWidget(counterRow);
 
     memo->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(memo, &TTextPane::FilesDropped, this,
-            [this, memo](const QStringList& files) { LoadDroppedFiles(memo, files); });
+    connect(memo, &TTextPane::FilesDropped, this, [this, left](const QStringList& files) {
+        RunGuarded([&] { FPaneFiles->Drop(left ? 0 : 1, files); }); // the error names the file that failed
+    });
     if (left) {
         Panel9 = buttonRow;
         ButtonLoad1 = load;
@@ -349,7 +290,12 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     statusPanel->setFixedWidth(50);
     statusBar()->addWidget(statusPanel);
 
+    FPaneFiles = new TPaneFiles(MemoLeft, MemoRight, this);
+    connect(FPaneFiles, &TPaneFiles::SourcesChanged, this, &TAppForm::ShowSources);
     BuildMenus();
+    // the menu bar's button for menus that do not fit shows only an arrow
+    if (auto* more = menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More menus"));
     PopupMenu1 = BuildPaneMenu(MemoLeft);
     PopupMenu2 = BuildPaneMenu(MemoRight);
     connect(ButtonCompare, &QPushButton::clicked, this, Guarded(this, &TAppForm::ButtonCompareClick));
@@ -389,14 +335,15 @@ TFormTextCompare* TAppForm::FormTextCompare() const
     return FResultWindows.empty() ? nullptr : FResultWindows.back().data();
 }
 
-void TAppForm::SetSourceFile(int pane, const QString& file)
+void TAppForm::ShowSources()
 {
-    FSourceFiles[pane] = file;
     // the title names the loaded files
-    if (FSourceFiles[0].isEmpty() && FSourceFiles[1].isEmpty())
+    const QString& first = FPaneFiles->SourceFile(0);
+    const QString& second = FPaneFiles->SourceFile(1);
+    if (first.isEmpty() && second.isEmpty())
         setWindowTitle(AppTitle);
     else
-        setWindowTitle(AppTitle + QStringLiteral(" - ") + SourcesCaption(FSourceFiles[0], FSourceFiles[1]));
+        setWindowTitle(AppTitle + QStringLiteral(" - ") + SourcesCaption(first, second));
 }
 
 void TAppForm::OpenPaneFind(int pane)
@@ -409,8 +356,7 @@ void TAppForm::Sifirla()
 {
     MemoLeft->clear();
     MemoRight->clear();
-    SetSourceFile(0, QString());
-    SetSourceFile(1, QString());
+    FPaneFiles->ForgetSources();
     Label3->setText(QStringLiteral("Lines: 0"));
     Label4->setText(QStringLiteral("Lines: 0"));
 }
@@ -430,15 +376,11 @@ void TAppForm::SetLoadButtonWidths(int column1, int column2)
 
 void TAppForm::MyMemo1Change()
 {
-    if (MemoLeft->IsEmpty() && !FSourceFiles[0].isEmpty())
-        SetSourceFile(0, QString());
     Label3->setText(QStringLiteral("Lines: ") + core::FormatLineCount(PaneLineCount(*MemoLeft)));
 }
 
 void TAppForm::MyMemo2Change()
 {
-    if (MemoRight->IsEmpty() && !FSourceFiles[1].isEmpty())
-        SetSourceFile(1, QString());
     Label4->setText(QStringLiteral("Lines: ") + core::FormatLineCount(PaneLineCount(*MemoRight)));
 }
 
@@ -446,22 +388,6 @@ bool TAppForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Splitter1 && event->type() == QEvent::Resize)
         FormResize();
-    if (event->type() == QEvent::Drop && (watched == MemoLeft->viewport() || watched == MemoRight->viewport())) {
-        // the last local file dropped names the pane's text, once it has loaded (below)
-        const auto* drop = static_cast<QDropEvent*>(event);
-        const int pane = watched == MemoLeft->viewport() ? 0 : 1;
-        QString file;
-        if (drop->mimeData())
-            for (const QUrl& url : drop->mimeData()->urls())
-                if (url.isLocalFile())
-                    file = url.toLocalFile();
-        if (!file.isEmpty())
-            QTimer::singleShot(0, this, [this, pane, file] {
-                const TTextPane* memo = pane == 0 ? static_cast<TTextPane*>(MemoLeft) : MemoRight;
-                if (!memo->IsEmpty())
-                    SetSourceFile(pane, file);
-            });
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -517,58 +443,42 @@ QMenu* TAppForm::BuildPaneMenu(TTextPane* pane)
     return menu;
 }
 
-void TAppForm::LoadPane(TTextPane* pane)
+void TAppForm::LoadPane(int pane)
 {
     const QString name = AskOpenFileName(this);
     if (name.isEmpty())
         return;
-    BusyCursor busy;
-    // typing goes on in the pane, also after a failed load; the old text goes before the new one
-    // is read (no undo step holds it)
-    pane->setFocus();
-    pane->setPlainText({});
-    LoadFileIntoPane(*pane, name);
-    SetSourceFile(pane == MemoLeft ? 0 : 1, name);
+    // typing goes on in the pane, also after a failed load
+    (pane == 0 ? static_cast<TTextPane*>(MemoLeft) : MemoRight)->setFocus();
+    FPaneFiles->Load(pane, name); // the pane stays as it was when the file cannot be read
 }
 
-void TAppForm::LoadDroppedFiles(TTextPane* pane, const QStringList& fileNames)
-{
-    // one after the other, each replacing the one before; a file that cannot be read is
-    // reported and ends the loop
-    RunGuarded([&] {
-        for (const QString& name : fileNames)
-            LoadFileIntoPane(*pane, name);
-    });
-}
-
-void TAppForm::SavePane(TTextPane* pane)
+void TAppForm::SavePane(int pane)
 {
     const QString name = AskSaveFileName(this);
     if (name.isEmpty())
         return;
-    BusyCursor busy;
-    QApplication::processEvents(); // repaint before the write
-    SavePaneText(name, *pane, false, core::WriteTarget::UserFile);
+    FPaneFiles->Save(pane, name);
 }
 
 void TAppForm::ButtonLoad1Click()
 {
-    LoadPane(MemoLeft);
+    LoadPane(0);
 }
 
 void TAppForm::ButtonLoad2Click()
 {
-    LoadPane(MemoRight);
+    LoadPane(1);
 }
 
 void TAppForm::ButtonSave1Click()
 {
-    SavePane(MemoLeft);
+    SavePane(0);
 }
 
 void TAppForm::ButtonSave2Click()
 {
-    SavePane(MemoRight);
+    SavePane(1);
 }
 
 void TAppForm::Button7Click()
@@ -591,7 +501,7 @@ void TAppForm::CancelComparisons()
 
 void TAppForm::SwapTexts1Click()
 {
-    SwapPaneTexts(*MemoLeft, *MemoRight);
+    FPaneFiles->Swap(); // the names go with the texts
 }
 
 void TAppForm::Exit1Click()
@@ -696,35 +606,15 @@ void TAppForm::About1Click()
     box->exec();
 }
 
-void TAppForm::WriteHandOverFiles()
-{
-    // straight from the panes' own storage, without a copy of the texts, the two files at once
-    // (a UTF-16 text's gap is moved out of the way here, on the window's thread)
-    for (TTextPane* pane : {static_cast<TTextPane*>(MemoLeft), static_cast<TTextPane*>(MemoRight)})
-        if (!pane->Text().IsAscii())
-            pane->TextView();
-    auto write = [](const QString& name, TTextPane* pane) {
-        SavePaneText(HandOverPath + name, *pane, true, core::WriteTarget::HandOverFile);
-    };
-    auto second = std::async(std::launch::async, write, QStringLiteral("temp2.txt"), MemoRight);
-    try {
-        write(QStringLiteral("temp1.txt"), MemoLeft);
-    } catch (...) {
-        second.wait(); // the first file's error is the one reported
-        throw;
-    }
-    second.get();
-}
-
 void TAppForm::ButtonCompareClick()
 {
     auto* form = new TFormTextCompare;
     const TFormTextCompare* previous = FormTextCompare();
     FResultWindows.emplace_back(form);
     form->UseSettings(*FSettings);
-    form->SetSourceNames(FSourceFiles[0], FSourceFiles[1]);
+    form->SetSourceNames(FPaneFiles->SourceFile(0), FPaneFiles->SourceFile(1));
     form->PlaceAfter(previous && previous->isVisible() ? previous : nullptr);
-    WriteHandOverFiles();
+    FPaneFiles->WriteHandOverFiles(HandOverPath);
     form->Actions()->SetPanes(MemoLeft, MemoRight); // copies across go into the panes
     form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));
     // shown before it compares, so that a long comparison can show its progress and be
@@ -741,19 +631,7 @@ void TAppForm::OpenFiles(const QStringList& fileNames)
 
 void TAppForm::OpenFiles(const QStringList& fileNames, LoadedPaneTextReads& reads)
 {
-    TTextPane* const panes[2] = {MemoLeft, MemoRight};
-    // each pane takes its text, or reports its file's error, in order
-    bool loaded = true;
-    for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i) {
-        bool ok = false;
-        RunGuarded([&] {
-            BusyCursor busy;
-            SetPaneText(*panes[i], reads.Take(static_cast<std::size_t>(i)));
-            SetSourceFile(static_cast<int>(i), fileNames[i]);
-            ok = true;
-        });
-        loaded = loaded && ok;
-    }
+    const bool loaded = FPaneFiles->OpenFiles(fileNames, reads);
     if (fileNames.size() == 2 && loaded)
         ButtonCompare->click();
 }

@@ -4,7 +4,8 @@
 #include "core/app/IniFile.h"
 #include "core/compare/CompareSettings.h"
 #include "core/compare/TextComparison.h"
-#include "ui/main/TextPane.h"
+#include "ui/pane/PaneFiles.h"
+#include "ui/pane/TextPane.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -47,32 +48,6 @@ extern QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
 extern QString HandOverPath;
 extern TMemoLeft* MemoLeft;
 extern TMemoRight* MemoRight;
-
-// Replaces the pane's whole text with the text of a file (line ends as CR LF, the last line
-// ended too, once written), showing the busy cursor meanwhile.
-void LoadFileIntoPane(TTextPane& pane, const QString& fileName);
-
-// A file's text as a pane takes it: LF between lines (CR LF comes back when it is written); a
-// file of ASCII alone in one byte a character. Touches no window: any thread, also before the
-// application object exists.
-struct LoadedPaneText {
-    std::optional<core::FileBlock> ascii;
-    std::u16string text;
-};
-LoadedPaneText ReadPaneText(const QString& fileName);
-
-// The files of the command line, each read on a thread of its own from the moment this is made
-// (while the windows are being built).
-class LoadedPaneTextReads {
-public:
-    explicit LoadedPaneTextReads(const QStringList& fileNames);
-    std::size_t Count() const { return FReads.size(); }
-    // the text of file i, or its file's error; once
-    LoadedPaneText Take(std::size_t i) { return FReads[i].get(); }
-
-private:
-    std::vector<std::future<LoadedPaneText>> FReads;
-};
 
 class TAppForm : public QMainWindow {
     Q_OBJECT
@@ -127,7 +102,9 @@ public:
     // the newest result window
     TFormTextCompare* FormTextCompare() const;
     // the file each pane's text was loaded from; empty when it came from none
-    const QString& SourceFile(int pane) const { return FSourceFiles[pane == 0 ? 0 : 1]; }
+    const QString& SourceFile(int pane) const { return FPaneFiles->SourceFile(pane); }
+    // the panes' files: load, drops, save, hand-over
+    TPaneFiles& PaneFiles() const { return *FPaneFiles; }
     // find in a pane (0: Text #1)
     TPaneFind* PaneFind(int pane) const { return FPaneFind[pane == 0 ? 0 : 1]; }
     // the update notice, once the check has called for one
@@ -154,11 +131,9 @@ private:
     QWidget* BuildColumn(bool left);
     void SetLoadButtonWidths(int column1, int column2);
     QMenu* BuildPaneMenu(TTextPane* pane);
-    void LoadPane(TTextPane* pane);
-    void LoadDroppedFiles(TTextPane* pane, const QStringList& fileNames);
-    void SavePane(TTextPane* pane);
-    void WriteHandOverFiles();
-    void SetSourceFile(int pane, const QString& file);
+    void LoadPane(int pane);
+    void SavePane(int pane);
+    void ShowSources();
     void OpenPaneFind(int pane);
     void CancelComparisons();
     void ShowOptions(const core::CompareOptions& options);
@@ -166,7 +141,7 @@ private:
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
     std::unique_ptr<core::CompareSettings> FSettings;
-    QString FSourceFiles[2];
+    TPaneFiles* FPaneFiles = nullptr;
     TPaneFind* FPaneFind[2] = {nullptr, nullptr};
     int FFindPane = 0; // the pane F3 looks in
     std::vector<QPointer<TFormTextCompare>> FResultWindows;

@@ -8,8 +8,8 @@
 #include "ui/BusyCursor.h"
 #include "ui/FlowLayout.h"
 #include "ui/SlotGuard.h"
-#include "ui/main/PaneEdits.h"
-#include "ui/main/TextPane.h"
+#include "ui/pane/PaneEdits.h"
+#include "ui/pane/TextPane.h"
 #include "ui/result/ResultModel.h"
 #include "ui/result/textcompareform.h"
 

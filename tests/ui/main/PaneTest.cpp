@@ -63,7 +63,7 @@ TEST_F(PaneTest, LoadReplacesThePaneText)
     EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("Crème\nbrûlée\n"));
 }
 
-TEST_F(PaneTest, LoadOfAMissingFileLeavesThePaneEmpty)
+TEST_F(PaneTest, LoadOfAMissingFileLeavesThePaneAsItWas)
 {
     Form();
     MemoRight->setPlainText(QStringLiteral("kept?"));
@@ -73,8 +73,8 @@ TEST_F(PaneTest, LoadOfAMissingFileLeavesThePaneEmpty)
     TApplication::ExceptionSink = [&](const QString& m) { shown = m; };
     QTest::mouseClick(Form().ButtonLoad2, Qt::LeftButton);
     EXPECT_TRUE(shown.contains(missing)) << shown.toStdString();
-    EXPECT_TRUE(MemoRight->toPlainText().isEmpty());
-    EXPECT_EQ(Form().Label4->text(), QStringLiteral("Lines: 0"));
+    EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("kept?"));
+    EXPECT_EQ(Form().Label4->text(), QStringLiteral("Lines: 1"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

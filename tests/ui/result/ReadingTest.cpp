@@ -4,7 +4,7 @@
 #include "support/UiTestSupport.h"
 #include "ui/FindBar.h"
 #include "ui/ScreenPlacement.h"
-#include "ui/main/PaneFind.h"
+#include "ui/pane/PaneFind.h"
 #include "ui/result/OverviewStrip.h"
 #include "ui/result/ResultFind.h"
 #include "ui/result/ResultGridDelegate.h"

@@ -1,7 +1,7 @@
 // The text pane on its own: typing, undo, caret moves, selection, mouse, long lines, grapheme
 // clusters, the primary selection, input methods and what a screen reader gets.
 
-#include "ui/main/TextPane.h"
+#include "ui/pane/TextPane.h"
 #include "support/Scoped.h"
 
 #include <QAccessible>

@@ -2,6 +2,7 @@
 
 #include "core/editing/TextBuffer.h"
 
+#include <QColor>
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -36,6 +37,9 @@ public:
     ~TPaneLayout();
 
     void SetFont(const QFont& font); // forgets every layout
+    // the colour of the marks that stand for characters with no picture of their own (a NUL
+    // is drawn as U+2400 in its own cell); forgets every layout
+    void SetMarkColor(const QColor& color);
     const QFont& Font() const { return FFont; }
     qreal LineHeight() const { return FLineHeight; }
     // how far a long line is laid out either side of what is shown
@@ -85,6 +89,7 @@ private:
 
     const core::TextBuffer& FText;
     QFont FFont;
+    QColor FMarkColor = Qt::gray;
     qreal FLineHeight = 0;
     qreal FViewWidth = 0;
     QString FPreedit;

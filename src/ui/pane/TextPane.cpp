@@ -1,6 +1,6 @@
 #include "TextPane.h"
 
-#include "ui/main/PaneAccessible.h"
+#include "ui/pane/PaneAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -102,6 +102,7 @@ TTextPane::TTextPane(QWidget* parent) : QAbstractScrollArea(parent), FLayout(FDo
     viewport()->setAcceptDrops(true);
     setAcceptDrops(true);
     FLayout.SetFont(font());
+    FLayout.SetMarkColor(palette().color(QPalette::PlaceholderText));
     MeasureWidth();
 }
 
@@ -138,6 +139,19 @@ void TTextPane::SetAsciiText(platform::LargeArray<char> text, std::size_t size)
     EndPreedit();
     FDoc.AssignAscii(std::move(text), size);
     TextSet();
+}
+
+void TTextPane::TakeTextAsEdit(std::shared_ptr<core::TextBuffer> text, bool forgetEarlier)
+{
+    EndPreedit();
+    FDoc.AssignAsStep(std::move(text), forgetEarlier);
+    TextSet();
+}
+
+void TTextPane::ReplaceBlock(std::size_t pos, std::size_t count, std::u16string_view text)
+{
+    pos = std::min(pos, CharacterCount());
+    Replace(pos, std::min(count, CharacterCount() - pos), text, core::EditHistory::Kind::Block);
 }
 
 void TTextPane::TextSet()
@@ -845,6 +859,10 @@ void TTextPane::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         FLayout.SetFont(font());
         MeasureWidth();
+        viewport()->update();
+    }
+    if (event->type() == QEvent::PaletteChange) {
+        FLayout.SetMarkColor(palette().color(QPalette::PlaceholderText));
         viewport()->update();
     }
     QAbstractScrollArea::changeEvent(event);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "core/editing/TextDocument.h"
-#include "ui/main/PaneLayout.h"
+#include "ui/pane/PaneLayout.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,6 +43,14 @@ public:
     std::size_t LineCount() const { return Text().LineCount(); }
     bool IsEmpty() const { return Text().Empty(); }
     bool EndsWithLineBreak() const { return !IsEmpty() && Text().At(Text().Size() - 1) == u'\n'; }
+
+    // Takes a whole new text over as one edit that Undo takes back (a file loaded, a text swapped
+    // in): the old text goes into the undo step as it is and text holds it after; nothing is copied.
+    // forgetEarlier: the undo steps before go (a loaded file keeps only the text it replaced).
+    void TakeTextAsEdit(std::shared_ptr<core::TextBuffer> text, bool forgetEarlier = false);
+    // Replaces [pos, pos + count) with text whose lines end with LF alone, as one undo step with
+    // the caret after it; a text in one byte a character stays so when text is ASCII too.
+    void ReplaceBlock(std::size_t pos, std::size_t count, std::u16string_view text);
 
     // Replaces the selection with text at the caret, as if pasted.
     void insertPlainText(const QString& text);

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr std::size_t MaxLayouts = 1024; // laid-out lines kept for repainting
+constexpr char16_t NulMark = 0x2400;     // SYMBOL FOR NULL, in the NUL's place
 
 QString ToQString(std::u16string_view s)
 {
@@ -39,8 +40,16 @@ void TPaneLayout::Clear()
     FLongLines.clear();
 }
 
+void TPaneLayout::SetMarkColor(const QColor& color)
+{
+    FMarkColor = color;
+    Clear();
+}
+
 qreal TPaneLayout::Advance(char16_t c) const
 {
+    if (c == u'\0')
+        c = NulMark; // drawn as its mark
     qreal& a = FAdvances[c];
     if (a < 0) {
         const QFontMetricsF metrics(FFont);
@@ -204,19 +213,37 @@ const TPaneLayout::LineLayout& TPaneLayout::Layout(std::size_t line, qreal left,
         l.length = lineLength;
         l.x = 0;
     }
-    l.layout = std::make_unique<QTextLayout>(ToQString(FText.Text(lineStart + l.start, l.length)), FFont);
+    QString part = ToQString(FText.Text(lineStart + l.start, l.length));
+    // a NUL is an ordinary character, shown by its mark in a quiet colour
+    QList<QTextLayout::FormatRange> marks;
+    for (qsizetype i = part.indexOf(QChar(u'\0')); i >= 0; i = part.indexOf(QChar(u'\0'), i + 1)) {
+        part[i] = QChar(NulMark);
+        if (!marks.isEmpty() && marks.back().start + marks.back().length == i) {
+            ++marks.back().length;
+            continue;
+        }
+        QTextLayout::FormatRange mark;
+        mark.start = static_cast<int>(i);
+        mark.length = 1;
+        mark.format.setForeground(FMarkColor);
+        marks.append(mark);
+    }
+    l.layout = std::make_unique<QTextLayout>(part, FFont);
     l.preeditAt = -1;
     if (!FPreedit.isEmpty() && FText.LineOf(FPreeditPos) == line && FPreeditPos >= lineStart + l.start &&
         FPreeditPos <= lineStart + l.start + l.length) {
         l.preeditAt = static_cast<int>(FPreeditPos - lineStart - l.start);
         l.layout->setPreeditArea(l.preeditAt, FPreedit);
-        QList<QTextLayout::FormatRange> formats;
+        for (QTextLayout::FormatRange& m : marks)
+            if (m.start >= l.preeditAt)
+                m.start += static_cast<int>(FPreedit.size()); // the marks stay on their characters
         for (QTextLayout::FormatRange f : FPreeditFormats) {
             f.start += l.preeditAt;
-            formats.append(f);
+            marks.append(f);
         }
-        l.layout->setFormats(formats);
     }
+    if (!marks.isEmpty())
+        l.layout->setFormats(marks);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(TabStop);

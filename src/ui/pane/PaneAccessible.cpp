@@ -1,7 +1,7 @@
 #include "PaneAccessible.h"
 
 #include "core/editing/TextDocument.h"
-#include "ui/main/TextPane.h"
+#include "ui/pane/TextPane.h"
 
 #include <QAccessibleWidget>
 #include <QScrollBar>

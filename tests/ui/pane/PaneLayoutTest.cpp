@@ -1,7 +1,7 @@
 // The layout of a pane's lines without any widget: x of positions and positions at x, in short
 // lines and in very long ones laid out only in part, edits, and the input method's composition.
 
-#include "ui/main/PaneLayout.h"
+#include "ui/pane/PaneLayout.h"
 
 #include "core/editing/TextDocument.h"
 

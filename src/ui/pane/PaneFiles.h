@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/files/TextFile.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TTextPane;
+
+// A file's text as a pane takes it: LF between lines (CR LF comes back when it is written); a
+// file of ASCII alone in one byte a character. Touches no window: any thread, also before the
+// application object exists.
+struct LoadedPaneText {
+    std::optional<core::FileBlock> ascii;
+    std::u16string text;
+};
+LoadedPaneText ReadPaneText(const QString& fileName);
+
+// The files of the command line, each read on a thread of its own from the moment this is made
+// (while the windows are being built).
+class LoadedPaneTextReads {
+public:
+    explicit LoadedPaneTextReads(const QStringList& fileNames);
+    std::size_t Count() const { return FReads.size(); }
+    // the text of file i, or its file's error; once
+    LoadedPaneText Take(std::size_t i) { return FReads[i].get(); }
+
+private:
+    std::vector<std::future<LoadedPaneText>> FReads;
+};
+
+// The files of the two panes (0: Text #1, 1: Text #2): loading, drops, saving, the hand-over
+// files of COMPARE and the files of the command line, and the name of the file each pane's text
+// came from. A file is read whole before it goes into its pane, as one edit that the pane's
+// Undo takes back; a file that cannot be read leaves the pane as it was. A pane is named after
+// a file only once that file's text is in it; an emptied pane has no name.
+class TPaneFiles : public QObject {
+    Q_OBJECT
+public:
+    TPaneFiles(TTextPane* left, TTextPane* right, QObject* parent = nullptr);
+
+    // Throws naming the file when it cannot be read.
+    void Load(int pane, const QString& fileName);
+    // Files dropped on a pane, one after the other, each replacing the one before (the last one
+    // stays); a file that cannot be read ends the loop, thrown, the files before it loaded.
+    void Drop(int pane, const QStringList& fileNames);
+    // A text read already (the command line's): into the pane, named after its file.
+    void Put(int pane, LoadedPaneText text, const QString& fileName);
+    // The files of the command line, read already: each pane takes its text, or its file's
+    // error is reported (the error box), in order; whether all were loaded.
+    bool OpenFiles(const QStringList& fileNames, LoadedPaneTextReads& reads);
+    // UTF-8 without a mark, CR LF; throws when it cannot be written
+    void Save(int pane, const QString& fileName);
+    // temp1.txt and temp2.txt in folder (ending in '/'): UTF-8 with a mark, CR LF, every
+    // character as the pane holds it (a NUL too)
+    void WriteHandOverFiles(const QString& folder);
+    // exchanges the panes' texts (each one Undo away) and their names
+    void Swap();
+
+    // the file a pane's text was loaded from; empty when it came from none
+    const QString& SourceFile(int pane) const { return FSources[pane == 0 ? 0 : 1]; }
+    void ForgetSources();
+
+    // How a file is read; tests replace it.
+    static std::function<LoadedPaneText(const QString& fileName)> ReadFile;
+
+signals:
+    void SourcesChanged();
+
+private:
+    TTextPane* Pane(int pane) const { return FPanes[pane == 0 ? 0 : 1]; }
+    void SetSource(int pane, const QString& file);
+
+    TTextPane* FPanes[2];
+    QString FSources[2];
+};

@@ -1,0 +1,274 @@
+// The panes' files: a load that fails leaves the pane as it was, a load that works is one Undo
+// away; a pane is named only after a file loaded into it; Swap Texts takes the names along; a
+// NUL reaches the hand-over files; the find bars' buttons have names; a pane's find bar leaves
+// the columns equal.
+
+#include "support/FileTestSupport.h"
+#include "support/Scoped.h"
+#include "support/UiTestSupport.h"
+
+#include "core/files/TextFile.h"
+#include "platform/FileName.h"
+#include "ui/FindBar.h"
+#include "ui/application.h"
+#include "ui/pane/PaneFind.h"
+#include "ui/pane/PaneLayout.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QToolButton>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class PaneFilesTest : public MainWindowTest {
+protected:
+    void Drop(TTextPane* pane, const QStringList& files)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& f : files)
+            urls << QUrl::fromLocalFile(f);
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pane->viewport(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pane->viewport(), &drop);
+        QApplication::processEvents(); // anything left for later runs now
+    }
+    void Load(int pane, const QString& file)
+    {
+        TAppForm::AskOpenFileName = [file](QWidget*) { return file; };
+        (pane == 0 ? Form().ButtonLoad1 : Form().ButtonLoad2)->click();
+        QApplication::processEvents();
+    }
+
+    testsupport::ScopedValue<decltype(TAppForm::AskOpenFileName)> keepAskOpen{TAppForm::AskOpenFileName};
+    testsupport::ScopedValue<decltype(TApplication::ExceptionSink)> keepSink{TApplication::ExceptionSink};
+    testsupport::ScopedValue<decltype(TPaneFiles::ReadFile)> keepRead{TPaneFiles::ReadFile};
+    QString shown; // the last error box
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        TApplication::ExceptionSink = [this](const QString& m) { shown = m; };
+    }
+};
+
+} // namespace
+
+// Typed text, then Load… of a file that cannot be read: the error names it, the pane keeps its
+// text, its undo history and its name.
+TEST_F(PaneFilesTest, AFailedLoadLeavesThePaneAsItWas)
+{
+    Form();
+    const QString fifo = dir.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString locked = WriteFile(QStringLiteral("locked.txt"), "secret\n");
+    ::chmod(QFile::encodeName(locked).constData(), 0);
+    const QString big = WriteFile(QStringLiteral("big.txt"), "more than the limit\n");
+    const QString named = WriteFile(QStringLiteral("named.txt"), "from a file\n");
+    struct Case {
+        QString file;
+        bool fakeLimit = false;
+    };
+    std::vector<Case> cases = {{dir.filePath(QStringLiteral("gone.txt"))}, {fifo}, {dir.path()}, {big, true}};
+    if (::geteuid() != 0) // the system's administrator reads every file
+        cases.push_back({locked});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        Form().Sifirla();
+        Load(0, named);
+        ASSERT_EQ(Form().SourceFile(0), named);
+        MemoLeft->SetCaretPosition(MemoLeft->CharacterCount());
+        QTest::keyClicks(MemoLeft, QStringLiteral("typed"));
+        const QString title = Form().windowTitle();
+        shown.clear();
+        if (c.fakeLimit) // the size limit as the reader applies it, lowered to a few bytes
+            TPaneFiles::ReadFile = [](const QString& name) {
+                core::InputRules rules;
+                rules.maxBytes = 4;
+                core::ReadFileBlock(platform::FileNameBytes(name), rules);
+                return ReadPaneText(name);
+            };
+        Load(0, c.file);
+        TPaneFiles::ReadFile = ReadPaneText;
+        EXPECT_TRUE(shown.contains(c.file)) << shown.toStdString();
+        EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("from a file\ntyped"));
+        EXPECT_EQ(Form().Label3->text(), QStringLiteral("Lines: 2"));
+        EXPECT_EQ(Form().SourceFile(0), named);
+        EXPECT_EQ(Form().windowTitle(), title);
+        MemoLeft->undo(); // the typing, as before
+        EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("from a file\n"));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+// A load that works replaces the text in one edit: Ctrl+Z brings the text before back, Ctrl+Y
+// the file's again; an ASCII file stays in one byte a character.
+TEST_F(PaneFilesTest, ALoadIsOneUndoAway)
+{
+    Form();
+    MemoRight->setPlainText(QStringLiteral("typed by hand\n\u00e9"));
+    const QString file = WriteFile(QStringLiteral("new.txt"), "loaded\r\nfile\r\n");
+    Load(1, file);
+    EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("loaded\nfile\n"));
+    EXPECT_TRUE(MemoRight->Text().IsAscii());
+    MemoRight->setFocus();
+    QTest::keyClick(MemoRight, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("typed by hand\n\u00e9"));
+    EXPECT_EQ(Form().Label4->text(), QStringLiteral("Lines: 2"));
+    QTest::keyClick(MemoRight, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("loaded\nfile\n"));
+    EXPECT_TRUE(MemoRight->Text().IsAscii());
+    EXPECT_EQ(MemoRight->Text().LineCount(), 3u);
+}
+
+// Dropping a.txt, a folder and c.txt: the error names the folder, the pane holds a.txt and is
+// named after it; a drop that fails at once names nothing. Several files at once: the last stays.
+TEST_F(PaneFilesTest, APaneIsNamedOnlyAfterAFileLoadedIntoIt)
+{
+    Form();
+    const QString a = WriteFile(QStringLiteral("a.txt"), "first\n"), c = WriteFile(QStringLiteral("c.txt"), "never\n");
+    Drop(MemoLeft, {a, dir.path(), c});
+    EXPECT_TRUE(shown.contains(dir.path())) << shown.toStdString();
+    EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("first\n"));
+    EXPECT_EQ(Form().SourceFile(0), a);
+    EXPECT_TRUE(Form().windowTitle().contains(QStringLiteral("a.txt \u2194 Text #2")))
+        << Form().windowTitle().toStdString();
+
+    MemoRight->setPlainText(QStringLiteral("typed"));
+    Drop(MemoRight, {dir.filePath(QStringLiteral("missing.txt"))});
+    EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("typed"));
+    EXPECT_TRUE(Form().SourceFile(1).isEmpty());
+    EXPECT_FALSE(Form().windowTitle().contains(QStringLiteral("missing")));
+
+    Drop(MemoRight, {c, a});
+    EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("first\n"));
+    EXPECT_EQ(Form().SourceFile(1), a);
+}
+
+// Swap Texts takes the names along: both windows' titles, and the names a result window gets.
+TEST_F(PaneFilesTest, SwapTextsSwapsTheNames)
+{
+    Form();
+    const QString oldFile = WriteFile(QStringLiteral("old.c"), "int a;\n");
+    const QString newFile = WriteFile(QStringLiteral("new.c"), "int b;\n");
+    Load(0, oldFile);
+    Load(1, newFile);
+    Form().SwapTexts1->trigger();
+    EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("int b;\n"));
+    EXPECT_EQ(Form().SourceFile(0), newFile);
+    EXPECT_EQ(Form().SourceFile(1), oldFile);
+    EXPECT_TRUE(Form().windowTitle().endsWith(QStringLiteral("new.c \u2194 old.c")))
+        << Form().windowTitle().toStdString();
+    Form().ButtonCompare->click();
+    QApplication::processEvents();
+    WaitForComparison(Form().FormTextCompare());
+    EXPECT_EQ(Form().FormTextCompare()->windowTitle(), QStringLiteral("new.c \u2194 old.c - Text Compare"));
+
+    // with one pane empty the name goes with the text
+    MemoRight->clear();
+    Form().SwapTexts1->trigger();
+    EXPECT_TRUE(Form().SourceFile(0).isEmpty());
+    EXPECT_EQ(Form().SourceFile(1), newFile);
+}
+
+// A NUL is an ordinary character: the hand-over files carry it, from a UTF-16 pane and from a
+// pane kept in one byte a character.
+TEST_F(PaneFilesTest, HandOverFilesCarryANul)
+{
+    Form();
+    MemoLeft->setPlainText(QString::fromUtf16(u"before\0after\n\u00e9", 14));
+    const QString ascii = WriteFile(QStringLiteral("nul.bin"), QByteArray("x\0y\n", 4));
+    Load(1, ascii);
+    ASSERT_TRUE(MemoRight->Text().IsAscii());
+    Form().PaneFiles().WriteHandOverFiles(HandOverPath);
+    EXPECT_EQ(Bytes(HandOverPath + QStringLiteral("temp1.txt")), QByteArray("\xEF\xBB\xBF"
+                                                                            "before\0after\r\n\xC3\xA9",
+                                                                            19));
+    EXPECT_EQ(Bytes(HandOverPath + QStringLiteral("temp2.txt")), QByteArray("\xEF\xBB\xBF"
+                                                                            "x\0y\r\n",
+                                                                            8));
+}
+
+// A NUL is drawn as its mark in its own cell: the columns after it stand where they stand
+// after the mark itself, and something is painted.
+TEST_F(PaneFilesTest, ANulIsDrawnAsAMark)
+{
+    core::TextBuffer withNul, withMark;
+    withNul.Assign(std::u16string(u"a\0bc", 4));
+    withMark.Assign(u"a\u2400bc");
+    TPaneLayout nul(withNul), mark(withMark);
+    for (std::size_t pos = 0; pos <= 4; ++pos)
+        EXPECT_DOUBLE_EQ(nul.XOf(pos), mark.XOf(pos)) << pos;
+    EXPECT_GT(nul.XOf(2), nul.XOf(1));
+
+    Form();
+    MemoLeft->setPlainText(QString(3, QChar(u'\0')));
+    MemoLeft->SetCaretPosition(0);
+    QApplication::processEvents();
+    const QImage image = MemoLeft->viewport()->grab().toImage();
+    const QRect cell = MemoLeft->CharacterRect(1).intersected(image.rect());
+    const QColor base = MemoLeft->palette().color(QPalette::Base);
+    bool painted = false;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            painted = painted || image.pixelColor(x, y) != base;
+    EXPECT_TRUE(painted);
+}
+
+// Every button of the main window has a name of words, the find bars' arrows, clear and close
+// buttons too (the close button is not read as its cross).
+TEST_F(PaneFilesTest, EveryButtonHasAName)
+{
+    Form();
+    for (int pane = 0; pane < 2; ++pane) {
+        Form().PaneFind(pane)->Open();
+        Form().PaneFind(pane)->Bar()->Edit->setText(QStringLiteral("x")); // the clear button shows
+    }
+    QApplication::processEvents();
+    int buttons = 0;
+    for (QAbstractButton* b : Form().findChildren<QAbstractButton*>()) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(a, nullptr);
+        const QString name = a->text(QAccessible::Name);
+        EXPECT_TRUE(name.contains(QRegularExpression(QStringLiteral("^[A-Za-z#0-9. ]*[A-Za-z]{2,}[A-Za-z#0-9. ]*$"))))
+            << b->metaObject()->className() << " " << b->objectName().toStdString() << " named '" << name.toStdString()
+            << "'";
+        ++buttons;
+    }
+    EXPECT_GE(buttons, 7 + 2 * 5); // the window's and each find bar's
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Form().PaneFind(0)->Bar()->ButtonClose)->text(QAccessible::Name),
+              QStringLiteral("Close the find bar"));
+}
+
+// Ctrl+F in a pane opens its find bar under it; the two columns stay equal.
+TEST_F(PaneFilesTest, APaneFindBarLeavesTheColumnsEqual)
+{
+    Form().resize(478, 560);
+    QApplication::processEvents();
+    MemoLeft->setFocus();
+    Form().PaneFind(0)->Open();
+    QApplication::processEvents();
+    ASSERT_TRUE(Form().PaneFind(0)->Bar()->isVisible());
+    const QList<int> sizes = Form().Splitter1->sizes();
+    EXPECT_LE(std::abs(sizes.value(0) - sizes.value(1)), 1) << sizes.value(0) << " " << sizes.value(1);
+    // and the bar's controls lie within its column
+    for (QWidget* w : Form().PaneFind(0)->Bar()->findChildren<QWidget*>())
+        if (w->isVisible() && w->parentWidget() == Form().PaneFind(0)->Bar()) {
+            EXPECT_LE(w->geometry().right(), Form().PaneFind(0)->Bar()->width()) << w->metaObject()->className();
+        }
+    Form().resize(600, 560);
+    QApplication::processEvents();
+    const QList<int> after = Form().Splitter1->sizes();
+    EXPECT_LE(std::abs(after.value(0) - after.value(1)), 1);
+}
