@@ -39,11 +39,11 @@ BENCHMARK(BM_RainFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_RainModelStep(benchmark::State& state)
 {
-    struct NoSurface : core::TMatrixSurface {
+    struct NoSurface : TMatrixSurface {
         void FillCell(int, int, int, int) override {}
-        void DrawCharacter(int, int, int, int, char16_t, core::TMatrixColour) override {}
+        void DrawCharacter(int, int, int, int, char16_t, TMatrixColour) override {}
     } surface;
-    core::TMatrixRain rain;
+    TMatrixRain rain;
     rain.StartMatrix(452, 380);
     for (auto _ : state)
         rain.StepMatrix(surface);

@@ -43,20 +43,58 @@ private:
 
 // Replaces the content of the file path with size bytes of data: they go to a new file beside
 // it, which is renamed over path once complete (and, when durable, flushed to the disk first),
-// so a failed write (a full disk) leaves the old file as it was. The last part of path is never
-// followed as a symbolic link: a link there is replaced by the new file and whatever it points
-// to is not touched. A regular file that is replaced keeps its permission bits; a new one gets
-// newMode less the umask.
-// Returns 0, or the error number.
+// so a failed write (a full disk, a failed flush or close) leaves the old file as it was. The
+// last part of path is never followed as a symbolic link: a link there is replaced by the new
+// file and whatever it points to is not touched. A regular file that is replaced keeps its
+// permission bits; a new one gets newMode less the umask. The new file beside it is named
+// ".NAME.PID-RANDOM.tmp" (see RemoveStaleTemporaryFiles).
+// Returns 0, or the error number; EACCES, EPERM or EROFS when the new file cannot be made.
 int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t size, bool durable,
                         unsigned newMode = 0666);
 
+// Replaces a file the user chose: a symbolic link is followed to the file it names, which is
+// replaced as ReplaceFileNoFollow replaces it, flushed to the disk; where no new file can be
+// made beside it (a folder the user may not write to), it is written in place
+// (OverwriteFileInPlace). Returns 0, or the error number.
+int ReplaceUserFile(const std::string& path, const char* data, std::size_t size);
+
 // Writes size bytes of data over the existing file path in place (where no new file can be
-// made beside it), following links, without ever cutting it first: the room for the new
-// content is reserved (and the part past the old end written) before a byte of the old content
-// is overwritten, so a write that cannot be done (a full disk) leaves the old file whole. Only
-// then is the old content overwritten and the file cut to its new size, and flushed to the disk.
+// made beside it), following links. A copy of the old content is kept in a journal file in the
+// journal folder (SetInPlaceJournalFolder) until the new content is whole and on the disk, so
+// that the file holds either the old or the new content at the end of any failure: a failed
+// step (a full disk, a failed write, flush or cut) puts the old content back before the error
+// is returned, and after a crash or a kill RecoverInPlaceWrites puts it back at the next start.
+// Before a byte of the old content is overwritten, the room for the new content is reserved.
 // Returns 0, or the error number.
 int OverwriteFileInPlace(const std::string& path, const char* data, std::size_t size);
+
+// The folder where OverwriteFileInPlace keeps its journals (the data folder); without one, the
+// system's folder for temporary files.
+void SetInPlaceJournalFolder(const std::string& folder);
+
+// Finishes the in-place writes that copies of the program which no longer run left unfinished
+// (their journals in folder): each file still the one that was being written gets its old
+// content back. Returns how many files were put back.
+int RecoverInPlaceWrites(const std::string& folder);
+
+// Removes from folder the temporary files that copies of this program which no longer run
+// left behind when they ended during a write (".NAME.PID-RANDOM.tmp" whose process is gone,
+// and any ".NAME.NUMBER.tmp" older than a day): only regular files of this user, never a
+// link; never the file of a copy that still runs. Returns how many.
+int RemoveStaleTemporaryFiles(const std::string& folder);
+
+// Whether a new file can be made in folder: an unnamed file (O_TMPFILE) is made and closed, or,
+// on a file system without those, a file named ".chk.PID-RANDOM.tmp" made exclusively and
+// removed at once. Copies that ask at the same time, and files left behind, do not change the
+// answer.
+bool CanMakeFileIn(const std::string& folder);
+
+// The steps of writing a file that tests can make fail (fault injection).
+enum class FileStep { Write, Sync, Truncate, Close };
+// Called before each write, flush to the disk, cut and close of a file being written (and of a
+// journal); a non-zero result fails that step with this error number. A write may be shortened
+// through size (a part written, as when a kill comes in the middle of it). Tests only.
+using FileStepHook = int (*)(FileStep step, std::size_t& size);
+void SetFileStepHook(FileStepHook hook);
 
 } // namespace platform

@@ -3,24 +3,41 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <semaphore.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QStandardPaths>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace platform {
 
 std::optional<std::string> ReadProgramSection(const std::string& fileName, const std::string& section)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    // the whole file in one read: a program file is a few megabytes, and reading it a byte at a
+    // time costs more than all the rest of the start-up
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct stat st {};
+    std::string file;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        file.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < file.size()) {
+        const ssize_t n = ::read(fd, file.data() + got, file.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    file.resize(got);
     Elf64_Ehdr eh;
     if (file.size() < sizeof eh)
         return std::nullopt;

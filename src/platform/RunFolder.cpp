@@ -98,6 +98,54 @@ void RunFolder::Remove()
     FPath.clear();
 }
 
+int RunFolder::Verify() const
+{
+    if (FLock < 0)
+        return ENOENT;
+    const std::string folder = FPath.substr(0, FPath.size() - 1);
+    if (const int err = CheckPrivateFolder(folder, true))
+        return err;
+    struct stat now {
+    }, held{};
+    if (::lstat(folder.c_str(), &now) != 0)
+        return errno;
+    if (::fstat(FLock, &held) != 0)
+        return errno;
+    // another folder put in its place under its name
+    return now.st_dev == held.st_dev && now.st_ino == held.st_ino ? 0 : EPERM;
+}
+
+int CheckPrivateFolder(const std::string& folder, bool exact)
+{
+    struct stat st {};
+    if ((exact ? ::lstat(folder.c_str(), &st) : ::stat(folder.c_str(), &st)) != 0)
+        return errno;
+    if (S_ISLNK(st.st_mode))
+        return ELOOP;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (st.st_uid != ::geteuid())
+        return EPERM;
+    if (exact ? (st.st_mode & 077) != 0 : (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return EPERM;
+    return 0;
+}
+
+int MakeFolderPrivate(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (!err && st.st_uid != ::geteuid())
+        err = EPERM;
+    if (!err && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::fchmod(fd, st.st_mode & 07755) != 0)
+        err = errno;
+    ::close(fd);
+    return err;
+}
+
 int RemoveStaleRunFolders(const std::string& dataFolder)
 {
     const int dataFd = ::open(WithSlash(dataFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

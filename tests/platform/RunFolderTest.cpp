@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 using testsupport::NamesIn;
@@ -106,4 +107,58 @@ TEST(RunFolder, AFolderThatCannotBeMadeIsAnError)
     platform::RunFolder folder;
     EXPECT_NE(folder.Create("/nonexistent/folder"), 0);
     EXPECT_TRUE(folder.Path().empty());
+}
+
+TEST(RunFolder, AFolderThatIsNoLongerTheCopysOwnIsRefusedBeforeUse)
+{
+    // before: only checked when made: another user who could write to the data folder could
+    // put a folder of theirs in its place and feed the result window their text
+    TempDir data;
+    platform::RunFolder folder;
+    ASSERT_EQ(folder.Create(data.Root().string()), 0);
+    const std::string path = folder.Path().substr(0, folder.Path().size() - 1);
+    EXPECT_EQ(folder.Verify(), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> change, undo;
+        int error;
+    };
+    const std::string moved = data.Path("moved");
+    const Case cases[] = {
+        {"opened to the group", [&] { ::chmod(path.c_str(), 0770); }, [&] { ::chmod(path.c_str(), 0700); }, EPERM},
+        {"readable by others", [&] { ::chmod(path.c_str(), 0755); }, [&] { ::chmod(path.c_str(), 0700); }, EPERM},
+        {"another folder in its place",
+         [&] {
+             ::rename(path.c_str(), moved.c_str());
+             ::mkdir(path.c_str(), 0700);
+         },
+         [&] {
+             ::rmdir(path.c_str());
+             ::rename(moved.c_str(), path.c_str());
+         },
+         EPERM},
+        {"a link in its place",
+         [&] {
+             ::rename(path.c_str(), moved.c_str());
+             (void)!::symlink(moved.c_str(), path.c_str());
+         },
+         [&] {
+             ::unlink(path.c_str());
+             ::rename(moved.c_str(), path.c_str());
+         },
+         ELOOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(folder.Verify(), c.error);
+        c.undo();
+        EXPECT_EQ(folder.Verify(), 0);
+    }
+    if (::geteuid() == 0) { // another user's
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(folder.Verify(), EPERM);
+        ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    }
+    EXPECT_EQ(platform::RunFolder().Verify(), ENOENT);
 }

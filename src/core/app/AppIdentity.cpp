@@ -1,6 +1,8 @@
 #include "core/app/AppIdentity.h"
 
+#include "platform/FileAccess.h"
 #include "platform/ProgramFile.h"
+#include "platform/RunFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,38 +64,42 @@ TEXEVersionData GetEXEVersionData(const QString& fileName)
 
 bool IsFolderWritable(const QString& folder)
 {
-    QString name = folder;
-    if (!name.endsWith(u'/'))
-        name += u'/';
-    QFile file(name + QStringLiteral("chk.tmp"));
-    if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly))
-        return false;
-    file.close();
-    file.remove();
-    return true;
+    return platform::CanMakeFileIn(QFile::encodeName(folder).toStdString());
 }
 
 QString ChooseAppDataPath(const QString& programFolder, const QString& userHome, const QString& companyName,
                           const QString& productName)
 {
-    // a folder that everybody may write to is not ours: anyone could plant files there
+    // a folder another user may write to is not ours: they could replace the settings or a
+    // copy's hand-over folder
+    QString chosen;
     if (!programFolder.isEmpty() && IsFolderWritable(programFolder) &&
-        !QFileInfo(programFolder).permissions().testFlag(QFileDevice::WriteOther))
-        return programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
-    const QString folder = userHome + u'/' + companyName + u'/' + productName;
-    // every missing folder on the way, for this user alone (the texts compared pass through
-    // it); failures show later, when writing
-    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const QStringList parts = folder.split(u'/');
-    QString path = folder.startsWith(u'/') ? QStringLiteral("/") : QString();
-    for (const QString& part : parts) {
-        if (part.isEmpty())
-            continue;
-        path += part + u'/';
-        if (!QFileInfo::exists(path))
-            QDir().mkdir(path, own);
+        platform::CheckPrivateFolder(QFile::encodeName(programFolder).toStdString(), false) == 0)
+        chosen = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
+    if (chosen.isEmpty()) {
+        const QString folder = userHome + u'/' + companyName + u'/' + productName;
+        // every missing folder on the way, for this user alone (the texts compared pass through
+        // it); failures show later, when writing
+        const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const QStringList parts = folder.split(u'/');
+        QString path = folder.startsWith(u'/') ? QStringLiteral("/") : QString();
+        for (const QString& part : parts) {
+            if (part.isEmpty())
+                continue;
+            path += part + u'/';
+            if (!QFileInfo::exists(path))
+                QDir().mkdir(path, own);
+        }
+        // one made earlier, or by someone else, that others may write to: no longer
+        platform::MakeFolderPrivate(QFile::encodeName(folder).toStdString());
+        chosen = folder + u'/';
     }
-    return folder + u'/';
+    // what copies that ended during a write left behind there
+    const std::string data = QFile::encodeName(chosen).toStdString();
+    platform::SetInPlaceJournalFolder(data);
+    platform::RecoverInPlaceWrites(data);
+    platform::RemoveStaleTemporaryFiles(data);
+    return chosen;
 }
 
 QString FormatLineCount(qint64 count)

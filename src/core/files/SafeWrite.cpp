@@ -1,11 +1,11 @@
 #include "core/files/SafeWrite.h"
 
 #include "platform/FileAccess.h"
+#include "platform/RunFolder.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,43 +18,28 @@ namespace {
     throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, why).toStdString());
 }
 
-void writeUserFile(const QString& fileName, QByteArrayView bytes)
-{
-    QSaveFile file(fileName);
-    // a read-only folder with a writable file: no new file can be made beside it, so it is
-    // written in place below, never cut first (Qt's own fallback cuts it before writing)
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const QString why = file.errorString();
-        if (!QFileInfo(fileName).isFile())
-            cannotWrite(fileName, why);
-        if (const int err = platform::OverwriteFileInPlace(QFile::encodeName(fileName).toStdString(), bytes.data(),
-                                                           static_cast<std::size_t>(bytes.size())))
-            cannotWrite(fileName, QString::fromLocal8Bit(std::strerror(err)));
-        return;
-    }
-    // commit() does not report a failed final flush: flush first and look
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        cannotWrite(fileName, why);
-    }
-    if (!file.commit() || file.error() != QFileDevice::NoError)
-        cannotWrite(fileName, file.errorString());
-}
-
 } // namespace
 
 void WriteFileSafely(const QString& fileName, QByteArrayView bytes, WriteTarget target)
 {
+    const std::string path = QFile::encodeName(fileName).toStdString();
     if (target == WriteTarget::UserFile) {
-        writeUserFile(fileName, bytes);
+        if (const int err = platform::ReplaceUserFile(path, bytes.data(), static_cast<std::size_t>(bytes.size())))
+            cannotWrite(fileName, QString::fromLocal8Bit(std::strerror(err)));
         return;
     }
-    if (const int err =
-            platform::ReplaceFileNoFollow(QFile::encodeName(fileName).toStdString(), bytes.data(),
-                                          static_cast<std::size_t>(bytes.size()), target == WriteTarget::DataFile,
-                                          0600)) // for this user alone
+    if (target == WriteTarget::HandOverFile) {
+        // a copy's own folder, checked before each use: never one that another user made or
+        // put in its place
+        const auto slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        if (const int err = platform::CheckPrivateFolder(folder, true))
+            cannotWrite(fileName, err == EPERM ? QStringLiteral("the folder is not this user's own")
+                                               : QString::fromLocal8Bit(std::strerror(err)));
+    }
+    if (const int err = platform::ReplaceFileNoFollow(path, bytes.data(), static_cast<std::size_t>(bytes.size()),
+                                                      target == WriteTarget::DataFile,
+                                                      0600)) // for this user alone
         cannotWrite(fileName, QString::fromLocal8Bit(std::strerror(err)));
 }
 

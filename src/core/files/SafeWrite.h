@@ -20,11 +20,12 @@ enum class WriteTarget {
 };
 
 // Replaces the content of fileName with bytes, never reporting success for a write that failed
-// (a full disk included). The new content goes to a new file beside the old one, which takes
-// its place only once complete, so a failed write leaves the old file as it was (except where a
-// user file is overwritten in place, where only a failure after the room was reserved, a rare
-// fault of the disk, can leave it part old, part new). An existing file keeps its permissions;
-// a new data file is made for the user alone (0600).
+// (a full disk, a failed flush to the disk or close included). The new content goes to a new
+// file beside the old one, which takes its place only once complete, so a failed write leaves
+// the old file as it was. Where a user file is overwritten in place, a copy of the old content
+// is kept in the data folder until the new one is whole: a failure puts the old content back,
+// and so does the next start after a crash (platform::OverwriteFileInPlace). An existing file
+// keeps its permissions; a new data file is made for the user alone (0600).
 // Throws std::runtime_error: Cannot write "fileName": reason.
 void WriteFileSafely(const QString& fileName, QByteArrayView bytes, WriteTarget target);
 

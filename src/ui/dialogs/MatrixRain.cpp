@@ -4,8 +4,6 @@
 #include <memory>
 #include <random>
 
-namespace core {
-
 TDropColours DropColours(std::int32_t brightness)
 {
     const int b = brightness * 255 / 100;
@@ -106,5 +104,3 @@ void TMatrixRain::DrawDrop(const TMatrixDrop& drop, char16_t c, TMatrixSurface& 
         surface.DrawCharacter(x, (drop.Row - 1) * charHeight, charWidth, charHeight, c, colours.Trail);
     surface.DrawCharacter(x, drop.Row * charHeight, charWidth, charHeight, c, colours.Head);
 }
-
-} // namespace core

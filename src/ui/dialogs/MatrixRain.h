@@ -8,8 +8,6 @@
 #include <functional>
 #include <string>
 
-namespace core {
-
 // One falling column head.
 struct TMatrixDrop {
     std::int32_t Column = 0;     // 0 .. matrixWidth - 1
@@ -103,5 +101,3 @@ private:
     std::int32_t FDropCount = 0;
     std::array<TMatrixDrop, MaxDrops> FDrops{};
 };
-
-} // namespace core

@@ -42,8 +42,8 @@ public:
     }
     void Add(int x, int y)
     {
-        const int column = x / core::TMatrixRain::charWidth;
-        const int row = y / core::TMatrixRain::charHeight;
+        const int column = x / TMatrixRain::charWidth;
+        const int row = y / TMatrixRain::charHeight;
         if (x >= 0 && y >= 0 && column < FColumns && row < FRows)
             FCells[static_cast<std::size_t>(row * FColumns + column)] = 1;
     }
@@ -52,7 +52,7 @@ public:
     QRegion TakeRegion()
     {
         FRects.clear();
-        constexpr int w = core::TMatrixRain::charWidth, h = core::TMatrixRain::charHeight;
+        constexpr int w = TMatrixRain::charWidth, h = TMatrixRain::charHeight;
         for (int row = 0; row < FRows; ++row) {
             std::uint8_t* cells = FCells.data() + static_cast<std::size_t>(row) * FColumns;
             for (int column = 0; column < FColumns;) {
@@ -114,7 +114,7 @@ QIcon ApplicationIcon()
 }
 
 // Draws the rain into the window's image and notes the cells it touched.
-class TRainPainter : public core::TMatrixSurface {
+class TRainPainter : public TMatrixSurface {
 public:
     TRainPainter(QImage& image, TTouchedCells& touched, const std::u16string& characters)
         : FPainter(&image), FTouched(touched)
@@ -136,7 +136,7 @@ public:
         FTouched.Add(x, y);
     }
 
-    void DrawCharacter(int x, int y, int width, int height, char16_t c, core::TMatrixColour colour) override
+    void DrawCharacter(int x, int y, int width, int height, char16_t c, TMatrixColour colour) override
     {
         FillCell(x, y, width, height);
         FPainter.setPen(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
@@ -218,7 +218,7 @@ TAboutBox::TAboutBox(const QString& productName, const QString& appVersion, cons
       ProgramFolder(
           QString::fromStdString(platform::ProgramDataFolder(QCoreApplication::applicationDirPath().toStdString()))),
       FProductName(productName), FAppVersion(appVersion), FServiceHost(serviceHost),
-      FRain(std::make_unique<core::TMatrixRain>()), FTouched(std::make_unique<TTouchedCells>())
+      FRain(std::make_unique<TMatrixRain>()), FTouched(std::make_unique<TTouchedCells>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About"));

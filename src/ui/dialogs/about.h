@@ -60,7 +60,7 @@ public:
     // where "license.txt" is looked for: beside the program, or its ../share/velquist when installed
     QString ProgramFolder;
 
-    const core::TMatrixRain& Rain() const { return *FRain; }
+    const TMatrixRain& Rain() const { return *FRain; }
     // the surface the rain is drawn on, the size of the window
     const QImage& Surface() const { return FSurface; }
 
@@ -96,7 +96,7 @@ private:
     void FormMouseUp(QMouseEvent* event);
 
     QString FProductName, FAppVersion, FServiceHost;
-    std::unique_ptr<core::TMatrixRain> FRain;
+    std::unique_ptr<TMatrixRain> FRain;
     std::unique_ptr<TTouchedCells> FTouched; // the cells the current frame has drawn
     QImage FSurface;
     int bitmapWidth = 0;

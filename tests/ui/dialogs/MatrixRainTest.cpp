@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-using namespace core;
-
 namespace {
 
 // Hands out the scripted numbers in turn (0 once they run out) and notes each range asked for.

@@ -328,15 +328,14 @@ TEST(Identity, DataFolderChoice)
         core::ChooseAppDataPath(program.path(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
         program.path() + u'/');
     EXPECT_FALSE(QFile::exists(program.filePath(QStringLiteral("chk.tmp"))));
-    // a leftover chk.tmp makes it count as not writable
+    // a leftover chk.tmp (of a copy that died) decides nothing
     QFile leftover(program.filePath(QStringLiteral("chk.tmp")));
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.close();
-    const QString expected = home.path() + QStringLiteral("/QUILLON/Velquist/");
     EXPECT_EQ(
         core::ChooseAppDataPath(program.path(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
-        expected);
-    EXPECT_TRUE(QDir(expected).exists());
+        program.path() + u'/');
+    const QString expected = home.path() + QStringLiteral("/QUILLON/Velquist/");
     // a folder that cannot take files
     EXPECT_EQ(core::ChooseAppDataPath(QStringLiteral("/nonexistent/folder"), home.path(), QStringLiteral("QUILLON"),
                                       QStringLiteral("Velquist")),
@@ -351,6 +350,7 @@ TEST(Identity, DataFolderChoice)
                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
     EXPECT_EQ(core::ChooseAppDataPath(open.path(), home.path(), QStringLiteral("QUILLON"), QStringLiteral("Velquist")),
               expected);
+    EXPECT_TRUE(QDir(expected).exists());
     // every missing folder on the way is made
     const QString fresh = home.path() + QStringLiteral("/fresh/.local/share");
     EXPECT_EQ(core::ChooseAppDataPath(QStringLiteral("/nonexistent/folder"), fresh, QStringLiteral("QUILLON"),
