@@ -221,7 +221,8 @@ void TResultView::ShowChars(int row, int side, std::size_t start, std::size_t le
     // rows coming into view take their heights as they come: look again after each step
     QScrollBar* bar = FGrid->verticalScrollBar();
     const int room = FGrid->viewport()->height();
-    for (int step = 0; step < 4; ++step) {
+    WrapRows->LayOutRow(row);
+    for (int step = 0; step < 10; ++step) {
         WrapRows->LayOutVisible();
         const QRect chars = CharsRect(row, side, start, length);
         const int margin = std::min(TResultGridDelegate::RowHeight * 2, std::max(0, (room - chars.height()) / 2));

@@ -54,7 +54,8 @@ void TWrapRows::LayOutVisible()
     const int rows = FGrid->model()->rowCount();
     const int room = FGrid->viewport()->height();
     int row = std::max(0, FGrid->rowAt(0));
-    for (int y = 0; row < rows && y < room; ++row) {
+    // from the top of the first row, which may lie above the view
+    for (int y = std::min(0, FGrid->rowViewportPosition(row)); row < rows && y < room; ++row) {
         const int height = RowHeight(row);
         if (header->sectionSize(row) != height) {
             header->resizeSection(row, height);
@@ -67,6 +68,20 @@ void TWrapRows::LayOutVisible()
     // must not be cut by the old one
     FGrid->verticalScrollBar()->setMaximum(std::max(0, header->length() - room));
     FBusy = false;
+}
+
+void TWrapRows::LayOutRow(int row)
+{
+    if (!FEnabled || !FGrid->model() || row < 0 || row >= FGrid->model()->rowCount())
+        return;
+    QHeaderView* header = FGrid->verticalHeader();
+    const int height = RowHeight(row);
+    if (header->sectionSize(row) != height) {
+        header->resizeSection(row, height);
+        if (height != TResultGridDelegate::RowHeight)
+            FTall.push_back(row);
+        FGrid->verticalScrollBar()->setMaximum(std::max(0, header->length() - FGrid->viewport()->height()));
+    }
 }
 
 void TWrapRows::Reset()

@@ -22,6 +22,8 @@ public:
     bool Enabled() const { return FEnabled; }
     // lays out the rows now on screen
     void LayOutVisible();
+    // lays out one row, on screen or not
+    void LayOutRow(int row);
     // the column widths or the rows have changed: every row back to one line, then the
     // visible ones laid out again
     void Reset();
