@@ -1,7 +1,9 @@
 #include "LinePieces.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QList>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +103,14 @@ void TLinePieces::SetFont(const QFont& font)
     FFont = font;
     FLines.clear();
     FAdvances.assign(0x10000, -1);
+    // whether the font, or one Qt falls back on, has a glyph for the picture of NUL
+    QTextLayout probe(QString(QChar(0x2400)), font);
+    probe.beginLayout();
+    probe.createLine();
+    probe.endLayout();
+    FPictures = false;
+    for (const QGlyphRun& run : probe.glyphRuns())
+        FPictures = FPictures || (!run.glyphIndexes().isEmpty() && run.glyphIndexes().front() != 0);
     const QFontMetricsF metrics(font);
     FTabStop = metrics.horizontalAdvance(u'x') * 8;
     FLineSpacing = metrics.height() + std::max<qreal>(metrics.leading(), 0);
@@ -110,7 +120,7 @@ void TLinePieces::SetFont(const QFont& font)
         FUniformAscii = FUniformAscii && Advance(c) == FAsciiAdvance;
 }
 
-QString TLinePieces::ShownText(QString text, std::vector<int>* controls)
+QString TLinePieces::ShownText(QString text, std::vector<int>* controls) const
 {
     const qsizetype n = text.size();
     const QChar* data = text.constData();
@@ -119,7 +129,7 @@ QString TLinePieces::ShownText(QString text, std::vector<int>* controls)
             QChar* writable = text.data(); // detaches a lent line once
             for (; i < n; ++i)
                 if (IsControl(writable[i].unicode())) {
-                    writable[i] = QChar(ControlPicture(writable[i].unicode()));
+                    writable[i] = QChar(ControlMark(writable[i].unicode()));
                     if (controls)
                         controls->push_back(static_cast<int>(i));
                 }
@@ -137,7 +147,7 @@ qreal TLinePieces::Advance(char16_t c) const
         if (c == u'\t')
             a = FTabStop / 2; // an estimate; NextX goes to the stop
         else if (IsControl(c))
-            a = metrics.horizontalAdvance(QChar(ControlPicture(c)));
+            a = metrics.horizontalAdvance(QChar(ControlMark(c)));
         else if (QChar::isLowSurrogate(c))
             a = 0; // the high half carries the width of the pair
         else if (QChar::isHighSurrogate(c))
@@ -328,12 +338,14 @@ std::size_t TLinePieces::StripCount(const TLineData& line, qreal stripWidth) con
     const Measure& m = Complete(line);
     if (m.length == 0 || stripWidth <= 0)
         return 1;
-    return static_cast<std::size_t>(std::floor(m.lastStartX / stripWidth)) + 1;
+    // the strips whose left edge (as StripStart takes it) is at or left of the last character
+    return static_cast<std::size_t>(std::floor((m.lastStartX + 1e-6) / (stripWidth * (1 - 1e-9)))) + 1;
 }
 
 std::size_t TLinePieces::StripStart(const TLineData& line, qreal stripWidth, std::size_t strip) const
 {
-    return strip == 0 ? 0 : PositionAt(line, static_cast<qreal>(strip) * stripWidth);
+    // a hair left of the edge: a character that starts on it, as measured by adding widths, is in
+    return strip == 0 ? 0 : PositionAt(line, static_cast<qreal>(strip) * stripWidth * (1 - 1e-9) - 1e-6);
 }
 
 std::size_t TLinePieces::StripOf(const TLineData& line, qreal stripWidth, std::size_t position) const

@@ -26,7 +26,7 @@ struct TLineData {
 // from widths measured every Chunk units as far as needed and kept per line, so that painting,
 // wrapping, tool tips and find hand only the part of a line on screen to Qt's text engine. The
 // widths are those the grid draws with: tab stops every eight widths of an 'x', a control
-// character shown as its control picture (ShownText). Lines up to LongUnits are laid out whole.
+// character shown as its mark (ShownText). Lines up to LongUnits are laid out whole.
 class TLinePieces {
 public:
     static constexpr std::size_t LongUnits = 2048; // longer lines are taken in pieces
@@ -40,12 +40,17 @@ public:
     void Clear() { FLines.clear(); }
 
     static bool IsLong(const TLineData& line) { return line.StoredSize() > LongUnits; }
-    // a control character (C0 but the tab, DEL) as its control picture, U+2400 and on; the
-    // positions of every character stay where they were
+    // a control character: C0 but the tab, and DEL
     static bool IsControl(char16_t c) { return (c < 0x20 && c != u'\t') || c == 0x7F; }
-    static char16_t ControlPicture(char16_t c) { return c == 0x7F ? char16_t(0x2421) : char16_t(0x2400 + c); }
-    // the text with its control characters as pictures; where they are in controls when given
-    static QString ShownText(QString text, std::vector<int>* controls = nullptr);
+    // what stands for a control character: its control picture (U+2400 and on) when a font of
+    // the system draws one, else a quiet box (U+25AF); one unit for one, so the positions of
+    // every character stay where they were
+    char16_t ControlMark(char16_t c) const
+    {
+        return FPictures ? (c == 0x7F ? char16_t(0x2421) : char16_t(0x2400 + c)) : char16_t(0x25AF);
+    }
+    // the text with its control characters as their marks; where they are in controls when given
+    QString ShownText(QString text, std::vector<int>* controls = nullptr) const;
 
     qreal TabStop() const { return FTabStop; }
     qreal LineSpacing() const { return FLineSpacing; }
@@ -93,6 +98,7 @@ private:
     QFont FFont;
     qreal FTabStop = 0, FLineSpacing = 0, FAsciiAdvance = 0;
     bool FUniformAscii = false;           // every printable ASCII character as wide as FAsciiAdvance
+    bool FPictures = false;               // a font draws the control pictures
     mutable std::vector<qreal> FAdvances; // by code unit, < 0 until measured
     mutable std::unordered_map<const void*, Measure> FLines;
 };

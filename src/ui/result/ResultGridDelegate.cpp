@@ -205,9 +205,10 @@ QRect SeenPart(const QStyleOptionViewItem& option, const QPainter* painter)
 
 qreal TResultGridDelegate::StripWidth(const QFont& font, int cellWidth) const
 {
-    // one character's room at the right, so that the character that crosses the edge still fits
+    // whole characters of the usual width (every strip of a line of them as long), and one
+    // character's room at the right, so that a wider one that crosses the edge still fits
     const qreal x = Pieces(font).TabStop() / 8;
-    return std::max(x, cellWidth - TextLeft - x - 1);
+    return std::max(x, (std::floor((cellWidth - TextLeft - 1) / x) - 1) * x);
 }
 
 int TResultGridDelegate::WrappedHeight(const TLineData& line, const QFont& font, int width) const
@@ -225,7 +226,7 @@ QRectF TResultGridDelegate::CharsRect(const TLineData& line, const QFont& font, 
 {
     const std::size_t end = start + length;
     if (!TLinePieces::IsLong(line)) {
-        const QString text = TLinePieces::ShownText(line.ToString());
+        const QString text = Pieces(font).ShownText(line.ToString());
         QTextLayout layout(text, font);
         LayOut(layout, font, nullptr, FWrap, FWrap ? cellWidth - TextLeft : cellWidth);
         for (int l = 0; l < layout.lineCount(); ++l) {
@@ -285,7 +286,7 @@ void TResultGridDelegate::PaintLine(QPainter* painter, const QStyleOptionViewIte
     if (!TLinePieces::IsLong(line)) {
         const QString text = line.ToString();
         std::vector<int> controls;
-        QTextLayout layout(TLinePieces::ShownText(text, &controls), font, painter->device());
+        QTextLayout layout(Pieces(font).ShownText(text, &controls), font, painter->device());
         layout.setFormats(ControlFormats(controls, quiet));
         LayOut(layout, font, painter->device(), FWrap, FWrap ? rect.width() - TextLeft : rect.width(),
                painter->layoutDirection());
@@ -341,7 +342,7 @@ void TResultGridDelegate::PaintLine(QPainter* painter, const QStyleOptionViewIte
         const QString shown =
             text.mid(static_cast<qsizetype>(part.start - from), static_cast<qsizetype>(part.end - part.start));
         std::vector<int> controls;
-        QTextLayout layout(TLinePieces::ShownText(shown, &controls), font, painter->device());
+        QTextLayout layout(pieces.ShownText(shown, &controls), font, painter->device());
         layout.setFormats(ControlFormats(controls, quiet));
         layout.setTextOption(pieces.PieceOption(x, pieces.X(line, part.end) - x));
         layout.beginLayout();
@@ -458,7 +459,7 @@ bool TResultGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     }
     constexpr std::size_t Longest = 5000; // a tool tip is no place for a book
     const QString head = TLinePieces::Head(line, Longest + 1);
-    QString shown = TLinePieces::ShownText(head.left(Longest)).toHtmlEscaped();
+    QString shown = Pieces(view->font()).ShownText(head.left(Longest)).toHtmlEscaped();
     if (head.size() > static_cast<qsizetype>(Longest))
         shown += QStringLiteral("\u2026");
     QToolTip::showText(event->globalPos(), QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(shown),

@@ -51,7 +51,7 @@ QFont GridFont()
 // x of a position as Qt lays the whole line out with the grid's tab stops
 qreal LayoutX(const QString& text, const QFont& font, int position)
 {
-    return TResultGridDelegate::TextX(TLinePieces::ShownText(text), font, position);
+    return TResultGridDelegate::TextX(TLinePieces(font).ShownText(text), font, position);
 }
 
 // lines whose measures are checked: plain, tabs, controls, letters of two and four UTF-8
@@ -90,8 +90,7 @@ TEST(LinePiecesTest, PositionsAndWidthsAgreeWithTheWholeLayoutInBothEncodings)
     const std::string bytes = Utf8(text);
     ASSERT_GT(static_cast<std::size_t>(text.size()), TLinePieces::LongUnits);
     TLinePieces pieces(font);
-    QTextLayout whole(TLinePieces::ShownText(text), font);
-    const qreal width = TResultGridDelegate::TextX(TLinePieces::ShownText(text), font, static_cast<int>(text.size()));
+    const qreal width = LayoutX(text, font, static_cast<int>(text.size()));
     for (const TLineData& line : {Utf16Data(text), Utf8Data(bytes)}) {
         SCOPED_TRACE(line.isUtf8 ? "UTF-8" : "UTF-16");
         EXPECT_EQ(pieces.Length(line), static_cast<std::size_t>(text.size()));
@@ -163,12 +162,16 @@ TEST(LinePiecesTest, StripsCutTheLineIntoPiecesAsWideAsTheCell)
 
 TEST(LinePiecesTest, ControlCharactersBecomeTheirPicturesInPlace)
 {
+    const TLinePieces pieces(GridFont());
     std::vector<int> controls;
-    const QString shown = TLinePieces::ShownText(QStringLiteral("a") + QChar(0) + QStringLiteral("b\tc\x1F\x7F"),
-                                                 &controls);
-    EXPECT_EQ(shown, QStringLiteral("a\u2400b\tc\u241F\u2421"));
+    const QString shown = pieces.ShownText(QStringLiteral("a") + QChar(0) + QStringLiteral("b\tc\x1F\x7F"), &controls);
+    const QChar nul = pieces.ControlMark(0), us = pieces.ControlMark(0x1F), del = pieces.ControlMark(0x7F);
+    EXPECT_EQ(shown, QStringLiteral("a") + nul + QStringLiteral("b\tc") + us + del);
     EXPECT_EQ(controls, (std::vector<int>{1, 5, 6}));
-    EXPECT_EQ(TLinePieces::ShownText(QStringLiteral("plain\ttext")), QStringLiteral("plain\ttext"));
+    EXPECT_EQ(pieces.ShownText(QStringLiteral("plain\ttext")), QStringLiteral("plain\ttext"));
+    // the picture of the control when some font draws it, else one box for all
+    EXPECT_TRUE((nul == QChar(0x2400) && us == QChar(0x241F) && del == QChar(0x2421)) ||
+                (nul == QChar(0x25AF) && us == nul && del == nul));
 }
 
 class LongLineTest : public MainWindowTest {};
@@ -249,7 +252,8 @@ TEST_F(LongLineTest, PaintsScrollsWrapsAndFindsAPieceAtATime)
     EXPECT_TRUE(Holds(image, hit.adjusted(1, 1, -1, -1), FindHitColor(false)));
     EXPECT_FALSE(Holds(image, QRect(hit.left() - 14, hit.top() + 1, 10, 4), FindHitColor(false)));
     // the left side's hit too, at the same x
-    EXPECT_EQ(view->CharsRect(1, 0, static_cast<std::size_t>(half), 6).left() - w->ResultGrid->columnViewportPosition(1),
+    EXPECT_EQ(view->CharsRect(1, 0, static_cast<std::size_t>(half), 6).left() -
+                  w->ResultGrid->columnViewportPosition(1),
               hit.left() - w->ResultGrid->columnViewportPosition(3));
 
     // the tool tip shows the line's start, cut
@@ -258,17 +262,17 @@ TEST_F(LongLineTest, PaintsScrollsWrapsAndFindsAPieceAtATime)
     QApplication::sendEvent(w->ResultGrid->viewport(), &help);
     ASSERT_TRUE(QToolTip::isVisible());
     EXPECT_LT(QToolTip::text().size(), 6000);
-    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("xxxxxxxx\u2026"))) << QToolTip::text().right(40).toStdString();
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("xxxxxxxx\u2026")))
+        << QToolTip::text().right(40).toStdString();
 }
 
 TEST_F(LongLineTest, WrappedLongRowScrollsThroughItsMiddleAndFindShowsTheHit)
 {
     const int half = 500000; // a 1 MB line
     const QString head(half, u'y');
-    TFormTextCompare* w = Compare(QStringLiteral("short\n") + head + QStringLiteral("needle") + head + u'\n' +
-                                      QStringLiteral("after"),
-                                  QStringLiteral("short\n") + head + QStringLiteral("needle") + head + u'\n' +
-                                      QStringLiteral("after"));
+    TFormTextCompare* w =
+        Compare(QStringLiteral("short\n") + head + QStringLiteral("needle") + head + u'\n' + QStringLiteral("after"),
+                QStringLiteral("short\n") + head + QStringLiteral("needle") + head + u'\n' + QStringLiteral("after"));
     w->resize(736, 418);
     QApplication::processEvents();
     w->CheckBoxWrapLines->click();
@@ -278,11 +282,11 @@ TEST_F(LongLineTest, WrappedLongRowScrollsThroughItsMiddleAndFindShowsTheHit)
     const TLinePieces& pieces = delegate->Pieces(w->ResultGrid->font());
     const TLineData line = w->Model()->CellLineData(1, 1);
     // the tall row is as tall as its strips; the grid scrolls by pixels through it
-    const std::size_t strips = pieces.StripCount(line, delegate->StripWidth(w->ResultGrid->font(),
-                                                                           w->ResultGrid->columnWidth(1)));
+    const std::size_t strips =
+        pieces.StripCount(line, delegate->StripWidth(w->ResultGrid->font(), w->ResultGrid->columnWidth(1)));
     EXPECT_GT(strips, 10000u);
-    EXPECT_EQ(w->ResultGrid->rowHeight(1), delegate->WrappedHeight(line, w->ResultGrid->font(),
-                                                                   w->ResultGrid->columnWidth(1)));
+    EXPECT_EQ(w->ResultGrid->rowHeight(1),
+              delegate->WrappedHeight(line, w->ResultGrid->font(), w->ResultGrid->columnWidth(1)));
     EXPECT_EQ(w->ResultGrid->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
     QScrollBar* vbar = w->ResultGrid->verticalScrollBar();
     EXPECT_GT(vbar->maximum(), w->ResultGrid->rowHeight(1) - 2 * w->ResultGrid->viewport()->height());
@@ -293,7 +297,8 @@ TEST_F(LongLineTest, WrappedLongRowScrollsThroughItsMiddleAndFindShowsTheHit)
     EXPECT_EQ(w->ResultGrid->rowAt(0), 1);
     EXPECT_EQ(w->ResultGrid->rowAt(w->ResultGrid->viewport()->height() - 1), 1);
     QImage image = ViewImage(w);
-    const QRect cell = w->ResultGrid->visualRect(w->Model()->index(1, 1)).intersected(w->ResultGrid->viewport()->rect());
+    const QRect cell =
+        w->ResultGrid->visualRect(w->Model()->index(1, 1)).intersected(w->ResultGrid->viewport()->rect());
     int inkedLines = 0;
     for (int y = cell.top(); y < cell.bottom(); ++y) {
         bool inked = false;
@@ -375,7 +380,8 @@ TEST_F(LongLineTest, ControlCharactersArePaintedAsQuietPictures)
         const auto at = static_cast<std::size_t>(2 * repeat);
         const qreal cellWidth = grid.columnWidth(1);
         // scrolled so that the NUL is in view
-        delegate->SetTextOffset(std::max<qreal>(0, delegate->Pieces(grid.font()).X(model.CellLineData(0, 1), at) - 100));
+        delegate->SetTextOffset(
+            std::max<qreal>(0, delegate->Pieces(grid.font()).X(model.CellLineData(0, 1), at) - 100));
         delegate->FindHits = [](QStringView text, int) {
             std::vector<core::CharRange> hits;
             for (qsizetype i = text.indexOf(u"find"); i >= 0; i = text.indexOf(u"find", i + 1))
@@ -387,7 +393,8 @@ TEST_F(LongLineTest, ControlCharactersArePaintedAsQuietPictures)
         const QImage image = grid.viewport()->grab().toImage().scaled(grid.viewport()->size());
         const QRect cell = grid.visualRect(model.index(0, 1));
         auto rectOf = [&](std::size_t start, std::size_t length) {
-            return delegate->CharsRect(model.CellLineData(0, 1), grid.font(), static_cast<int>(cellWidth), start, length)
+            return delegate
+                ->CharsRect(model.CellLineData(0, 1), grid.font(), static_cast<int>(cellWidth), start, length)
                 .translated(cell.topLeft())
                 .toAlignedRect();
         };
