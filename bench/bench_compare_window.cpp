@@ -217,6 +217,42 @@ BENCHMARK(BM_ScrollMillionRows)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
 
+// A row holding one 50 MB line (the two sides differ at its end) repainted: at the line's start,
+// scrolled to its middle and to its end, and wrapped (scrolled to the middle of the row). Only
+// the part on screen goes to the text engine, so a repaint takes well under a frame (16 ms).
+void BM_RepaintLongLine(benchmark::State& state)
+{
+    static TFormTextCompare* w = [] {
+        TAppForm* form = Form(0, 0);
+        const QString line(50 * 1000 * 1000, QChar(u'x'));
+        MemoLeft->setPlainText(QStringLiteral("short\n") + line + QStringLiteral("\nend"));
+        MemoRight->setPlainText(QStringLiteral("short\n") + line + QStringLiteral("y\nend"));
+        CompareAndWait(form);
+        Form(1, 0); // the next user fills the panes again
+        return form->FormTextCompare();
+    }();
+    const int where = static_cast<int>(state.range(0)); // 0 start, 1 middle, 2 end
+    const bool wrap = state.range(1) != 0;
+    w->SetViewSettings({wrap, false, false});
+    w->show();
+    QApplication::processEvents();
+    if (wrap) {
+        QScrollBar* bar = w->ResultGrid->verticalScrollBar();
+        bar->setValue(where == 0 ? 0 : where == 1 ? bar->maximum() / 2 : bar->maximum());
+    } else {
+        QScrollBar* bar = w->View()->HorzScrollBar;
+        bar->setValue(where == 0 ? 0 : where == 1 ? bar->maximum() / 2 : bar->maximum());
+    }
+    QApplication::processEvents();
+    for (auto _ : state)
+        w->ResultGrid->viewport()->repaint();
+    w->SetViewSettings({});
+}
+BENCHMARK(BM_RepaintLongLine)
+    ->ArgNames({"where", "wrap"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // Find over 1,000,000 rows: one slice of the count that runs while the window is idle (typing
 // never waits for the whole count), and F3 before and after the count is complete, for a text
 // with hits everywhere and one found nowhere (F3 looks through every row); the shown rows

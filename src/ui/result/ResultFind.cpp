@@ -6,6 +6,38 @@
 
 #include <algorithm>
 
+namespace {
+
+// Hands a line to f in blocks, f(block, the line's unit where the block starts) returning false
+// to stop. A UTF-16 line is one block, lent; a long UTF-8 line is decoded a block at a time,
+// each block starting with the last overlap units of the one before, so that every hit of a
+// text of overlap + 1 units lies whole in one block and no copy of the line is ever made.
+template <class F> void ForEachBlock(const TLineData& line, qsizetype overlap, F f)
+{
+    constexpr std::size_t Block = 1 << 20;
+    if (!line.isUtf8 || line.utf8.size() <= Block) {
+        f(line.ToString(), std::size_t(0));
+        return;
+    }
+    const std::string_view bytes = line.utf8;
+    QString carry;
+    std::size_t unit = 0, byte = 0;
+    while (byte < bytes.size()) {
+        std::size_t end = std::min(bytes.size(), byte + Block);
+        while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            ++end; // a block ends where a character starts
+        const QString block = carry + QString::fromUtf8(bytes.data() + byte, static_cast<qsizetype>(end - byte));
+        if (!f(block, unit))
+            return;
+        const qsizetype keep = std::min(overlap, block.size());
+        unit += static_cast<std::size_t>(block.size() - keep);
+        carry = block.right(keep);
+        byte = end;
+    }
+}
+
+} // namespace
+
 TResultFind::TResultFind(const TResultModel* model, QObject* parent) : QObject(parent), FModel(model)
 {
     FSlices.setInterval(0);
@@ -48,9 +80,13 @@ qint64 TResultFind::HitsIn(int item) const
     qint64 hits = 0;
     for (int side = 0; side < 2; ++side)
         if (FSides & (1 << side)) {
-            const QString line = FModel->ItemLine(item, side);
-            if (line.size() >= FText.size())
-                hits += line.count(FText, FCase);
+            const TLineData line = FModel->ItemLineData(item, side);
+            if (line.StoredSize() < static_cast<std::size_t>(FText.size()) && !line.isUtf8)
+                continue;
+            ForEachBlock(line, FText.size() - 1, [&](QStringView block, std::size_t) {
+                hits += block.count(FText, FCase);
+                return true;
+            });
         }
     return hits;
 }
@@ -60,10 +96,23 @@ bool TResultFind::ItemHasHit(int item) const
     if (!Active())
         return false;
     for (int side = 0; side < 2; ++side)
-        if (FSides & (1 << side))
-            if (FModel->ItemLine(item, side).contains(FText, FCase))
-                return true;
+        if (FSides & (1 << side) && FirstHit(item, side))
+            return true;
     return false;
+}
+
+std::optional<core::CharRange> TResultFind::FirstHit(int item, int side) const
+{
+    std::optional<core::CharRange> hit;
+    if (!Active())
+        return hit;
+    ForEachBlock(FModel->ItemLineData(item, side), FText.size() - 1, [&](QStringView block, std::size_t unit) {
+        const qsizetype at = block.indexOf(FText, 0, FCase);
+        if (at >= 0)
+            hit = core::CharRange{unit + static_cast<std::size_t>(at), static_cast<std::size_t>(FText.size())};
+        return !hit;
+    });
+    return hit;
 }
 
 void TResultFind::CountSlice(int budgetMs)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
 #include <vector>
 
 class TResultModel;
@@ -33,6 +34,8 @@ public:
     std::vector<core::CharRange> MatchesIn(QStringView line) const;
     // whether an item's lines (on the sides looked at) hold the text
     bool ItemHasHit(int item) const;
+    // the first hit in an item's line on one side
+    std::optional<core::CharRange> FirstHit(int item, int side) const;
     // The nearest item after from (before it, backward) with a hit, going round the end;
     // -1 when there is none. wrapped tells whether it went round. While the count is still
     // going on the items are looked at one by one for at most about budgetMs milliseconds;

@@ -152,6 +152,211 @@ qreal TResultGridDelegate::TextWidth(QStringView text, const QFont& font)
     return metrics.horizontalAdvance(text.toString()) + tabs * metrics.horizontalAdvance(u'x') * 8;
 }
 
+namespace {
+
+// The ranges that fall into [start, end) of a line, from start.
+std::vector<core::CharRange> RangesIn(const std::vector<core::CharRange>& ranges, std::size_t start, std::size_t end)
+{
+    std::vector<core::CharRange> in;
+    for (const core::CharRange& r : ranges) {
+        const std::size_t a = std::max(r.start, start), b = std::min(r.start + r.length, end);
+        if (a < b)
+            in.push_back({a - start, b - a});
+    }
+    return in;
+}
+
+// the colour of a control character's picture: between the text's and the ground's
+QColor QuietColor(const QColor& text, const QColor& fill)
+{
+    return QColor((text.red() + fill.red()) / 2, (text.green() + fill.green()) / 2, (text.blue() + fill.blue()) / 2);
+}
+
+// formats that draw the control pictures of a text in a colour
+QList<QTextLayout::FormatRange> ControlFormats(const std::vector<int>& controls, const QColor& color)
+{
+    QList<QTextLayout::FormatRange> formats;
+    for (const int at : controls) {
+        if (!formats.isEmpty() && formats.back().start + formats.back().length == at) {
+            ++formats.back().length;
+            continue;
+        }
+        QTextLayout::FormatRange f;
+        f.start = at;
+        f.length = 1;
+        f.format.setForeground(color);
+        formats.append(f);
+    }
+    return formats;
+}
+
+// the part of the view a cell is seen in, in the view's viewport coordinates
+QRect SeenPart(const QStyleOptionViewItem& option, const QPainter* painter)
+{
+    QRect seen = option.rect;
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        seen = seen.intersected(view->viewport()->rect());
+    if (painter->hasClipping())
+        seen = seen.intersected(painter->clipBoundingRect().toAlignedRect());
+    return seen;
+}
+
+} // namespace
+
+qreal TResultGridDelegate::StripWidth(const QFont& font, int cellWidth) const
+{
+    // whole characters of the usual width (every strip of a line of them as long), and one
+    // character's room at the right, so that a wider one that crosses the edge still fits
+    const qreal x = Pieces(font).TabStop() / 8;
+    return std::max(x, (std::floor((cellWidth - TextLeft - 1) / x) - 1) * x);
+}
+
+int TResultGridDelegate::WrappedHeight(const TLineData& line, const QFont& font, int width) const
+{
+    if (!TLinePieces::IsLong(line))
+        return WrappedHeight(line.ToString(), font, width);
+    const TLinePieces& pieces = Pieces(font);
+    const auto strips = static_cast<qreal>(pieces.StripCount(line, StripWidth(font, width)));
+    const qreal height = RowHeight + std::ceil((strips - 1) * pieces.LineSpacing());
+    return static_cast<int>(std::min<qreal>(height, 1 << 30));
+}
+
+QRectF TResultGridDelegate::CharsRect(const TLineData& line, const QFont& font, int cellWidth, std::size_t start,
+                                      std::size_t length) const
+{
+    const std::size_t end = start + length;
+    if (!TLinePieces::IsLong(line)) {
+        const QString text = Pieces(font).ShownText(line.ToString());
+        QTextLayout layout(text, font);
+        LayOut(layout, font, nullptr, FWrap, FWrap ? cellWidth - TextLeft : cellWidth);
+        for (int l = 0; l < layout.lineCount(); ++l) {
+            const QTextLine t = layout.lineAt(l);
+            const auto lineEnd = static_cast<std::size_t>(t.textStart() + t.textLength());
+            if (start >= lineEnd && l + 1 < layout.lineCount())
+                continue;
+            const qreal x1 = t.cursorToX(static_cast<int>(start));
+            const qreal x2 = t.cursorToX(static_cast<int>(std::min(end, lineEnd)));
+            return QRectF(TextLeft - (FWrap ? 0 : FOffset) + std::min(x1, x2), TextTop + t.y(), std::abs(x2 - x1),
+                          t.height());
+        }
+        return QRectF(TextLeft, TextTop, 0, RowHeight - TextTop);
+    }
+    const TLinePieces& pieces = Pieces(font);
+    const qreal x1 = pieces.X(line, start), x2 = pieces.X(line, end);
+    if (!FWrap)
+        return QRectF(TextLeft + x1 - FOffset, TextTop, x2 - x1, pieces.LineSpacing());
+    const qreal strip = StripWidth(font, cellWidth);
+    const std::size_t k = pieces.StripOf(line, strip, start);
+    const qreal left = pieces.X(line, pieces.StripStart(line, strip, k));
+    const qreal right = pieces.X(line, pieces.StripStart(line, strip, k + 1));
+    return QRectF(TextLeft + x1 - left, TextTop + static_cast<qreal>(k) * pieces.LineSpacing(),
+                  std::min(x2, right) - x1, pieces.LineSpacing());
+}
+
+void TResultGridDelegate::PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                    const QColor& textColor, const QColor& fill, bool dark) const
+{
+    const QRect rect = option.rect;
+    const auto* model = qobject_cast<const TResultModel*>(index.model());
+    QString held; // the line of a model of another kind
+    TLineData line;
+    if (model) {
+        line = model->CellLineData(index.row(), index.column());
+    } else {
+        held = index.data(Qt::DisplayRole).toString();
+        line.utf16 = std::u16string_view(reinterpret_cast<const char16_t*>(held.constData()),
+                                         static_cast<std::size_t>(held.size()));
+    }
+    if (line.Empty())
+        return;
+    const QFont& font = option.font;
+    painter->setFont(font);
+    painter->setPen(textColor);
+    painter->setClipRect(rect);
+    const int side = index.column() == 1 ? 0 : 1;
+    const QVariant kind = index.data(TResultModel::KindRole);
+    const QVariant changesData = index.data(TResultModel::LineChangesRole);
+    const std::vector<core::CharRange> changes = changesData.isValid() && kind.isValid()
+                                                     ? changesData.value<std::vector<core::CharRange>>()
+                                                     : std::vector<core::CharRange>();
+    const QColor changeColor =
+        kind.isValid() ? ChangedCharsColor(static_cast<TChangeKind>(kind.toInt()), dark) : QColor();
+    const QColor quiet = QuietColor(textColor, fill);
+
+    if (!TLinePieces::IsLong(line)) {
+        const QString text = line.ToString();
+        std::vector<int> controls;
+        QTextLayout layout(Pieces(font).ShownText(text, &controls), font, painter->device());
+        layout.setFormats(ControlFormats(controls, quiet));
+        LayOut(layout, font, painter->device(), FWrap, FWrap ? rect.width() - TextLeft : rect.width(),
+               painter->layoutDirection());
+        const QPointF origin(rect.left() + TextLeft - (FWrap ? 0 : FOffset), rect.top() + TextTop);
+        PaintRanges(painter, layout, origin, rect, changes, changeColor, !FWrap);
+        if (FindHits)
+            PaintRanges(painter, layout, origin, rect, FindHits(text, side), FindHitColor(dark), !FWrap);
+        layout.draw(painter, origin);
+        return;
+    }
+
+    // a long line: the parts in view, each laid out on its own
+    const TLinePieces& pieces = Pieces(font);
+    struct Part {
+        std::size_t start, end;
+        QPointF origin; // where the part's first character is drawn
+    };
+    std::vector<Part> parts;
+    if (!FWrap) {
+        const qreal margin = rect.width() / 2.0 + 64;
+        const std::size_t a = pieces.PositionAt(line, FOffset - margin);
+        const std::size_t b = pieces.PositionAt(line, FOffset + rect.width() + margin);
+        parts.push_back({a, b, QPointF(rect.left() + TextLeft + (pieces.X(line, a) - FOffset), rect.top() + TextTop)});
+    } else {
+        const QRect seen = SeenPart(option, painter);
+        if (seen.isEmpty())
+            return;
+        const qreal strip = StripWidth(font, rect.width()), step = pieces.LineSpacing();
+        const std::size_t count = pieces.StripCount(line, strip);
+        const auto first = static_cast<std::size_t>(std::max<qreal>(0, (seen.top() - rect.top() - TextTop) / step - 1));
+        const auto last = std::min(
+            count - 1, static_cast<std::size_t>(std::max<qreal>(0, (seen.bottom() - rect.top() - TextTop) / step + 1)));
+        std::size_t start = pieces.StripStart(line, strip, first);
+        for (std::size_t k = first; k <= last; ++k) {
+            const std::size_t end = pieces.StripStart(line, strip, k + 1);
+            parts.push_back({start, end, QPointF(rect.left() + TextLeft, rect.top() + TextTop + k * step)});
+            start = end;
+        }
+    }
+    if (parts.empty())
+        return;
+    // one text for all parts, reaching a little further for the hits that cross their edges
+    const std::size_t from = parts.front().start > FindReach ? parts.front().start - FindReach : 0;
+    const QString text = pieces.Text(line, from, parts.back().end + FindReach - from);
+    std::vector<core::CharRange> hits;
+    if (FindHits)
+        for (core::CharRange r : FindHits(text, side)) {
+            r.start += from;
+            hits.push_back(r);
+        }
+    for (const Part& part : parts) {
+        const qreal x = pieces.X(line, part.start);
+        const QString shown =
+            text.mid(static_cast<qsizetype>(part.start - from), static_cast<qsizetype>(part.end - part.start));
+        std::vector<int> controls;
+        QTextLayout layout(pieces.ShownText(shown, &controls), font, painter->device());
+        layout.setFormats(ControlFormats(controls, quiet));
+        layout.setTextOption(pieces.PieceOption(x, pieces.X(line, part.end) - x));
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        textLine.setLineWidth(1e6);
+        textLine.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        PaintRanges(painter, layout, part.origin, rect, RangesIn(changes, part.start, part.end), changeColor, !FWrap);
+        PaintRanges(painter, layout, part.origin, rect, RangesIn(hits, part.start, part.end), FindHitColor(dark),
+                    !FWrap);
+        layout.draw(painter, part.origin);
+    }
+}
+
 void TResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int col = index.column();
@@ -180,42 +385,19 @@ void TResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     painter->save();
     painter->fillRect(rect, fill);
-    const QString cell = index.data(Qt::DisplayRole).toString();
-    if (!cell.isEmpty()) {
+    if (lineCell && !folded) {
+        PaintLine(painter, option, index, text, fill, dark);
+        painter->setClipping(false);
+    } else if (const QString cell = index.data(Qt::DisplayRole).toString(); !cell.isEmpty()) {
         painter->setPen(text);
         painter->setClipRect(rect);
-        const bool shifted = lineCell && !folded && !FWrap;
-        const QRect textRect = rect.adjusted(TextLeft - (shifted ? FOffset : 0), TextTop, 0, 0);
-        const QVariant changes = index.data(TResultModel::LineChangesRole);
-        const std::vector<core::CharRange> hits =
-            lineCell && !folded && FindHits ? FindHits(cell, col == 1 ? 0 : 1) : std::vector<core::CharRange>();
+        const QRect textRect = rect.adjusted(TextLeft, TextTop, 0, 0);
         if (folded) {
             QFont italic = painter->font();
             italic.setItalic(true);
             painter->setFont(italic);
-            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, cell);
-        } else if (FWrap && lineCell) {
-            QTextLayout layout(cell, painter->font(), painter->device());
-            LayOut(layout, painter->font(), painter->device(), true, rect.width() - TextLeft,
-                   painter->layoutDirection());
-            const QPointF origin = textRect.topLeft();
-            if (changes.isValid() && kind.isValid())
-                PaintRanges(painter, layout, origin, rect, changes.value<std::vector<core::CharRange>>(),
-                            ChangedCharsColor(static_cast<TChangeKind>(kind.toInt()), dark), false);
-            PaintRanges(painter, layout, origin, rect, hits, FindHitColor(dark), false);
-            layout.draw(painter, origin);
-        } else {
-            if ((changes.isValid() && kind.isValid()) || !hits.empty()) {
-                QTextLayout layout(cell, painter->font(), painter->device());
-                LayOut(layout, painter->font(), painter->device(), false, rect.width(), painter->layoutDirection());
-                if (changes.isValid() && kind.isValid())
-                    PaintRanges(painter, layout, textRect.topLeft(), rect,
-                                changes.value<std::vector<core::CharRange>>(),
-                                ChangedCharsColor(static_cast<TChangeKind>(kind.toInt()), dark), true);
-                PaintRanges(painter, layout, textRect.topLeft(), rect, hits, FindHitColor(dark), true);
-            }
-            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs, cell);
         }
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, cell);
         painter->setClipping(false);
     }
     if (index.data(TResultModel::SeparatorsRole).toBool()) {
@@ -254,16 +436,31 @@ bool TResultGridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     const bool lineCell = index.column() == 1 || index.column() == 3;
     if (!lineCell || index.data(TResultModel::FoldRole).isValid() || FWrap)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString text = index.data(Qt::DisplayRole).toString();
-    // a line cut off at either edge is shown whole
-    const bool cut = FOffset > 0 || TextWidth(text, view->font()) + TextLeft > option.rect.width();
-    if (text.isEmpty() || !cut) {
+    const auto* model = qobject_cast<const TResultModel*>(index.model());
+    const QString whole = model ? QString() : index.data(Qt::DisplayRole).toString();
+    TLineData line;
+    if (model)
+        line = model->CellLineData(index.row(), index.column());
+    else
+        line.utf16 = std::u16string_view(reinterpret_cast<const char16_t*>(whole.constData()),
+                                         static_cast<std::size_t>(whole.size()));
+    // a line cut off at either edge is shown, as far as a tool tip goes
+    bool cut = FOffset > 0;
+    if (!cut && TLinePieces::IsLong(line)) {
+        // whether a character starts beyond the cell's right edge; only the line's start is measured
+        const TLinePieces& pieces = Pieces(view->font());
+        cut = !pieces.Text(line, pieces.PositionAt(line, option.rect.width() - TextLeft), 1).isEmpty();
+    } else if (!cut) {
+        cut = TextWidth(line.ToString(), view->font()) + TextLeft > option.rect.width();
+    }
+    if (line.Empty() || !cut) {
         QToolTip::hideText();
         return true;
     }
-    constexpr qsizetype Longest = 5000; // a tool tip is no place for a book
-    QString shown = text.left(Longest).toHtmlEscaped();
-    if (text.size() > Longest)
+    constexpr std::size_t Longest = 5000; // a tool tip is no place for a book
+    const QString head = TLinePieces::Head(line, Longest + 1);
+    QString shown = Pieces(view->font()).ShownText(head.left(Longest)).toHtmlEscaped();
+    if (head.size() > static_cast<qsizetype>(Longest))
         shown += QStringLiteral("\u2026");
     QToolTip::showText(event->globalPos(), QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(shown),
                        view->viewport(), option.rect);

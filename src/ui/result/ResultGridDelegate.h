@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinePieces.h"
 #include "core/compare/LineChanges.h"
 #include "textdiff/DiffTypes.h"
 
@@ -12,6 +13,10 @@ class QTextLayout;
 // Paints the result grid's cells from the model's roles: kind colours, separator lines,
 // highlighted number cells, the focus frame, folded rows and the hits of a search. Line cells
 // are shifted left by the shared horizontal scroll offset, or wrapped at the cell's width.
+// Of a long line only the part on screen is laid out (TLinePieces): unwrapped, the part around
+// the scroll offset; wrapped, the strips of the line (pieces of its unwrapped width, each as
+// wide as the cell) that lie in the view. A control character is drawn as its control
+// picture in a quiet colour.
 class TResultGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -21,8 +26,8 @@ public:
                    const QModelIndex& index) override;
 
     // pixels the line cells are scrolled to the left
-    void SetTextOffset(int offset) { FOffset = offset; }
-    int TextOffset() const { return FOffset; }
+    void SetTextOffset(qreal offset) { FOffset = offset; }
+    qreal TextOffset() const { return FOffset; }
     void SetWrap(bool wrap) { FWrap = wrap; }
     bool Wrap() const { return FWrap; }
     // where a search's hits lie in a line of a side (0: Text #1); none when nothing is looked for
@@ -35,12 +40,34 @@ public:
     // the width of a whole line
     static qreal TextWidth(QStringView text, const QFont& font);
 
+    // the measures of long lines in a font, shared with the row heights and the scrolling
+    TLinePieces& Pieces(const QFont& font) const
+    {
+        FPieces.SetFont(font);
+        return FPieces;
+    }
+    // the height of a line cell wrapped at width, a long line as strips
+    int WrappedHeight(const TLineData& line, const QFont& font, int width) const;
+    // the width of a long line's strips in a cell of a width
+    qreal StripWidth(const QFont& font, int cellWidth) const;
+    // Where the characters [start, start + length) of a line are drawn in its cell, from the
+    // cell's top left (the first text line they are on, when wrapped), as painted now.
+    QRectF CharsRect(const TLineData& line, const QFont& font, int cellWidth, std::size_t start,
+                     std::size_t length) const;
+
     static constexpr int RowHeight = 17;
     static constexpr int TextLeft = 3, TextTop = 2;
 
+    // how far a search looks beyond the part of a long line painted, for hits that reach into it
+    static constexpr std::size_t FindReach = 256;
+
 private:
-    int FOffset = 0;
+    void PaintLine(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, const QColor& text,
+                   const QColor& fill, bool dark) const;
+
+    qreal FOffset = 0;
     bool FWrap = false;
+    mutable TLinePieces FPieces;
 };
 
 // Whether a palette is a dark one (light text on dark ground).

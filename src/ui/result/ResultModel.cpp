@@ -86,6 +86,24 @@ QString LineOf(const core::LinedText& text, std::size_t i)
 
 } // namespace
 
+TLineData TResultModel::ItemLineData(int item, int side) const
+{
+    const qsizetype line = ItemLineIndex(item, side);
+    if (line < 0)
+        return {};
+    const core::LinedText& text = FComparison->Text(side);
+    if (text.IsUtf8())
+        return {{}, text.Utf8Line(static_cast<std::size_t>(line)), true};
+    return {text.Line(static_cast<std::size_t>(line)), {}, false};
+}
+
+TLineData TResultModel::CellLineData(int row, int column) const
+{
+    if (column % 2 == 0 || FoldCount(row) > 0)
+        return {};
+    return ItemLineData(ItemOfRow(row), column < 2 ? 0 : 1);
+}
+
 QString TResultModel::ItemLine(int item, int side) const
 {
     const qsizetype line = ItemLineIndex(item, side);
@@ -125,7 +143,15 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
         if (FoldCount(index.row()) > 0)
             return data(index.siblingAtColumn(1), Qt::DisplayRole);
         static const char* const kinds[] = {"unchanged", "added", "deleted", "modified"};
-        const QString a = CellText(index.row(), 1), b = CellText(index.row(), 3);
+        // a screen reader hears the start of a very long line
+        auto said = [this, &index](int column) {
+            constexpr std::size_t Longest = 1000;
+            const TLineData line = CellLineData(index.row(), column);
+            if (line.StoredSize() <= Longest)
+                return line.ToString();
+            return TLinePieces::Head(line, Longest) + QStringLiteral("\u2026");
+        };
+        const QString a = said(1), b = said(3);
         const QVariant kind = data(index, KindRole);
         QString speech = QStringLiteral("row %1").arg(index.row() + 1);
         if (kind.isValid() && kind.toInt() >= 0 && kind.toInt() < 4)
@@ -167,6 +193,18 @@ const core::LineChanges* TResultModel::LineChangesOfRecord(int record) const
     if (r.Kind != ckModify)
         return nullptr;
     core::LineChanges* changes = FLineChanges.object(record);
+    // a UTF-8 line of more than three bytes a unit has more units than can be compared
+    // character by character: no such line is decoded for nothing
+    auto fewestUnits = [this](int side, std::int32_t line) {
+        const core::LinedText& text = FComparison->Text(side);
+        const auto i = static_cast<std::size_t>(line);
+        return text.IsUtf8() ? text.Utf8Line(i).size() / 3 : text.Line(i).size();
+    };
+    if (!changes && std::max(fewestUnits(0, r.oldIndex1), fewestUnits(1, r.oldIndex2)) > core::MaxLineChangesLength) {
+        changes = new core::LineChanges;
+        changes->skipped = true;
+        FLineChanges.insert(record, changes);
+    }
     if (!changes) {
         const QString lines[2] = {LineOf(FComparison->Text(0), static_cast<std::size_t>(r.oldIndex1)),
                                   LineOf(FComparison->Text(1), static_cast<std::size_t>(r.oldIndex2))};
@@ -182,6 +220,11 @@ const core::LineChanges* TResultModel::LineChangesOfRecord(int record) const
 }
 
 QString TResultModel::LongestLine() const
+{
+    return LongestLineData().ToString();
+}
+
+TLineData TResultModel::LongestLineData() const
 {
     // a UTF-8 line has at least as many bytes as UTF-16 units: only lines with more bytes than
     // the longest so far has units are counted
@@ -212,7 +255,12 @@ QString TResultModel::LongestLine() const
             }
         }
     }
-    return longestSide < 0 ? QString() : LineOf(FComparison->Text(longestSide), longest);
+    if (longestSide < 0)
+        return {};
+    const core::LinedText& text = FComparison->Text(longestSide);
+    if (text.IsUtf8())
+        return {{}, text.Utf8Line(longest), true};
+    return {text.Line(longest), {}, false};
 }
 
 void TResultModel::SetShowLineChanges(bool show)

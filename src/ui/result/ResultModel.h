@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FoldMap.h"
+#include "LinePieces.h"
 #include "core/compare/LineChanges.h"
 #include "core/compare/TextComparison.h"
 
@@ -61,6 +62,10 @@ public:
     // an item's line on one side (0: Text #1); empty when that side has none
     // (lent without a copy from a UTF-16 text, decoded from a UTF-8 one)
     QString ItemLine(int item, int side) const;
+    // an item's line on one side as the comparison keeps it, lent (empty when that side has none)
+    TLineData ItemLineData(int item, int side) const;
+    // the line of a line cell (column 1 or 3), lent; empty for number cells and folds
+    TLineData CellLineData(int row, int column) const;
     // the changed characters of a record's modified lines; null when there are none to show
     const core::LineChanges* LineChangesOfRecord(int record) const;
     // a record's kind (records from 0 to RecordCount() - 1)
@@ -70,6 +75,7 @@ public:
     }
     // the longest line of either text, in UTF-16 code units
     QString LongestLine() const;
+    TLineData LongestLineData() const;
 
 private:
     qsizetype LineCount(int side) const { return static_cast<qsizetype>(FComparison->Text(side).Count()); }

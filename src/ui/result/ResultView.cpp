@@ -13,7 +13,41 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <climits>
+
 using namespace textdiff;
+
+namespace {
+
+// the units two lines have in common at their start, compared as they are kept
+std::size_t CommonStart(const TLineData& a, const TLineData& b)
+{
+    if (a.isUtf8 && b.isUtf8) {
+        const std::size_t n = std::min(a.utf8.size(), b.utf8.size());
+        std::size_t same = static_cast<std::size_t>(
+            std::mismatch(a.utf8.begin(), a.utf8.begin() + static_cast<std::ptrdiff_t>(n), b.utf8.begin()).first -
+            a.utf8.begin());
+        while (same > 0 && same < a.utf8.size() && (static_cast<unsigned char>(a.utf8[same]) & 0xC0) == 0x80)
+            --same; // back to where the character starts
+        std::size_t units = 0;
+        for (std::size_t i = 0; i < same; ++i) {
+            const auto c = static_cast<unsigned char>(a.utf8[i]);
+            units += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+        }
+        return units;
+    }
+    // one of each: compared as UTF-16, as far as a bounded start of each goes
+    constexpr std::size_t Farthest = 1 << 20;
+    const QString x = a.isUtf8 ? TLinePieces::Head(a, Farthest) : a.ToString();
+    const QString y = b.isUtf8 ? TLinePieces::Head(b, Farthest) : b.ToString();
+    const qsizetype n = std::min(x.size(), y.size());
+    qsizetype same = 0;
+    while (same < n && x[same] == y[same])
+        ++same;
+    return static_cast<std::size_t>(same);
+}
+
+} // namespace
 
 TResultView::TResultView(QTableView* grid, TResultModel* model, TResultGridDelegate* delegate, QWidget* window)
     : QObject(window), FGrid(grid), FModel(model), FDelegate(delegate)
@@ -22,7 +56,7 @@ TResultView::TResultView(QTableView* grid, TResultModel* model, TResultGridDeleg
     HorzScrollBar->setToolTip(QStringLiteral("Scrolls both lines together"));
     HorzScrollBar->hide();
     connect(HorzScrollBar, &QScrollBar::valueChanged, this, [this](int value) {
-        FDelegate->SetTextOffset(value);
+        FDelegate->SetTextOffset(value * FHorzScale);
         FGrid->viewport()->update();
     });
     Overview = new TOverviewStrip(model, grid, window);
@@ -54,8 +88,9 @@ TResultView::TResultView(QTableView* grid, TResultModel* model, TResultGridDeleg
             FindNext(backward);
         }
     });
-    WrapRows = new TWrapRows(grid);
+    WrapRows = new TWrapRows(grid, delegate);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        FDelegate->Pieces(FGrid->font()).Clear(); // the lines measured may be gone
         Find->Restart();
         WrapRows->Reset();
     });
@@ -85,7 +120,11 @@ void TResultView::SetHideUnchanged(bool hide)
 
 void TResultView::TextsChanged()
 {
-    FLongestWidth = static_cast<int>(std::ceil(TResultGridDelegate::TextWidth(FModel->LongestLine(), FGrid->font())));
+    TLinePieces& pieces = FDelegate->Pieces(FGrid->font());
+    pieces.Clear();
+    const TLineData longest = FModel->LongestLineData();
+    FLongestWidth = TLinePieces::IsLong(longest) ? pieces.Width(longest)
+                                                 : TResultGridDelegate::TextWidth(longest.ToString(), FGrid->font());
     UpdateHorizontalRange();
 }
 
@@ -98,13 +137,19 @@ void TResultView::ColumnsResized()
 void TResultView::UpdateHorizontalRange()
 {
     const int column = std::min(FGrid->columnWidth(1), FGrid->columnWidth(3));
-    const int range = FDelegate->Wrap() ? 0 : std::max(0, FLongestWidth + TResultGridDelegate::TextLeft + 8 - column);
+    const qreal pixels =
+        FDelegate->Wrap() ? 0
+                          : std::max<qreal>(0, std::ceil(FLongestWidth) + TResultGridDelegate::TextLeft + 8 - column);
+    // a line wider than a scroll bar counts is scrolled more than a pixel a step
+    constexpr qreal Steps = 1 << 30;
+    FHorzScale = pixels > Steps ? std::ceil(pixels / Steps) : 1;
+    const int range = static_cast<int>(std::ceil(pixels / FHorzScale));
     HorzScrollBar->setRange(0, range);
-    HorzScrollBar->setPageStep(std::max(1, column));
-    HorzScrollBar->setSingleStep(std::max(1, FGrid->fontMetrics().horizontalAdvance(u'x') * 4));
+    HorzScrollBar->setPageStep(std::max(1, static_cast<int>(column / FHorzScale)));
+    HorzScrollBar->setSingleStep(
+        std::max(1, static_cast<int>(FGrid->fontMetrics().horizontalAdvance(u'x') * 4 / FHorzScale)));
     HorzScrollBar->setVisible(range > 0);
-    if (range == 0)
-        FDelegate->SetTextOffset(0);
+    FDelegate->SetTextOffset(HorzScrollBar->value() * FHorzScale);
 }
 
 void TResultView::SelectRow(int row)
@@ -147,12 +192,49 @@ void TResultView::ScrollToPosition(int row, int side, int position)
 {
     if (FDelegate->Wrap() || HorzScrollBar->maximum() == 0)
         return;
-    const QString line = FModel->CellText(row, side == 0 ? 1 : 3);
-    const int x = static_cast<int>(TResultGridDelegate::TextX(line, FGrid->font(), position));
+    const TLineData line = FModel->CellLineData(row, side == 0 ? 1 : 3);
+    const qreal x = TLinePieces::IsLong(line)
+                        ? FDelegate->Pieces(FGrid->font()).X(line, static_cast<std::size_t>(position))
+                        : TResultGridDelegate::TextX(line.ToString(), FGrid->font(), position);
     const int column = std::min(FGrid->columnWidth(1), FGrid->columnWidth(3));
-    const int offset = HorzScrollBar->value();
+    const qreal offset = FDelegate->TextOffset();
     if (x < offset || x > offset + column - 3 * TResultGridDelegate::TextLeft - 16)
-        HorzScrollBar->setValue(std::max(0, x - column / 4));
+        HorzScrollBar->setValue(static_cast<int>(std::max<qreal>(0, x - column / 4) / FHorzScale));
+}
+
+QRect TResultView::CharsRect(int row, int side, std::size_t start, std::size_t length) const
+{
+    const int column = side == 0 ? 1 : 3;
+    const QRect cell = FGrid->visualRect(FModel->index(row, column));
+    const QRectF chars = FDelegate->CharsRect(FModel->CellLineData(row, column), FGrid->font(),
+                                              FGrid->columnWidth(column), start, length);
+    return chars.translated(cell.topLeft()).toAlignedRect();
+}
+
+void TResultView::ShowChars(int row, int side, std::size_t start, std::size_t length)
+{
+    if (!FDelegate->Wrap()) {
+        ScrollToPosition(row, side, static_cast<int>(start + length));
+        ScrollToPosition(row, side, static_cast<int>(start));
+        return;
+    }
+    // rows coming into view take their heights as they come: look again after each step
+    QScrollBar* bar = FGrid->verticalScrollBar();
+    const int room = FGrid->viewport()->height();
+    WrapRows->LayOutRow(row);
+    for (int step = 0; step < 10; ++step) {
+        WrapRows->LayOutVisible();
+        const QRect chars = CharsRect(row, side, start, length);
+        const int margin = std::min(TResultGridDelegate::RowHeight * 2, std::max(0, (room - chars.height()) / 2));
+        int move = 0;
+        if (chars.top() < 0)
+            move = chars.top() - margin;
+        else if (chars.bottom() >= room)
+            move = chars.bottom() - room + 1 + margin;
+        if (move == 0)
+            return;
+        bar->setValue(bar->value() + move);
+    }
 }
 
 void TResultView::ScrollToFirstChange(int row)
@@ -162,7 +244,6 @@ void TResultView::ScrollToFirstChange(int row)
         return;
     int position = 0, side = 0;
     if (FModel->RecordKind(record) == ckModify) {
-        const QString lines[2] = {FModel->ItemLine(record, 0), FModel->ItemLine(record, 1)};
         if (const core::LineChanges* changes = FModel->LineChangesOfRecord(record)) {
             // the change that starts first, on either side
             position = -1;
@@ -177,9 +258,8 @@ void TResultView::ScrollToFirstChange(int row)
             position = std::max(position, 0);
         } else {
             // marks not shown: where the two lines part
-            const qsizetype common = std::min(lines[0].size(), lines[1].size());
-            while (position < common && lines[0][position] == lines[1][position])
-                ++position;
+            position = static_cast<int>(std::min<std::size_t>(
+                CommonStart(FModel->ItemLineData(record, 0), FModel->ItemLineData(record, 1)), INT_MAX));
         }
     } else if (FModel->RecordKind(record) == ckAdd) {
         side = 1;
@@ -279,13 +359,10 @@ bool TResultView::FindNext(bool backward)
     FGrid->scrollTo(FModel->index(target, 0), QAbstractItemView::EnsureVisible);
     WrapRows->LayOutVisible();
     for (int side = 0; side < 2; ++side)
-        if (Find->Sides() & (1 << side)) {
-            const auto hits = Find->MatchesIn(FModel->ItemLine(item, side));
-            if (!hits.empty()) {
-                ScrollToPosition(target, side, static_cast<int>(hits.front().start + hits.front().length));
-                ScrollToPosition(target, side, static_cast<int>(hits.front().start));
+        if (Find->Sides() & (1 << side))
+            if (const auto hit = Find->FirstHit(item, side)) {
+                ShowChars(target, side, hit->start, hit->length);
                 break;
             }
-        }
     return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
+
+#include <cstddef>
 
 class QScrollBar;
 class QTableView;
@@ -44,6 +47,11 @@ public:
     void OpenFind();
     // selects the next (previous) row with a hit; false when there is none
     bool FindNext(bool backward = false);
+    // Where the characters [start, start + length) of a row's line on one side are drawn, in
+    // the grid's viewport (the text line they start on, when wrapped).
+    QRect CharsRect(int row, int side, std::size_t start, std::size_t length) const;
+    // scrolls so that those characters are in view whole (within a wrapped row too)
+    void ShowChars(int row, int side, std::size_t start, std::size_t length);
     // selects a row and makes it current
     void SelectRow(int row);
     int CurrentRow() const;
@@ -59,7 +67,8 @@ private:
     QTableView* FGrid;
     TResultModel* FModel;
     TResultGridDelegate* FDelegate;
-    int FLongestWidth = 0;
+    qreal FLongestWidth = 0;
+    qreal FHorzScale = 1; // pixels a step of the horizontal scroll bar (more than one past its range)
     QString FWrappedNote;
     int FPendingFind = 0; // a step asked for before the count was done: 1 next, -1 previous
 };

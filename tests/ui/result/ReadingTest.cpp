@@ -327,7 +327,8 @@ TEST_F(ReadingTest, WrapLaysOutOnlyTheRowsOnScreen)
     QApplication::processEvents();
     EXPECT_GT(w->ResultGrid->rowHeight(0), TResultGridDelegate::RowHeight);
     EXPECT_EQ(w->ResultGrid->rowHeight(1500), TResultGridDelegate::RowHeight); // not yet
-    w->ResultGrid->verticalScrollBar()->setValue(1500);
+    // wrapped rows scroll by pixels
+    w->ResultGrid->scrollTo(w->Model()->index(1500, 1), QAbstractItemView::PositionAtTop);
     QApplication::processEvents();
     EXPECT_GT(w->ResultGrid->rowHeight(1500), TResultGridDelegate::RowHeight);
 }
