@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The engine and comparison tests again under ThreadSanitizer, in their own build folder: the
 # sequence comparison's second thread, the comparison's reading and hashing threads, and a
-# Cancel from another thread. Usage: scripts/tsan.sh [BUILD_DIR]
+# Cancel from another thread, the result window's run on its worker. Usage: scripts/tsan.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-tsan}
@@ -15,9 +15,10 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQUIST_BUILD_GUI=OFF -DVELQUIST_BUILD_TESTS=ON \
       "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" \
       "${launcher[@]}"
-cmake --build "$build" -j "$jobs" --target engine_tests fuzz_regression_tests core_tests
+cmake --build "$build" -j "$jobs" --target engine_tests fuzz_regression_tests core_tests compare_run_tests
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 "$build/tests/engine_tests" --gtest_brief=1
 "$build/tests/fuzz_regression_tests" --gtest_brief=1
 "$build/tests/core_tests" --gtest_brief=1 --gtest_filter='TextComparisonTest.*:Utf8Lines*'
+"$build/tests/compare_run_tests" --gtest_brief=1

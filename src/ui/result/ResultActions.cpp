@@ -14,6 +14,7 @@
 #include "ui/result/textcompareform.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -98,6 +99,7 @@ TResultActions::TResultActions(TFormTextCompare* form) : QObject(form), FForm(fo
     // tool tip), the window keeps its size
     Note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Note->setTextFormat(Qt::PlainText);
+    Note->installEventFilter(this);
     if (auto* status = form->findChild<QStatusBar*>())
         status->addWidget(Note, 1);
 
@@ -108,8 +110,22 @@ TResultActions::TResultActions(TFormTextCompare* form) : QObject(form), FForm(fo
 
 void TResultActions::ShowNote(const QString& text)
 {
-    Note->setText(text);
+    FNote = text;
     Note->setToolTip(text);
+    FitNote();
+}
+
+void TResultActions::FitNote()
+{
+    // cut with an ellipsis where the status bar has no more room
+    Note->setText(Note->fontMetrics().elidedText(FNote, Qt::ElideRight, std::max(0, Note->contentsRect().width())));
+}
+
+bool TResultActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Note && event->type() == QEvent::Resize)
+        FitNote();
+    return QObject::eventFilter(watched, event);
 }
 
 void TResultActions::AddToMenu(QMenu* menu)

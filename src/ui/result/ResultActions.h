@@ -55,7 +55,8 @@ public:
 
     QPushButton *ButtonCopyLeft, *ButtonCopyRight, *ButtonUndoCopy, *ButtonSavePatch, *ButtonSaveReport;
     QAction *CopyLeft1, *CopyRight1, *UndoCopy1, *SavePatch1, *SaveReport1;
-    QLabel* Note; // in the status bar: which pane changed
+    QLabel* Note;                                     // in the status bar: which pane changed (cut to its room)
+    const QString& NoteText() const { return FNote; } // the note's whole text
     // The row of controls, for the window's layout.
     QWidget* Row() const { return FRow; }
 
@@ -67,6 +68,8 @@ private:
     void RecompareFromPanes(int selectItem);
     void UpdateEnabled();
     void ShowNote(const QString& text);
+    void FitNote();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     TTextPane* Pane(int side) const;
     // the file a text came from, as the system's bytes; empty for none
     std::string SourceFile(int side) const;
@@ -78,4 +81,5 @@ private:
     std::array<bool, 2> FStale{};
     bool FEditing = false;    // the pane's change is ours
     std::vector<int> FCopies; // the panes the copies went to, oldest first
+    QString FNote;            // the note's whole text
 };

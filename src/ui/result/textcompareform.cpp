@@ -9,6 +9,7 @@
 #include "WrapRows.h"
 #include "core/compare/ChangeBlocks.h"
 #include "core/compare/CompareSettings.h"
+#include "core/compare/ComparisonRun.h"
 #include "core/files/TextFile.h"
 #include "platform/CodePage.h"
 #include "ui/FindBar.h"
@@ -23,58 +24,24 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <atomic>
 #include <future>
 #include <optional>
 
 using namespace textdiff;
-
-// ---------------------------------------------------------------- the worker
-
-// One comparison on its worker thread. The worker owns the comparison while it runs (the window
-// reads only its texts meanwhile) and keeps it alive until it ends, also when the window has
-// gone; it hands its result back through the future of the promise.
-struct TFormTextCompare::TRun {
-    std::shared_ptr<core::TextComparison> comparison;
-    std::atomic<bool> cancel{false};
-    std::atomic<int> progress{0}; // per mille of the work
-    std::exception_ptr error;     // written by the worker before the promise finishes
-};
-
-namespace {
-
-// The threads of the comparisons: one for each window that compares, however many they are
-// (the global pool has only as many threads as cores). Waits for the runs when the program ends;
-// they have been cancelled by then.
-QThreadPool& ComparisonThreads()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(1024);
-        return p;
-    }();
-    return *pool;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- window
 
@@ -128,6 +95,9 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
         row2->addWidget(w);
 
     FComparison = std::make_shared<core::TextComparison>();
+    FRunner = new core::ComparisonRun(FComparison, this);
+    connect(FRunner, &core::ComparisonRun::Finished, this,
+            [this](bool compared) { RunGuarded([&] { RunFinished(compared); }); });
     FModel = new TResultModel(FComparison, this);
     ResultGrid = new QTableView(this);
     ResultGrid->setModel(FModel);
@@ -297,7 +267,7 @@ void TFormTextCompare::closeEvent(QCloseEvent* event)
     hide();
     event->ignore();
     FClosed = true;
-    if (FRun)
+    if (Comparing())
         CancelComparison(); // the window goes when the worker has let go of its data
     else
         Discard();
@@ -305,7 +275,7 @@ void TFormTextCompare::closeEvent(QCloseEvent* event)
 
 void TFormTextCompare::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && FRun) {
+    if (event->key() == Qt::Key_Escape && Comparing()) {
         CancelComparison();
         return;
     }
@@ -328,14 +298,12 @@ void TFormTextCompare::Discard()
 
 void TFormTextCompare::CancelComparison()
 {
-    FRerun = false;
-    if (FRun)
-        FRun->cancel = true;
+    FRunner->Cancel();
 }
 
 void TFormTextCompare::ButtonCancelClick()
 {
-    if (FRun)
+    if (Comparing())
         CancelComparison();
     else
         Recompare(); // "Compare" after a cancel
@@ -344,14 +312,14 @@ void TFormTextCompare::ButtonCancelClick()
 void TFormTextCompare::ShowProgress()
 {
     // a comparison that takes longer than half a second shows how far it has got
-    if (!FRun || QDateTime::currentMSecsSinceEpoch() - FRunStarted < ProgressDelayMs)
+    if (!Comparing() || FRunner->Elapsed() < ProgressDelayMs)
         return;
     if (ProgressBar1->isHidden()) {
         ButtonCancel->setText(QStringLiteral("Cancel"));
         ProgressBar1->show();
         ButtonCancel->show();
     }
-    const int value = FRun->progress.load(std::memory_order_relaxed);
+    const int value = FRunner->Progress();
     if (value > ProgressBar1->value()) // an estimate that grew never moves the bar back
         ProgressBar1->setValue(value);
 }
@@ -415,7 +383,7 @@ void TFormTextCompare::ShowTexts(std::optional<core::LinedText> (&texts)[2])
 
 bool TFormTextCompare::CompareTexts(core::LinedText text1, core::LinedText text2)
 {
-    if (FRun)
+    if (Comparing())
         return false;
     std::optional<core::LinedText> texts[2] = {std::move(text1), std::move(text2)};
     ShowTexts(texts);
@@ -450,75 +418,44 @@ void TFormTextCompare::SetBusy(bool busy)
 
 void TFormTextCompare::CompareNow()
 {
-    if (FRun) { // the old run ends first; the new one starts from RunFinished
-        FRun->cancel = true;
-        FRerun = true;
+    if (Comparing()) { // the old run ends first; the new one starts, as Recompare, when it has
+        FRunner->Start([this] {
+            ApplyShownOptions();
+            PrepareRun();
+        });
         return;
     }
     if (FComparison->Text(0).Count() == 0 || FComparison->Text(1).Count() == 0)
         return;
+    PrepareRun();
+    FRunner->Start();
+    ShowProgress();
+    FProgressTimer->start();
+}
+
+void TFormTextCompare::PrepareRun()
+{
     // a text the options need as UTF-16 is decoded here, not under the listing on the worker
     FComparison->PrepareTexts();
     SetBusy(true);
     StatusBar1->clearMessage();
-    auto run = std::make_shared<TRun>();
-    run->comparison = FComparison;
-    // the engine calls this on the worker now and then: how far it has got, and whether to stop
-    FComparison->SetProcessMessages([r = run.get()] {
-        r->progress.store(static_cast<int>(r->comparison->Progress() * 1000), std::memory_order_relaxed);
-        if (r->cancel.load(std::memory_order_relaxed))
-            r->comparison->Cancel();
-    });
-    auto promise = std::make_shared<QPromise<bool>>();
-    auto* watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, run] {
-        watcher->deleteLater();
-        RunGuarded([&] { RunFinished(run); });
-    });
-    watcher->setFuture(promise->future());
-    FRun = run;
-    FRunStarted = QDateTime::currentMSecsSinceEpoch();
+    ProgressBar1->hide();
     ProgressBar1->setValue(0);
-    ShowProgress();
-    FProgressTimer->start();
-    ComparisonThreads().start([run, promise, before = BeforeRun] {
-        promise->start();
-        bool done = false;
-        try {
-            if (before)
-                before();
-            done = !run->cancel && run->comparison->Run();
-        } catch (...) {
-            run->error = std::current_exception();
-        }
-        run->comparison->SetProcessMessages({});
-        promise->addResult(done);
-        promise->finish();
-    });
 }
 
-void TFormTextCompare::RunFinished(const std::shared_ptr<TRun>& run)
+void TFormTextCompare::RunFinished(bool compared)
 {
     // on the window's thread, once the worker has let go of the comparison
-    if (run != FRun)
-        return;
-    const bool done = run->error == nullptr && !run->cancel && run->comparison->Compared();
-    FRun.reset();
     FProgressTimer->stop();
     ProgressBar1->hide();
     SetBusy(false);
-    if (FClosed) {
+    if (FClosed)
         Discard(); // closed while it ran
-    } else if (FRerun) {
-        FRerun = false;
-        Recompare();
-        return;
-    } else {
-        ShowResult(done);
-    }
+    else
+        ShowResult(compared);
     emit ComparisonFinished();
-    if (run->error)
-        std::rethrow_exception(run->error);
+    if (const std::exception_ptr error = FRunner->Error())
+        std::rethrow_exception(error);
 }
 
 void TFormTextCompare::ShowResult(bool done)
@@ -589,14 +526,19 @@ void TFormTextCompare::Button2Click()
 void TFormTextCompare::Recompare()
 {
     // with the options the controls show; a run still going on is cancelled first
-    if (FRun) {
+    if (Comparing()) {
         CompareNow();
         return;
     }
+    ApplyShownOptions();
+    CompareNow();
+}
+
+void TFormTextCompare::ApplyShownOptions()
+{
     FComparison->SetOptions(ShownOptions());
     ClearResults();
     FModel->SetCompared(false);
-    CompareNow();
 }
 
 core::CompareOptions TFormTextCompare::ShownOptions() const

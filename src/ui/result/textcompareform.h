@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/compare/ComparisonRun.h"
 #include "core/compare/ResultViewSettings.h"
 #include "core/compare/TextComparison.h"
 
@@ -51,7 +52,7 @@ public:
     // comparison runs.
     bool CompareTexts(core::LinedText text1, core::LinedText text2);
     // Whether a comparison of this window runs now.
-    bool Comparing() const { return FRun != nullptr; }
+    bool Comparing() const { return FRunner->Running(); }
     // Takes the options, "Show changes within lines" and the view choices from the program's
     // settings, without comparing; a switch of "Show changes within lines" or of a view choice
     // goes back to them.
@@ -101,7 +102,7 @@ public:
     // How long a comparison runs before its progress shows.
     static inline int ProgressDelayMs = 500;
     // Called on the worker thread before each comparison starts (tests hold a run with it).
-    static inline std::function<void()> BeforeRun;
+    static inline std::function<void()>& BeforeRun = core::ComparisonRun::BeforeRun;
     QStatusBar* StatusBar1;
 
 signals:
@@ -134,8 +135,9 @@ private:
     void ShowProgress();
     void ReleaseData();
     void Discard();
-    struct TRun;
-    void RunFinished(const std::shared_ptr<TRun>& run);
+    void ApplyShownOptions();
+    void PrepareRun();
+    void RunFinished(bool compared);
     void ShowResult(bool done);
 
     std::shared_ptr<core::TextComparison> FComparison;
@@ -145,10 +147,8 @@ private:
     QMenu* PopupMenu1;
     TResultActions* FActions;
     QPointer<core::CompareSettings> FSettings;
-    std::shared_ptr<TRun> FRun; // the comparison on the worker thread, while it runs
-    bool FRerun = false;        // compare again once the cancelled run has ended
+    core::ComparisonRun* FRunner; // the comparison on a worker thread
     QTimer* FProgressTimer;
-    qint64 FRunStarted = 0; // ms since the epoch of the running comparison's start
-    bool FClosed = false;   // by the user: it is never shown again
+    bool FClosed = false; // by the user: it is never shown again
     std::array<QString, 2> FSourceNames;
 };

@@ -79,8 +79,8 @@ TEST_F(ResultActionsTest, CopyAcrossAndItsUndoInBothDirections)
         // compared again in place: the block is gone
         ASSERT_TRUE(w->Model()->Compared());
         EXPECT_EQ(Kinds(w->Comparison()).find_first_not_of('N'), std::string::npos) << Kinds(w->Comparison());
-        EXPECT_TRUE(w->Actions()->Note->text().startsWith(c.toRight ? "Text #2 changed" : "Text #1 changed"))
-            << w->Actions()->Note->text().toStdString();
+        EXPECT_TRUE(w->Actions()->NoteText().startsWith(c.toRight ? "Text #2 changed" : "Text #1 changed"))
+            << w->Actions()->NoteText().toStdString();
         // Ctrl+Z in the result window takes it back, in the pane too
         ASSERT_TRUE(w->Actions()->UndoCopy1->isEnabled());
         w->Actions()->UndoCopy1->trigger();
@@ -186,7 +186,7 @@ TEST_F(ResultActionsTest, CopyTakesTheRecordOfTheRowOnScreenWithUnchangedLinesHi
     SelectRow(w, 0);
     w->Actions()->CopyToLeft();
     EXPECT_EQ(PaneText(MemoLeft), left);
-    EXPECT_TRUE(w->Actions()->Note->text().startsWith("Select a row")) << w->Actions()->Note->text().toStdString();
+    EXPECT_TRUE(w->Actions()->NoteText().startsWith("Select a row")) << w->Actions()->NoteText().toStdString();
 }
 
 namespace {
@@ -311,7 +311,12 @@ TEST_F(ResultActionsTest, TheWindowKeepsItsSizeAfterACopy)
     w->Actions()->CopyToRight();
     WaitForComparison(w);
     QApplication::processEvents();
-    ASSERT_FALSE(w->Actions()->Note->text().isEmpty());
+    ASSERT_FALSE(w->Actions()->NoteText().isEmpty());
+    // a note longer than its room is cut with an ellipsis, whole in its tool tip
+    const QLabel* note = w->Actions()->Note;
+    EXPECT_TRUE(note->text() == w->Actions()->NoteText() || note->text().endsWith(QChar(0x2026)))
+        << note->text().toStdString();
+    EXPECT_EQ(note->toolTip(), w->Actions()->NoteText());
     EXPECT_EQ(w->geometry(), before);
     EXPECT_LE(w->minimumSizeHint().width(), minimum);
     w->Actions()->UndoCopy();
@@ -328,7 +333,7 @@ TEST_F(ResultActionsTest, APaneEditedSinceTheComparisonTakesNoCopy)
     SelectRow(w, 1);
     w->Actions()->CopyToRight();
     EXPECT_EQ(PaneText(MemoRight), "new first line\na\nc\n");
-    EXPECT_TRUE(w->Actions()->Note->text().contains("changed since")) << w->Actions()->Note->text().toStdString();
+    EXPECT_TRUE(w->Actions()->NoteText().contains("changed since")) << w->Actions()->NoteText().toStdString();
     // the other way still works: Text #1 has not been edited
     w->Actions()->CopyToLeft();
     EXPECT_EQ(PaneText(MemoLeft), "a\nc\n");
