@@ -8,7 +8,9 @@
 #include "ui/result/textcompareform.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,6 +26,16 @@ int main(int argc, char** argv)
     start.programFolder = shared.isEmpty() ? folder.path() : QString::fromLocal8Bit(shared);
     start.contactService = false;
     start.started = [](TAppForm& form) {
+        if (qEnvironmentVariableIsSet("VELQUIST_PROBE_GEOMETRY")) {
+            // where the main window lies on its screen, its frame included, once shown
+            QTest::qWait(200);
+            const QRect frame = form.frameGeometry(), area = form.screen()->availableGeometry();
+            std::printf("frame %d %d %d %d in %d %d %d %d\n", frame.x(), frame.y(), frame.width(), frame.height(),
+                        area.x(), area.y(), area.width(), area.height());
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            return;
+        }
         // the comparison runs on its worker: its result is there once it has ended
         while (form.FormTextCompare() && form.FormTextCompare()->Comparing())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

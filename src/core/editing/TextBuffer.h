@@ -119,6 +119,9 @@ public:
 
     bool CanUndo() const { return FDone > 0; }
     bool CanRedo() const { return FDone < FSteps.size(); }
+    // whether the step Undo (Redo) would take exchanges the whole text
+    bool UndoIsWhole() const { return CanUndo() && FSteps[FDone - 1].whole; }
+    bool RedoIsWhole() const { return CanRedo() && FSteps[FDone].whole; }
     // Undoes the newest step on buffer; returns where the caret goes (after what it put back).
     std::size_t Undo(TextBuffer& buffer);
     std::size_t Redo(TextBuffer& buffer);

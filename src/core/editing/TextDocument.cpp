@@ -22,7 +22,7 @@ TextDocument::Change TextDocument::AssignAsStep(std::shared_ptr<TextBuffer> text
         FHistory.Clear();
     FText.Swap(*text);
     FHistory.Record({0, {}, {}, Kind::Block, std::move(text)});
-    return {0, true, 0};
+    return {0, true, 0, true};
 }
 
 TextDocument::Change TextDocument::Replace(std::size_t pos, std::size_t count, std::u16string_view text, Kind kind)
@@ -52,16 +52,18 @@ TextDocument::Change TextDocument::Undo()
 {
     if (!FHistory.CanUndo())
         return {};
+    const bool whole = FHistory.UndoIsWhole();
     const std::size_t caret = FHistory.Undo(FText);
-    return {FText.LineOf(caret), true, caret};
+    return {FText.LineOf(caret), true, caret, whole};
 }
 
 TextDocument::Change TextDocument::Redo()
 {
     if (!FHistory.CanRedo())
         return {};
+    const bool whole = FHistory.RedoIsWhole();
     const std::size_t caret = FHistory.Redo(FText);
-    return {FText.LineOf(caret), true, caret};
+    return {FText.LineOf(caret), true, caret, whole};
 }
 
 } // namespace core

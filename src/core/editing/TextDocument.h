@@ -19,6 +19,7 @@ public:
         std::size_t firstLine = 0; // the first line that changed
         bool linesMoved = false;   // lines were added or removed (else only firstLine changed)
         std::size_t caret = 0;     // where the caret goes: after the text put in
+        bool wholeText = false;    // the whole text was exchanged (its longest line with it)
     };
 
     const TextBuffer& Buffer() const { return FText; }

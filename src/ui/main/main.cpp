@@ -34,8 +34,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -324,6 +326,11 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     TimerChecker->start();
 
     resize(478, 503 + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // room for a title bar, whose height is known only once shown
+        const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        resize(size().boundedTo(screen->availableGeometry().size() - QSize(0, titleBar)));
+    }
     PlaceOnScreen(*this);
     Sifirla();
 
@@ -397,6 +404,21 @@ void TAppForm::FormResize()
     const int room = Splitter1->width() - Splitter1->handleWidth();
     Splitter1->setSizes({room / 2, room - room / 2});
     SetLoadButtonWidths(room / 2, room - room / 2);
+}
+
+void TAppForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FFittedWithFrame)
+        return;
+    FFittedWithFrame = true;
+    // the window manager's frame is known only once the window is shown: a high scale factor
+    // on a small screen can then leave the bottom edge below the screen
+    QTimer::singleShot(0, this, [this] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen && !screen->availableGeometry().contains(frameGeometry()))
+            PlaceOnScreen(*this);
+    });
 }
 
 void TAppForm::closeEvent(QCloseEvent* event)

@@ -123,6 +123,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override; // FormClose
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -142,6 +143,7 @@ private:
     std::unique_ptr<core::IniFile> FSettingsIni;
     std::unique_ptr<core::CompareSettings> FSettings;
     TPaneFiles* FPaneFiles = nullptr;
+    bool FFittedWithFrame = false; // placed again once the frame's size was known
     TPaneFind* FPaneFind[2] = {nullptr, nullptr};
     int FFindPane = 0; // the pane F3 looks in
     std::vector<QPointer<TFormTextCompare>> FResultWindows;

@@ -298,6 +298,8 @@ void TTextPane::undo()
     EndPreedit();
     const core::TextDocument::Change change = FDoc.Undo();
     FCaret = FAnchor = change.caret;
+    if (change.wholeText)
+        MeasureWidth(); // another text: its own width
     AfterEdit(change);
     if (QAccessible::isActive()) {
         QAccessibleEvent e(this, QAccessible::TextUpdated);
@@ -312,6 +314,8 @@ void TTextPane::redo()
     EndPreedit();
     const core::TextDocument::Change change = FDoc.Redo();
     FCaret = FAnchor = change.caret;
+    if (change.wholeText)
+        MeasureWidth(); // another text: its own width
     AfterEdit(change);
     if (QAccessible::isActive()) {
         QAccessibleEvent e(this, QAccessible::TextUpdated);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 
 namespace {
@@ -358,6 +359,127 @@ TEST(GraphemeTest, BackspaceStart)
         TextBuffer buffer;
         buffer.Assign(text);
         EXPECT_EQ(core::BackspaceStart(buffer, text.size()), start) << QString::fromStdU16String(text).toStdString();
+    }
+}
+
+// Block edits (copied lines) keep an ASCII text in one byte a character while what they put in
+// is ASCII, and answer as a plain string does; a copy takes the line index along.
+TEST(TextBufferTest, BlockEditsKeepAsciiText)
+{
+    std::mt19937 rng(11);
+    const std::u16string alphabet = u"ab\n\n x";
+    for (int round = 0; round < 10; ++round) {
+        std::string bytes;
+        for (int i = rng() % 300; i > 0; --i)
+            bytes += static_cast<char>(alphabet[rng() % alphabet.size()]);
+        std::u16string model(bytes.begin(), bytes.end());
+        TextBuffer buffer;
+        buffer.AssignAscii(Block(bytes), bytes.size());
+        for (int step = 0; step < 60; ++step) {
+            const std::size_t pos = rng() % (model.size() + 1);
+            const std::size_t count = std::min<std::size_t>(rng() % 12, model.size() - pos);
+            std::u16string text;
+            for (int i = rng() % 10; i > 0; --i)
+                text += alphabet[rng() % alphabet.size()];
+            buffer.ReplaceKeepingAscii(pos, count, text);
+            model.replace(pos, count, text);
+            ASSERT_TRUE(buffer.IsAscii());
+            TextBuffer copy;
+            copy.CopyFrom(buffer);
+            EXPECT_TRUE(copy.IsAscii());
+            ExpectSame(copy, model);
+        }
+        buffer.ReplaceKeepingAscii(0, 1, u"\u00e9"); // not ASCII: the text becomes UTF-16
+        model.replace(0, std::min<std::size_t>(1, model.size()), u"\u00e9");
+        EXPECT_FALSE(buffer.IsAscii());
+        TextBuffer copy;
+        copy.CopyFrom(buffer);
+        ExpectSame(copy, model);
+        ExpectSame(buffer, model);
+        ASSERT_FALSE(testing::Test::HasFailure()) << "round " << round;
+    }
+}
+
+// Two buffers exchange their texts whole: short ones (kept inside the string), long ones, ASCII
+// and UTF-16, edited (with a gap) or not; both go on answering and taking edits.
+TEST(TextBufferTest, SwapExchangesTextsWithTheirLineIndexes)
+{
+    auto make = [](int kind) {
+        TextBuffer b;
+        switch (kind) {
+        case 0:
+            b.Assign(u"ab\nc");
+            break;
+        case 1:
+            b.Assign(std::u16string(5000, u'x') + u"\n\u00e9\n");
+            break;
+        case 2:
+            b.AssignAscii(Block("one\ntwo\n"), 8);
+            break;
+        default:
+            b.Assign(u"gap\n");
+            b.Insert(1, u"\nedited");
+        }
+        return b;
+    };
+    auto model = [](int kind) -> std::u16string {
+        switch (kind) {
+        case 0:
+            return u"ab\nc";
+        case 1:
+            return std::u16string(5000, u'x') + u"\n\u00e9\n";
+        case 2:
+            return u"one\ntwo\n";
+        default:
+            return u"g\neditedap\n";
+        }
+    };
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b) {
+            SCOPED_TRACE(testing::Message() << a << " " << b);
+            TextBuffer x = make(a), y = make(b);
+            x.Swap(y);
+            EXPECT_EQ(x.IsAscii(), b == 2);
+            ExpectSame(x, model(b));
+            ExpectSame(y, model(a));
+            x.Insert(0, u"+\n");
+            ExpectSame(x, u"+\n" + model(b));
+        }
+}
+
+// A whole text taken over as a step: Undo brings the text before back (and the steps before it
+// go on undoing), Redo the new one; nothing is copied, so an ASCII text stays one.
+TEST(TextDocumentTest, AWholeTextTakenOverIsOneStep)
+{
+    for (const bool forget : {false, true}) {
+        SCOPED_TRACE(forget);
+        core::TextDocument doc;
+        doc.Assign(u"old");
+        doc.Replace(3, 0, u"!", EditHistory::Kind::Typing);
+        auto text = std::make_shared<TextBuffer>();
+        text->AssignAscii(Block("new\nfile\n"), 9);
+        const core::TextDocument::Change change = doc.AssignAsStep(text, forget);
+        EXPECT_TRUE(change.wholeText);
+        EXPECT_EQ(doc.Buffer().Text(0, doc.Buffer().Size()), u"new\nfile\n");
+        EXPECT_TRUE(doc.Buffer().IsAscii());
+        EXPECT_EQ(text->Text(0, text->Size()), u"old!"); // the old text, as it was
+        EXPECT_TRUE(doc.Undo().wholeText);
+        EXPECT_EQ(doc.Buffer().Text(0, doc.Buffer().Size()), u"old!");
+        EXPECT_EQ(doc.CanUndo(), !forget);
+        doc.Undo();
+        EXPECT_EQ(doc.Buffer().Text(0, doc.Buffer().Size()), forget ? u"old!" : u"old");
+        doc.Redo();
+        if (!forget)
+            doc.Redo();
+        EXPECT_EQ(doc.Buffer().Text(0, doc.Buffer().Size()), u"new\nfile\n");
+        EXPECT_TRUE(doc.Buffer().IsAscii());
+        EXPECT_EQ(doc.Buffer().LineCount(), 3u);
+        // a block edit and its undo keep it so
+        doc.Replace(0, 3, u"NEW", EditHistory::Kind::Block);
+        EXPECT_TRUE(doc.Buffer().IsAscii());
+        doc.Undo();
+        EXPECT_TRUE(doc.Buffer().IsAscii());
+        EXPECT_EQ(doc.Buffer().Text(0, doc.Buffer().Size()), u"new\nfile\n");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProcess>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -253,5 +254,35 @@ TEST_F(StartTest, AnAnswerThatCannotBeWrittenIsTrouble)
                                    environment);
         EXPECT_EQ(ran.status, 2);
         EXPECT_EQ(ran.err, QStringLiteral("velquist: write error: No space left on device\n"));
+    }
+}
+
+// At twice the scale on a 1600 × 1000 screen (800 × 500 for the program), the main window lies
+// within the screen's available area with its frame, and keeps its designed size at 1×.
+TEST_F(StartTest, TheMainWindowFitsTheScreenAtTwiceTheScale)
+{
+    const QString config =
+        WriteFile(QStringLiteral("screen.json"),
+                  R"({"windowFrameMargins": true, "screens": [{"name": "wide", "x": 0, "y": 0, "width": 1600,
+                      "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    for (const char* scale : {"1", "2"}) {
+        SCOPED_TRACE(scale);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+        environment.insert(QStringLiteral("VELQUIST_PROBE_GEOMETRY"), QStringLiteral("1"));
+        const Ran ran = RunProcess(QStringLiteral(VELQUIST_START_PROBE), {}, environment);
+        ASSERT_EQ(ran.status, 0) << ran.err.toStdString();
+        int frame[4] = {}, area[4] = {};
+        ASSERT_EQ(std::sscanf(ran.out.toLatin1().constData(), "frame %d %d %d %d in %d %d %d %d", &frame[0], &frame[1],
+                              &frame[2], &frame[3], &area[0], &area[1], &area[2], &area[3]),
+                  8)
+            << ran.out.toStdString();
+        const QRect frameRect(frame[0], frame[1], frame[2], frame[3]), areaRect(area[0], area[1], area[2], area[3]);
+        EXPECT_EQ(areaRect.size(), scale[0] == '2' ? QSize(800, 500) : QSize(1600, 1000));
+        EXPECT_TRUE(areaRect.contains(frameRect)) << ran.out.toStdString();
+        if (scale[0] == '1') {
+            EXPECT_GE(frameRect.height(), 503);
+        }
     }
 }

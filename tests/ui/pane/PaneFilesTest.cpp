@@ -200,8 +200,8 @@ TEST_F(PaneFilesTest, HandOverFilesCarryANul)
                                                                             8));
 }
 
-// A NUL is drawn as its mark in its own cell: the columns after it stand where they stand
-// after the mark itself, and something is painted.
+// A NUL is drawn as its mark in its own cell, in a quiet colour: the columns after it stand
+// where they stand after the mark itself.
 TEST_F(PaneFilesTest, ANulIsDrawnAsAMark)
 {
     core::TextBuffer withNul, withMark;
@@ -218,12 +218,19 @@ TEST_F(PaneFilesTest, ANulIsDrawnAsAMark)
     QApplication::processEvents();
     const QImage image = MemoLeft->viewport()->grab().toImage();
     const QRect cell = MemoLeft->CharacterRect(1).intersected(image.rect());
+    // painted, in a quieter colour than the text: the darkest ink in its cell is far lighter
     const QColor base = MemoLeft->palette().color(QPalette::Base);
+    const QColor text = MemoLeft->palette().color(QPalette::Text);
     bool painted = false;
+    int darkest = 255;
     for (int y = cell.top(); y <= cell.bottom(); ++y)
-        for (int x = cell.left(); x <= cell.right(); ++x)
-            painted = painted || image.pixelColor(x, y) != base;
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            painted = painted || pixel != base;
+            darkest = std::min(darkest, pixel.lightness());
+        }
     EXPECT_TRUE(painted);
+    EXPECT_GT(darkest, text.lightness() + 60) << darkest;
 }
 
 // Every button of the main window has a name of words, the find bars' arrows, clear and close
