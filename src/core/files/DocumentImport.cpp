@@ -35,13 +35,13 @@ DecodedText ReadDocument(const std::string& fileName, const InputRules& rules)
 
 namespace {
 
-// Whether a text file's bytes are ASCII alone after a UTF-8 mark; then they become the pane's
-// bytes in place: the mark dropped, CR LF and a lone CR become LF, the last line ended too.
-bool MakeAsciiText(FileBlock& file)
+// Whether a text file's bytes are ASCII alone after a UTF-8 mark (mark: its byte-order mark);
+// then they become the pane's bytes in place: the mark dropped, CR LF and a lone CR become LF,
+// the last line ended too.
+bool MakeAsciiText(FileBlock& file, const std::optional<FileEncoding>& mark)
 {
     char* const text = file.data.get();
     // a UTF-16 mark is no ASCII: its bytes are from 0x80 up
-    const std::optional<FileEncoding> mark = FindByteOrderMark(file.View());
     const std::size_t from = mark && mark->encoding == TextEncoding::Utf8 ? mark->markLength : 0;
     // any byte from 0x80 up, eight at a time
     std::uint64_t high = 0;
@@ -98,7 +98,7 @@ std::optional<FileBlock> FileToAsciiText(const std::string& fileName)
     if (IsWordDocumentName(fileName))
         return std::nullopt;
     FileBlock file = ReadFileBlock(fileName);
-    if (!MakeAsciiText(file))
+    if (!MakeAsciiText(file, FindByteOrderMark(file.View())))
         return std::nullopt;
     return file;
 }
@@ -111,7 +111,8 @@ PaneFileText ReadPaneFile(const std::string& fileName)
         return read;
     }
     FileBlock file = ReadFileBlock(fileName);
-    if (MakeAsciiText(file)) {
+    const std::optional<FileEncoding> mark = FindByteOrderMark(file.View());
+    if (MakeAsciiText(file, mark)) {
         read.ascii = std::move(file);
         return read;
     }
@@ -119,7 +120,7 @@ PaneFileText ReadPaneFile(const std::string& fileName)
     try {
         const std::string codePage = platform::AnsiCodePage();
         const FileEncoding encoding =
-            DecideEncoding(file.View(), {codePage.c_str(), Utf8Attempt::ThenCodePage, false}, fileName);
+            DecideEncoding(file.View(), mark, {codePage.c_str(), Utf8Attempt::ThenCodePage, false}, fileName);
         read.text = DecodeText(file.View(), encoding, codePage.c_str(), fileName);
     } catch (const std::bad_alloc&) {
         ThrowFileError(fileName, "not enough memory to read it");

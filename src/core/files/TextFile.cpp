@@ -188,7 +188,12 @@ std::optional<FileEncoding> FindByteOrderMark(std::string_view bytes)
 
 FileEncoding DecideEncoding(std::string_view bytes, const DecodeRules& rules, const std::string& fileName)
 {
-    const std::optional<FileEncoding> mark = FindByteOrderMark(bytes);
+    return DecideEncoding(bytes, FindByteOrderMark(bytes), rules, fileName);
+}
+
+FileEncoding DecideEncoding(std::string_view bytes, const std::optional<FileEncoding>& mark, const DecodeRules& rules,
+                            const std::string& fileName)
+{
     if (mark && mark->encoding != TextEncoding::Utf8)
         return *mark;
     if (mark) {

@@ -97,6 +97,9 @@ std::optional<FileEncoding> FindByteOrderMark(std::string_view bytes);
 // text); bytes without one are taken as rules.unmarked says. Throws TextFileError naming the file
 // (the encoding error) for bytes that must be UTF-8 and are not.
 FileEncoding DecideEncoding(std::string_view bytes, const DecodeRules& rules, const std::string& fileName);
+// The same for a reader that has looked for the mark already: mark is FindByteOrderMark(bytes).
+FileEncoding DecideEncoding(std::string_view bytes, const std::optional<FileEncoding>& mark, const DecodeRules& rules,
+                            const std::string& fileName);
 
 // The text of bytes (the mark included) in the encoding decided, as UTF-16: UTF-16 without its
 // mark, UTF-8 (valid: as decided), or the code page, where every byte decodes.
