@@ -11,6 +11,12 @@
 
 namespace core {
 
+// The result window's name for ReadPatchFile (Save as patch reads a loaded file's bytes with it).
+inline RawFile ReadRawFile(const std::string& fileName, const char* codePage)
+{
+    return ReadPatchFile(fileName, codePage);
+}
+
 // The lines of a text, each as UTF-8 followed by lineEnd (what a pane's Save writes).
 RawText RawTextOfLines(const LinedText& text, std::string_view lineEnd = "\r\n");
 
