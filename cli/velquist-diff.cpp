@@ -5,7 +5,7 @@
 #include "core/compare/LineChanges.h"
 #include "core/compare/TextComparison.h"
 #include "core/compare/UnifiedDiff.h"
-#include "core/files/DocumentImport.h"
+#include "core/files/Readers.h"
 #include "platform/CodePage.h"
 #include "platform/Locale.h"
 #include "textdiff/HashUnit.h"
@@ -199,23 +199,11 @@ Options parseArguments(int argc, char** argv)
 }
 
 // "-" is the standard input; pipes are read too, up to the engines' limit; devices are refused.
-// utf8: a regular file of valid UTF-8 (not a Word document) is kept as its bytes, its lines
-// numbered from them; anything else is decoded to UTF-16 as always.
+// utf8: a text of valid UTF-8 is kept as its bytes, its lines numbered from them; anything else
+// is decoded to UTF-16.
 core::LinedText load(const std::string& name, bool utf8)
 {
-    try {
-        if (utf8 && name != "-" && !core::IsWordDocumentName(name))
-            if (std::optional<core::Utf8Text> bytes = core::ReadUtf8File(name))
-                return core::LinedText(std::move(*bytes));
-        core::InputRules rules;
-        rules.allowStreams = true;
-        std::u16string text = core::ReadDocument(name, rules).text;
-        if (text.size() > UINT32_MAX)
-            throw std::length_error(name + ": the file is too large");
-        return core::LinedText(std::move(text));
-    } catch (const std::bad_alloc&) {
-        throw std::runtime_error(name + ": not enough memory for its lines");
-    }
+    return core::ReadReportFile(name, utf8, platform::AnsiCodePage().c_str());
 }
 
 // Whether a character would act on the terminal instead of showing: C0 and C1 controls (CSI

@@ -336,6 +336,13 @@ TEST_F(Cli, UnifiedDiffOptionsAndExitStatus)
     EXPECT_EQ(piped.status, 1);
     EXPECT_NE(piped.out.find("\n+++ -\t"), std::string::npos) << piped.out;
     EXPECT_NE(piped.out.find("\n-d\n+D\n"), std::string::npos) << piped.out;
+    // a UTF-8 mark before bytes that are not UTF-8: compared as bytes, as GNU diff does
+    const std::string bom = "\xEF\xBB\xBF";
+    const auto marked1 = File("marked1", bom + "caf\xE9\nx\n"), marked2 = File("marked2", bom + "caf\xE9\ny\n");
+    const Result marked = Run("-u " + marked1 + " " + marked2);
+    EXPECT_EQ(marked.status, 1) << marked.out;
+    EXPECT_NE(marked.out.find("\n@@ -1,2 +1,2 @@\n " + bom + "caf\xE9\n-x\n+y\n"), std::string::npos) << marked.out;
+    EXPECT_EQ(Run("-u " + marked1 + " " + marked1).status, 0);
     // line ends that differ make a patch even where the lines match
     const Result ends = Run("-u " + a + " " + File("crlf", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n"));
     EXPECT_EQ(ends.status, 1);

@@ -27,7 +27,7 @@ QStringList ReadLanguageCodes(const QString& fileName)
 {
     try {
         const DecodedText decoded =
-            ReadTextFileAuto(QFile::encodeName(fileName).toStdString(), platform::AnsiCodePage().c_str());
+            ReadDecodedFile(QFile::encodeName(fileName).toStdString(), platform::AnsiCodePage().c_str());
         return SplitTextLines(QStringView(decoded.text.data(), static_cast<qsizetype>(decoded.text.size())));
     } catch (const std::exception&) {
         return {};

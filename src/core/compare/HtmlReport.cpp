@@ -46,18 +46,19 @@ bool shownByCode(char16_t c)
            (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-void appendCode(std::string& out, char16_t c)
+// markup false: without the span, for where no markup may stand (the title)
+void appendCode(std::string& out, char16_t c, bool markup = true)
 {
     char tmp[48];
     if (c < 0x20) // its control picture
-        std::snprintf(tmp, sizeof tmp, "<span class=\"c\">&#x%X;</span>", 0x2400 + c);
+        std::snprintf(tmp, sizeof tmp, markup ? "<span class=\"c\">&#x%X;</span>" : "&#x%X;", 0x2400 + c);
     else
-        std::snprintf(tmp, sizeof tmp, "<span class=\"c\">U+%04X</span>", c);
+        std::snprintf(tmp, sizeof tmp, markup ? "<span class=\"c\">U+%04X</span>" : "U+%04X", c);
     out += tmp;
 }
 
 // text [from, to) escaped
-void appendEscapedRun(std::string& out, std::u16string_view text, std::size_t from, std::size_t to)
+void appendEscapedRun(std::string& out, std::u16string_view text, std::size_t from, std::size_t to, bool markup = true)
 {
     std::size_t plain = from; // start of the run of characters that need nothing
     auto flush = [&](std::size_t i) {
@@ -92,7 +93,7 @@ void appendEscapedRun(std::string& out, std::u16string_view text, std::size_t fr
         if (entity)
             out += entity;
         else
-            appendCode(out, c);
+            appendCode(out, c, markup);
     }
     flush(to);
 }
@@ -142,6 +143,11 @@ void AppendHtmlEscaped(std::string& out, std::u16string_view text)
     appendEscapedRun(out, text, 0, text.size());
 }
 
+void AppendHtmlEscapedPlain(std::string& out, std::u16string_view text)
+{
+    appendEscapedRun(out, text, 0, text.size(), false);
+}
+
 std::string MakeHtmlReport(const TextComparison& comparison, std::string_view name1, std::string_view name2)
 {
     const textdiff::TDiffStats stats = comparison.Stats();
@@ -150,9 +156,10 @@ std::string MakeHtmlReport(const TextComparison& comparison, std::string_view na
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Text Compare: ";
-    AppendHtmlEscaped(out, nameText(name1));
+    // a title shows no markup: the codes without their spans
+    AppendHtmlEscapedPlain(out, nameText(name1));
     out += " \xE2\x80\x94 "; // em dash
-    AppendHtmlEscaped(out, nameText(name2));
+    AppendHtmlEscapedPlain(out, nameText(name2));
     out +=
         "</title>\n<style>\n"
         "body { font: 14px Tahoma, Verdana, Arial, sans-serif; margin: 16px; color: #000; background: #fff; }\n"

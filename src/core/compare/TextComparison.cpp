@@ -4,88 +4,9 @@
 #include "textdiff/LineClasses.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <future>
 
 namespace core {
-
-LinedText::LinedText(std::u16string text) : FText(std::move(text)), FSpans(SplitLineSpans(FText))
-{
-}
-
-LinedText::LinedText(Utf8Text utf8) : FUtf8(std::move(utf8))
-{
-    if (!FUtf8.block) // an empty text still counts as UTF-8
-        FUtf8.block = std::make_shared<char[]>(1);
-    const std::string_view bytes = FUtf8.bytes;
-    if (bytes.size() > UINT32_MAX)
-        throw std::length_error("a text of more than 4 Gi bytes");
-    // the lines' hashes while they are at hand (the numbering needs them: see TakeLineHashes)
-    const std::size_t guess = bytes.size() / 32 + 16; // typical lines are longer
-    platform::ReserveLarge(FSpans, guess);
-    platform::ReserveLarge(FLineHashes, guess);
-    ForEachLine(bytes, [&](std::size_t start, std::size_t size) {
-        FSpans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(size)});
-        FLineHashes.push_back(textdiff::TLineClasses::HashOf(bytes.substr(start, size)));
-    });
-}
-
-std::vector<std::uint32_t> LinedText::TakeLineHashes()
-{
-    std::vector<std::uint32_t> hashes;
-    hashes.swap(FLineHashes);
-    return hashes;
-}
-
-std::u16string LinedText::LineText(std::size_t i) const
-{
-    if (!IsUtf8())
-        return std::u16string(Line(i));
-    std::u16string line;
-    DecodeUtf8(Utf8Line(i), line); // valid: checked when the file was read
-    return line;
-}
-
-void LinedText::ToUtf16()
-{
-    if (!IsUtf8())
-        return;
-    std::u16string text;
-    DecodeUtf8(FUtf8.bytes, text);
-    FUtf8 = {};
-    std::vector<LineSpan>().swap(FSpans);
-    std::vector<std::uint32_t>().swap(FLineHashes);
-    *this = LinedText(std::move(text));
-}
-
-std::optional<LinedText> ReadComparedFile(const std::string& fileName, const char* codePage)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(fileName, error);
-    if (!std::filesystem::exists(status))
-        return std::nullopt;
-    bool utf8 = false;
-    if (std::filesystem::is_regular_file(status)) // only looked into: a FIFO could wait for ever
-        if (std::FILE* file = std::fopen(fileName.c_str(), "rb")) {
-            char mark[3] = {};
-            utf8 = std::fread(mark, 1, 3, file) == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0;
-            std::fclose(file);
-        }
-    if (utf8) {
-        // the bytes as they are: no UTF-16 copy (the listing decodes the lines it shows)
-        if (std::optional<Utf8Text> bytes = ReadUtf8File(fileName)) {
-            if (const std::size_t nul = bytes->bytes.find('\0'); nul != std::string_view::npos)
-                bytes->bytes = bytes->bytes.substr(0, nul);
-            return LinedText(std::move(*bytes));
-        }
-    }
-    DecodedText decoded = ReadTextFile(fileName, TextEncoding::Ansi, codePage);
-    if (const auto nul = decoded.text.find(u'\0'); nul != std::u16string::npos)
-        decoded.text.resize(nul);
-    return LinedText(std::move(decoded.text));
-}
 
 void TextComparison::SetText(int side, LinedText text)
 {

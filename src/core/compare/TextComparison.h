@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/files/TextFile.h"
+#include "core/files/LinedText.h"
+#include "core/files/Readers.h" // ReadComparedFile, the result window's reader
 #include "textdiff/Diff.h"
 
 #include <array>
@@ -20,55 +21,6 @@ struct CompareOptions {
     textdiff::TDiffAlgorithm algorithm = textdiff::algNP;
     bool operator==(const CompareOptions&) const = default;
 };
-
-// A text and where each of its lines lies in it: UTF-16, or valid UTF-8 kept as it was read
-// (its lines are compared by their bytes, which for valid UTF-8 are equal exactly when their
-// characters are, and decoded only when asked for).
-class LinedText {
-public:
-    LinedText() = default;
-    // Splits at CR LF, a lone CR or a lone LF; throws std::length_error past 4 Gi code units.
-    explicit LinedText(std::u16string text);
-    // The same for valid UTF-8 (ReadUtf8File); throws std::length_error past 4 Gi bytes.
-    explicit LinedText(Utf8Text utf8);
-
-    std::size_t Count() const { return FSpans.size(); }
-    bool IsUtf8() const { return FUtf8.block != nullptr; }
-    // line i of a UTF-16 text
-    std::u16string_view Line(std::size_t i) const
-    {
-        const LineSpan& span = FSpans[i];
-        return std::u16string_view(FText).substr(span.start, span.size);
-    }
-    // line i of a UTF-8 text, as bytes
-    std::string_view Utf8Line(std::size_t i) const
-    {
-        const LineSpan& span = FSpans[i];
-        return FUtf8.bytes.substr(span.start, span.size);
-    }
-    // line i of either, as UTF-16
-    std::u16string LineText(std::size_t i) const;
-    // the whole text of a UTF-16 text
-    const std::u16string& Text() const { return FText; }
-    // A UTF-8 text becomes UTF-16 (the same lines); a UTF-16 text stays as it is.
-    void ToUtf16();
-    // A UTF-8 text comes with the hash of every line's bytes (TLineClasses::HashOf), made while
-    // it was split; the first numbering takes them over, later ones hash again.
-    bool HasLineHashes() const { return !FLineHashes.empty() && FLineHashes.size() == FSpans.size(); }
-    std::vector<std::uint32_t> TakeLineHashes();
-
-private:
-    std::u16string FText;
-    Utf8Text FUtf8;
-    std::vector<LineSpan> FSpans;
-    std::vector<std::uint32_t> FLineHashes;
-};
-
-// A file as the result window reads it: a byte-order mark decides the encoding, otherwise the
-// code page; the text ends at its first NUL. Nothing for a file that is not there. A file with a
-// UTF-8 mark (the hand-over files) is kept as its bytes, its lines hashed while they are split.
-// Throws TextFileError naming the file.
-std::optional<LinedText> ReadComparedFile(const std::string& fileName, const char* codePage);
 
 // Two texts compared line by line. Every line is hashed with the options and given a class
 // number (equal numbers exactly for lines equal after the options); the engine aligns the two

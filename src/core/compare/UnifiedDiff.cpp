@@ -1,6 +1,5 @@
 #include "core/compare/UnifiedDiff.h"
 
-#include "platform/CodePage.h"
 #include "platform/FileTime.h"
 
 #include <algorithm>
@@ -10,105 +9,6 @@
 #include <stdexcept>
 
 namespace core {
-
-namespace {
-
-// Splits units of size unitBytes (1 or 2, with bigEndian for 2) from offset on.
-void splitLines(RawText& raw, std::size_t offset, std::size_t unitBytes, bool bigEndian)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(raw.bytes.data());
-    const std::size_t n = unitBytes == 1 ? raw.bytes.size() : offset + ((raw.bytes.size() - offset) & ~std::size_t(1));
-    auto unit = [&](std::size_t i) -> unsigned {
-        if (unitBytes == 1)
-            return b[i];
-        return bigEndian ? (unsigned(b[i]) << 8 | b[i + 1]) : (unsigned(b[i + 1]) << 8 | b[i]);
-    };
-    std::size_t start = offset;
-    if (unitBytes == 1 && std::memchr(b + offset, '\r', n - offset) == nullptr) {
-        // bytes without any CR: the library's search for LF
-        for (const void* lf; (lf = std::memchr(b + start, '\n', n - start)) != nullptr;) {
-            const auto i = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - b);
-            raw.lines.push_back({start, i, i + 1});
-            start = i + 1;
-        }
-        if (start < n)
-            raw.lines.push_back({start, n, n});
-        if (!raw.lines.empty())
-            raw.lines.front().start = 0;
-        return;
-    }
-    for (std::size_t i = offset; i < n; i += unitBytes) {
-        const unsigned c = unit(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        std::size_t end = i + unitBytes;
-        if (c == '\r' && end < n && unit(end) == '\n')
-            end += unitBytes;
-        raw.lines.push_back({start, i, end});
-        start = end;
-        i = end - unitBytes;
-    }
-    if (start < n)
-        raw.lines.push_back({start, n, n});
-    if (!raw.lines.empty())
-        raw.lines.front().start = 0; // the byte-order mark goes with the first line
-}
-
-bool startsWith(std::string_view bytes, std::string_view prefix)
-{
-    return bytes.substr(0, prefix.size()) == prefix;
-}
-
-} // namespace
-
-RawText SplitRawText(std::string bytes)
-{
-    RawText raw;
-    raw.bytes = std::move(bytes);
-    const std::string_view b = raw.bytes;
-    if (startsWith(b, "\xFF\xFE")) {
-        raw.utf16LE = true;
-        splitLines(raw, 2, 2, false);
-    } else if (startsWith(b, "\xFE\xFF")) {
-        splitLines(raw, 2, 2, true);
-    } else {
-        splitLines(raw, startsWith(b, "\xEF\xBB\xBF") ? 3 : 0, 1, false);
-    }
-    return raw;
-}
-
-RawFile ReadRawFile(const std::string& fileName, const char* codePage)
-{
-    InputRules rules;
-    rules.allowStreams = true;
-    RawFile file;
-    std::string bytes = ReadFileBytes(fileName, rules);
-    const std::string_view b = bytes;
-    std::u16string text;
-    const bool le = startsWith(b, "\xFF\xFE");
-    if (le || startsWith(b, "\xFE\xFF")) {
-        text.reserve((b.size() - 2) / 2);
-        for (std::size_t i = 2; i + 1 < b.size(); i += 2) {
-            const auto lo = static_cast<unsigned char>(b[le ? i : i + 1]);
-            const auto hi = static_cast<unsigned char>(b[le ? i + 1 : i]);
-            text.push_back(static_cast<char16_t>(hi << 8 | lo));
-        }
-    } else if (const std::size_t mark = startsWith(b, "\xEF\xBB\xBF") ? 3 : 0; IsValidUtf8(b.substr(mark))) {
-        // UTF-8 is compared as its bytes (a copy of them, beside the bytes of the patch)
-        auto owner = std::make_shared<const std::string>(b.substr(mark));
-        file.text = LinedText(Utf8Text{std::shared_ptr<const char[]>(owner, owner->data()), *owner});
-    } else if (mark) {
-        throw TextFileError(fileName + ": not valid UTF-8 after its byte-order mark");
-    } else if (!platform::DecodeCodePage(b, codePage, text)) {
-        throw TextFileError(fileName + ": the code page " + codePage + " is not available");
-    }
-    if (!file.text.IsUtf8())
-        file.text = LinedText(std::move(text));
-    file.raw = SplitRawText(std::move(bytes));
-    if (file.raw.lines.size() != file.text.Count())
-        throw TextFileError(fileName + ": its lines could not be found in its bytes");
-    return file;
-}
 
 RawText RawTextOfLines(const LinedText& text, std::string_view lineEnd)
 {
@@ -140,6 +40,55 @@ RawText RawTextOfText(std::u16string_view text, std::string_view lineEnd)
     }
     EncodeUtf8(text.substr(from), bytes);
     return SplitRawText(std::move(bytes));
+}
+
+std::string QuotePatchName(std::string_view name)
+{
+    auto escape = [](unsigned char c) -> char {
+        switch (c) {
+        case '\a':
+            return 'a';
+        case '\b':
+            return 'b';
+        case '\t':
+            return 't';
+        case '\n':
+            return 'n';
+        case '\v':
+            return 'v';
+        case '\f':
+            return 'f';
+        case '\r':
+            return 'r';
+        case '"':
+            return '"';
+        case '\\':
+            return '\\';
+        default:
+            return c < 0x20 || c >= 0x7F ? '0' : 0; // '0': three octal digits
+        }
+    };
+    bool plain = true;
+    for (const char c : name)
+        plain = plain && escape(static_cast<unsigned char>(c)) == 0;
+    if (plain)
+        return std::string(name);
+    std::string out = "\"";
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        const char e = escape(c);
+        if (e == 0) {
+            out += ch;
+        } else if (e == '0') {
+            const char octal[] = {'\\', char('0' + (c >> 6)), char('0' + ((c >> 3) & 7)), char('0' + (c & 7))};
+            out.append(octal, 4);
+        } else {
+            out += '\\';
+            out += e;
+        }
+    }
+    out += '"';
+    return out;
 }
 
 std::string FormatPatchTime(std::timespec time)
@@ -316,8 +265,8 @@ std::string MakeUnifiedDiff(const std::vector<textdiff::TCompareRec>& records, c
         return {};
 
     std::string out;
-    out += "--- " + label1.name + "\t" + label1.time + "\n";
-    out += "+++ " + label2.name + "\t" + label2.time + "\n";
+    out += "--- " + QuotePatchName(label1.name) + "\t" + label1.time + "\n";
+    out += "+++ " + QuotePatchName(label2.name) + "\t" + label2.time + "\n";
     for (std::size_t h = 0; h < changes.size();) {
         // changes whose context would meet go into one hunk
         std::size_t last = h;
@@ -357,8 +306,8 @@ std::string UnifiedDiffOfFiles(const std::string& file1, const std::string& file
     const bool oneInput = file1 == "-" && file2 == "-";
     std::future<RawFile> other;
     if (!oneInput)
-        other = std::async(std::launch::async, ReadRawFile, file2, codePage);
-    RawFile a = ReadRawFile(file1, codePage); // its errors are reported first
+        other = std::async(std::launch::async, ReadPatchFile, file2, codePage);
+    RawFile a = ReadPatchFile(file1, codePage); // its errors are reported first
     RawFile b = oneInput ? a : other.get();
     // the labels before the comparison, as the files were when they were read
     const PatchFileLabel label1 = PatchLabelOfFile(file1), label2 = PatchLabelOfFile(file2);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace core {
 
@@ -27,23 +28,21 @@ DecodedText ReadDocument(const std::string& fileName, const InputRules& rules)
     if (IsWordDocumentName(fileName) && platform::IsWordInstalled()) {
         DecodedText result;
         result.text = platform::WordDocToText(fileName, platform::WordTimeoutMs, rules.maxBytes);
-        // the document's text ends at a NUL, if it holds one
-        if (const auto nul = result.text.find(u'\0'); nul != std::u16string::npos)
-            result.text.resize(nul);
         return result;
     }
-    return ReadTextFileAuto(fileName, platform::AnsiCodePage().c_str(), Utf8Attempt::ThenCodePage, rules);
+    return ReadDecodedFile(fileName, platform::AnsiCodePage().c_str(), Utf8Attempt::ThenCodePage, rules);
 }
 
-std::optional<FileBlock> FileToAsciiText(const std::string& fileName)
+namespace {
+
+// Whether a text file's bytes are ASCII alone after a UTF-8 mark (mark: its byte-order mark);
+// then they become the pane's bytes in place: the mark dropped, CR LF and a lone CR become LF,
+// the last line ended too.
+bool MakeAsciiText(FileBlock& file, const std::optional<FileEncoding>& mark)
 {
-    if (IsWordDocumentName(fileName))
-        return std::nullopt;
-    FileBlock file = ReadFileBlock(fileName);
     char* const text = file.data.get();
-    std::size_t from = 0;
-    if (file.size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
-        from = 3;
+    // a UTF-16 mark is no ASCII: its bytes are from 0x80 up
+    const std::size_t from = mark && mark->encoding == TextEncoding::Utf8 ? mark->markLength : 0;
     // any byte from 0x80 up, eight at a time
     std::uint64_t high = 0;
     std::size_t i = from;
@@ -55,8 +54,7 @@ std::optional<FileBlock> FileToAsciiText(const std::string& fileName)
     for (; i < file.size; ++i)
         high |= static_cast<unsigned char>(text[i]);
     if (high & 0x8080808080808080u)
-        return std::nullopt;
-    // in place: the mark dropped, CR LF and a lone CR become LF
+        return false;
     std::size_t out = 0;
     if (from > 0 || std::memchr(text, '\r', file.size) != nullptr) {
         for (std::size_t k = from; k < file.size; ++k) {
@@ -71,8 +69,65 @@ std::optional<FileBlock> FileToAsciiText(const std::string& fileName)
         file.size = out;
     }
     if (file.size > 0 && text[file.size - 1] != '\n')
-        text[file.size++] = '\n'; // the last line is ended too (the block has a byte to spare)
+        text[file.size++] = '\n'; // the block has a byte to spare
+    return true;
+}
+
+// In place: CR LF and a lone CR become LF, and the last line is ended too.
+void EndLinesWithLf(std::u16string& text)
+{
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c == u'\r') {
+            c = u'\n';
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        }
+        text[out++] = c;
+    }
+    text.resize(out);
+    if (!text.empty() && text.back() != u'\n')
+        text.push_back(u'\n');
+}
+
+} // namespace
+
+std::optional<FileBlock> FileToAsciiText(const std::string& fileName)
+{
+    if (IsWordDocumentName(fileName))
+        return std::nullopt;
+    FileBlock file = ReadFileBlock(fileName);
+    if (!MakeAsciiText(file, FindByteOrderMark(file.View())))
+        return std::nullopt;
     return file;
+}
+
+PaneFileText ReadPaneFile(const std::string& fileName)
+{
+    PaneFileText read;
+    if (IsWordDocumentName(fileName)) {
+        read.text = FileToText(fileName, u"\n");
+        return read;
+    }
+    FileBlock file = ReadFileBlock(fileName);
+    const std::optional<FileEncoding> mark = FindByteOrderMark(file.View());
+    if (MakeAsciiText(file, mark)) {
+        read.ascii = std::move(file);
+        return read;
+    }
+    // the same bytes decoded: the file is not read again
+    try {
+        const std::string codePage = platform::AnsiCodePage();
+        const FileEncoding encoding =
+            DecideEncoding(file.View(), mark, {codePage.c_str(), Utf8Attempt::ThenCodePage, false}, fileName);
+        read.text = DecodeText(file.View(), encoding, codePage.c_str(), fileName);
+    } catch (const std::bad_alloc&) {
+        ThrowFileError(fileName, "not enough memory to read it");
+    }
+    file = {};
+    EndLinesWithLf(read.text);
+    return read;
 }
 
 std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd)
@@ -80,20 +135,7 @@ std::u16string FileToText(const std::string& fileName, std::u16string_view lineE
     DecodedText doc = ReadDocument(fileName);
     std::u16string& text = doc.text;
     if (lineEnd == u"\n") {
-        // in place: CR LF and a lone CR become LF, and the last line is ended too
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            char16_t c = text[i];
-            if (c == u'\r') {
-                c = u'\n';
-                if (i + 1 < text.size() && text[i + 1] == u'\n')
-                    ++i;
-            }
-            text[out++] = c;
-        }
-        text.resize(out);
-        if (!text.empty() && text.back() != u'\n')
-            text.push_back(u'\n');
+        EndLinesWithLf(text);
         return std::move(text);
     }
     std::u16string joined;

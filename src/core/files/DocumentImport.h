@@ -11,7 +11,8 @@ namespace core {
 // in any letter case) through the converter when one is installed; everything else (and Word
 // documents without a converter) as a text file: a byte-order mark decides, else UTF-8 when
 // valid, else the user's ANSI code page. Only a regular file is read unless rules allow
-// streams; at most rules.maxBytes of text. Throws naming the file.
+// streams; at most rules.maxBytes of text. A NUL is a character like any other. Throws naming
+// the file.
 DecodedText ReadDocument(const std::string& fileName, const InputRules& rules = {});
 
 // The document's lines, each followed by lineEnd (CR LF unless asked otherwise); empty for a
@@ -22,6 +23,15 @@ std::u16string FileToText(const std::string& fileName, std::u16string_view lineE
 // alone (after a UTF-8 mark, which is dropped): no UTF-16 copy. Nothing for a Word document's
 // name or a file with any other byte; FileToText then reads it. Throws as FileToText does.
 std::optional<FileBlock> FileToAsciiText(const std::string& fileName);
+
+// A file as a pane loads it (Load..., a drop, the command line), read once: a text file of
+// ASCII alone as FileToAsciiText gives it (ascii), anything else as FileToText(fileName, u"\n")
+// gives it (text). Throws as FileToText does.
+struct PaneFileText {
+    std::optional<FileBlock> ascii;
+    std::u16string text;
+};
+PaneFileText ReadPaneFile(const std::string& fileName);
 
 // Whether a file name marks a Word document: its extension, lower-cased (A-Z only), is
 // exactly ".doc" or ".docx".

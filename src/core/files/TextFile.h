@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/Utf8.h"
 #include "platform/LargePages.h"
 
 #include <QString>
@@ -17,34 +18,26 @@
 
 namespace core {
 
+// Reading files: their bytes (bounded, never waiting on a FIFO), the one rule that decides how
+// bytes are taken as text, and splitting text into lines. The readers for each purpose (a pane,
+// the result window, velquist-diff) are in Readers.h and DocumentImport.h.
+
 enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Ansi };
 
-// Raised for a file that cannot be opened, read or decoded; the message names the file.
+// Raised for a file that cannot be opened, read or decoded; the message is "NAME: reason".
 class TextFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Throws the TextFileError "NAME: reason": the one form of every reading error.
+[[noreturn]] void ThrowFileError(const std::string& fileName, std::string_view reason);
 
 // Text as read from a file, with the encoding that decoded it.
 struct DecodedText {
     std::u16string text;
     TextEncoding encoding = TextEncoding::Utf8;
 };
-
-// Strict UTF-8 to UTF-16: false on any invalid byte sequence (overlong forms, surrogates,
-// code points above U+10FFFF, a sequence cut off at the end).
-bool DecodeUtf8(std::string_view bytes, std::u16string& out);
-
-// Whether bytes are strict UTF-8 as DecodeUtf8 takes it.
-bool IsValidUtf8(std::string_view bytes);
-
-// Appends the UTF-8 form of text to out.
-void EncodeUtf8(std::u16string_view text, std::string& out);
-
-// Writes the UTF-8 form of the character at t (up to 4 bytes) to o and moves t past it: a pair
-// of surrogates is one character, a lone surrogate becomes U+FFFD. Returns the end of what it
-// wrote.
-char* EncodeUtf8Char(const char16_t*& t, const char16_t* end, char* o);
 
 // The most bytes a text file may have: its text must fit the 32-bit line spans (LineSpan).
 inline constexpr std::uint64_t MaxTextFileBytes = 0xFFFFFFFFu;
@@ -73,36 +66,54 @@ struct FileBlock {
 };
 // Throws TextFileError as ReadFileBytes does.
 FileBlock ReadFileBlock(const std::string& fileName, const InputRules& rules = {});
+// The same, but nothing for a file that is not there.
+std::optional<FileBlock> ReadFileBlockIfThere(const std::string& fileName, const InputRules& rules = {});
 
-// How a file without a byte-order mark is decoded.
+// How bytes without a byte-order mark are taken.
 enum class Utf8Attempt {
-    ThenCodePage, // UTF-8 when all of it is valid UTF-8, else the code page (read again)
-    Only,         // UTF-8; invalid bytes raise the encoding error
+    ThenCodePage, // UTF-8 when all of it is valid UTF-8, else the code page
+    Only,         // UTF-8; invalid bytes are the encoding error
     Never,        // the code page
 };
 
-// Reads a whole file, once (a pipe is never read twice): a byte-order mark (UTF-8, UTF-16 LE or
-// BE) decides the encoding and is dropped; otherwise as attempt says. Throws TextFileError
-// naming the file; a UTF-8 mark followed by invalid bytes is always an encoding error.
-DecodedText ReadTextFileAuto(const std::string& fileName, const char* codePage = "CP1252",
-                             Utf8Attempt attempt = Utf8Attempt::ThenCodePage, const InputRules& rules = {});
+struct DecodeRules {
+    const char* codePage = "CP1252"; // an iconv name
+    Utf8Attempt unmarked = Utf8Attempt::ThenCodePage;
+    // a UTF-8 mark followed by bytes that are not UTF-8: the encoding error, or (true) the bytes
+    // after the mark in the code page, as every byte decodes there
+    bool markedInvalidAsCodePage = false;
+};
+
+// How a file's bytes are decoded, and how many of them are its byte-order mark.
+struct FileEncoding {
+    TextEncoding encoding = TextEncoding::Utf8;
+    std::size_t markLength = 0;
+};
+
+// The byte-order mark that starts bytes, if any: UTF-8 (EF BB BF), UTF-16 LE (FF FE) or BE (FE FF).
+std::optional<FileEncoding> FindByteOrderMark(std::string_view bytes);
+
+// The one rule for every reader: a byte-order mark decides the encoding (and is no part of the
+// text); bytes without one are taken as rules.unmarked says. Throws TextFileError naming the file
+// (the encoding error) for bytes that must be UTF-8 and are not.
+FileEncoding DecideEncoding(std::string_view bytes, const DecodeRules& rules, const std::string& fileName);
+// The same for a reader that has looked for the mark already: mark is FindByteOrderMark(bytes).
+FileEncoding DecideEncoding(std::string_view bytes, const std::optional<FileEncoding>& mark, const DecodeRules& rules,
+                            const std::string& fileName);
+
+// The text of bytes (the mark included) in the encoding decided, as UTF-16: UTF-16 without its
+// mark, UTF-8 (valid: as decided), or the code page, where every byte decodes.
+std::u16string DecodeText(std::string_view bytes, const FileEncoding& encoding, const char* codePage,
+                          const std::string& fileName);
+
+// A whole file decoded: read once (a pipe is never read twice), its encoding decided by
+// DecideEncoding. Throws TextFileError naming the file; a UTF-8 mark followed by invalid bytes
+// is the encoding error.
+DecodedText ReadDecodedFile(const std::string& fileName, const char* codePage = "CP1252",
+                            Utf8Attempt attempt = Utf8Attempt::ThenCodePage, const InputRules& rules = {});
 
 // The file decoded with encoding (Utf8, or Ansi in codePage) unless a byte-order mark decides.
 DecodedText ReadTextFile(const std::string& fileName, TextEncoding encoding, const char* codePage);
-
-// A file's bytes as they are, when they are valid UTF-8: read whole into one block of the
-// file's size (no zero-fill, no growing); bytes lies in block, without a byte-order mark.
-// Copies share the block.
-struct Utf8Text {
-    std::shared_ptr<const char[]> block;
-    std::string_view bytes;
-};
-
-// A regular file read as UTF-8 text without decoding it: nothing when it is not a regular file
-// (which is not opened: a FIFO's writer is not met), has a UTF-16 byte-order mark or is not
-// valid UTF-8. Then ReadTextFileAuto decodes it as always. Throws TextFileError as
-// ReadTextFileAuto does: the file's errors, and a UTF-8 mark followed by invalid bytes.
-std::optional<Utf8Text> ReadUtf8File(const std::string& fileName, std::uint64_t maxBytes = MaxTextFileBytes);
 
 // Calls line(start, size) for each line: breaks at CR LF, a lone CR or a lone LF; a break at
 // the very end starts no further line. (SplitLines and SplitLineSpans are made with it.)

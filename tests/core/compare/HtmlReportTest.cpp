@@ -82,7 +82,9 @@ TEST(HtmlReport, SelfContainedWithoutScriptsOrFetches)
     EXPECT_EQ(Count(html, "default-src 'none'"), 1u);
     // the names, escaped, in the title and at the top
     EXPECT_EQ(Count(html, "&lt;b&gt;&quot;one&quot;.txt"), 2u);
-    EXPECT_EQ(Count(html, "two&amp;<span class=\"c\">&#x2401;</span>.txt"), 2u);
+    EXPECT_EQ(Count(html, "two&amp;<span class=\"c\">&#x2401;</span>.txt"), 1u);
+    EXPECT_EQ(
+        Count(html, "<title>Text Compare: &lt;b&gt;&quot;one&quot;.txt \xE2\x80\x94 two&amp;&#x2401;.txt</title>"), 1u);
     EXPECT_NE(html.find("@media print"), std::string::npos);
 }
 
@@ -118,5 +120,38 @@ TEST(HtmlReport, TagsBalance)
         SCOPED_TRACE(tag);
         EXPECT_EQ(Count(html, std::string("<") + tag + ">") + Count(html, std::string("<") + tag + " "),
                   Count(html, std::string("</") + tag + ">"));
+    }
+}
+
+TEST(HtmlReport, TheTitleHoldsNoMarkupAndNothingThatReorders)
+{
+    // names with controls, bidirectional overrides and markup: the title shows them as codes,
+    // never as markup (a title shows its tags as text) or as the characters themselves
+    struct Case {
+        std::string name;
+        std::string title; // the first name's part of the title
+    };
+    const Case cases[] = {
+        {"evil\xE2\x80\xAEtxt.exe", "evilU+202Etxt.exe"},
+        {"iso\xE2\x81\xA6x\xE2\x81\xA9", "isoU+2066xU+2069"},
+        {"mark\xE2\x80\x8Fx", "markU+200Fx"},
+        {"esc\x1b[31m", "esc&#x241B;[31m"},
+        {"new\nline\ttab", "new&#x240A;line\ttab"},
+        {"c1\xC2\x9B", "c1U+009B"},
+        {"</title><script>x</script>", "&lt;/title&gt;&lt;script&gt;x&lt;/script&gt;"},
+        {"lat\xE9", "lat\xC3\xA9"}, // not UTF-8: Latin-1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string html = Report(u"a\n", u"b\n", c.name, "two.txt");
+        const std::size_t open = html.find("<title>"), close = html.find("</title>");
+        ASSERT_NE(open, std::string::npos);
+        ASSERT_NE(close, std::string::npos);
+        const std::string title = html.substr(open + 7, close - open - 7);
+        EXPECT_EQ(title, "Text Compare: " + c.title + " \xE2\x80\x94 two.txt");
+        EXPECT_EQ(Count(html, "</title>"), 1u);
+        EXPECT_EQ(title.find('<'), std::string::npos);
+        for (const char* raw : {"\xE2\x80\xAE", "\xE2\x81\xA6", "\xE2\x80\x8F", "\x1b", "\n", "\xC2\x9B"})
+            EXPECT_EQ(title.find(raw), std::string::npos);
     }
 }

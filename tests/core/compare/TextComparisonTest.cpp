@@ -172,7 +172,7 @@ TEST(TextComparisonTest, MarkedUtf8FileReadAsBytesComparesAsDecoded)
         {bom + "Gr\xC3\xBC\xC3\x9F"
                "e\r\n\xF0\x9F\x98\x80 x\r\n",
          true},                              // beyond ASCII
-        {bom + "a\r\nb\0c\r\nd\r\n"s, true}, // the text ends at a NUL
+        {bom + "a\r\nb\0c\r\nd\r\n"s, true}, // a NUL is a character like any other
         {bom, true},                         // the mark alone: no line
         {"\xFF\xFE"
          "a\0\r\0\n\0B\0"s,
@@ -192,10 +192,8 @@ TEST(TextComparisonTest, MarkedUtf8FileReadAsBytesComparesAsDecoded)
         std::optional<LinedText> read = ReadComparedFile(name, "CP1252");
         ASSERT_TRUE(read.has_value()) << name;
         EXPECT_EQ(read->IsUtf8(), c.keptAsBytes) << name;
-        // what the window read before: the text decoded, cut at its first NUL
-        DecodedText decoded = ReadTextFile(name, TextEncoding::Ansi, "CP1252");
-        decoded.text.resize(std::min(decoded.text.size(), decoded.text.find(u'\0')));
-        const LinedText expected(decoded.text);
+        // what the window read before: the text decoded
+        const LinedText expected(ReadTextFile(name, TextEncoding::Ansi, "CP1252").text);
         ASSERT_EQ(read->Count(), expected.Count()) << name;
         for (std::size_t i = 0; i < expected.Count(); ++i)
             EXPECT_EQ(read->LineText(i), expected.LineText(i)) << name << " line " << i;

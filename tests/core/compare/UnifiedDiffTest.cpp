@@ -9,7 +9,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace core;
@@ -82,6 +86,17 @@ TEST(UnifiedDiff, PatchGivesTheSecondFileByteForByte)
         {"hunks apart and together", many, manyChanged},
         {"NUL bytes", std::string("a\0b\nc\n", 6), std::string("a\0b\nd\n", 6)},
         {"blank lines", "\n\n\n", "\n\nx\n\n"},
+        // compared as their bytes, as GNU diff compares them
+        {"UTF-8 mark before bytes that are not UTF-8",
+         "\xEF\xBB\xBF"
+         "caf\xE9\nx\n",
+         "\xEF\xBB\xBF"
+         "caf\xE9\ny\n"},
+        {"UTF-8 mark before bytes that are not UTF-8, against valid UTF-8",
+         "\xEF\xBB\xBF"
+         "a\n\xFF\n",
+         "\xEF\xBB\xBF"
+         "a\n\xC3\xA9\n"},
     };
     for (const Case& c : cases)
         for (const int context : {3, 0, 1}) {
@@ -207,4 +222,144 @@ TEST(UnifiedDiff, RawLinesFollowTheComparisonsLines)
             EXPECT_EQ(raw.lines.back().end, c.bytes.size());
         }
     }
+}
+
+TEST(UnifiedDiff, NamesAreQuotedAsGnuDiffQuotesThem)
+{
+    struct Case {
+        std::string name, quoted;
+    };
+    const Case cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"dir/sub dir/a-b_c.txt", "dir/sub dir/a-b_c.txt"}, // a space alone needs nothing
+        {"it's $x", "it's $x"},
+        {"new\nline", "\"new\\nline\""},
+        {"a\tb", "\"a\\tb\""},
+        {"back\\slash", "\"back\\\\slash\""},
+        {"q\"uote", "\"q\\\"uote\""},
+        {"cr\rbell\aform\fvt\vbs\b", "\"cr\\rbell\\aform\\fvt\\vbs\\b\""},
+        {"ctl\x01x\x1b", "\"ctl\\001x\\033\""},
+        {"del\x7f", "\"del\\177\""},
+        {"caf\xC3\xA9", "\"caf\\303\\251\""},
+        {"lat\xE9", "\"lat\\351\""},
+        {"bidi\xE2\x80\xAEtxt.exe", "\"bidi\\342\\200\\256txt.exe\""},
+        {"notes.txt\n+++ victim.txt\n@@ -1 +1 @@\n-safe\n+pwned\n",
+         "\"notes.txt\\n+++ victim.txt\\n@@ -1 +1 @@\\n-safe\\n+pwned\\n\""},
+    };
+    std::vector<textdiff::TCompareRec> deleted(1);
+    deleted[0].Kind = textdiff::ckDelete;
+    deleted[0].oldIndex1 = 0;
+    deleted[0].oldIndex2 = -1;
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quoted);
+        EXPECT_EQ(QuotePatchName(c.name), c.quoted);
+        // the header names the caller's names, quoted
+        const std::string patch = MakeUnifiedDiff(deleted, SplitRawText("x\n"), SplitRawText(""), false, 3,
+                                                  {c.name, "T1"}, {"other name", "T2"});
+        EXPECT_EQ(patch.substr(0, patch.find("\n@@")), "--- " + c.quoted + "\tT1\n+++ other name\tT2") << patch;
+        // as GNU diff writes it (which quotes a space too, and leaves DEL as it is)
+        if (c.name.find_first_of(" /\x7F") != std::string::npos)
+            continue;
+        const std::string file = dir.Write(c.name, "x\n"), empty = dir.Write("empty", "");
+        const std::string cmd = "cd '" + dir.Root().string() + "' && diff -u \"$NAME\" empty";
+        ::setenv("NAME", c.name.c_str(), 1);
+        FILE* gnu = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(gnu, nullptr);
+        std::string out;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, gnu)) > 0;)
+            out.append(buf, n);
+        ::pclose(gnu);
+        ::unsetenv("NAME");
+        EXPECT_EQ(out.substr(0, out.find('\t')), "--- " + c.quoted);
+        std::filesystem::remove(file);
+    }
+}
+
+TEST(UnifiedDiff, NoNameAddsALineForPatchOrGitApply)
+{
+    // a file whose name holds a patch of its own for victim.txt
+    const std::string crafted = "notes.txt\n+++ victim.txt\n@@ -1 +1 @@\n-safe\n+pwned\n";
+    const std::string names[] = {crafted, "tab\tname.txt", "quote\"back\\slash.txt", "caf\xC3\xA9 \x01.txt"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        testsupport::TempDir made;
+        const std::string root = made.Root().string();
+        made.Write("old/" + name, "safe\nline\n");
+        made.Write("new/" + name, "safe\nLINE\n");
+        const std::string old = std::filesystem::current_path().string();
+        std::filesystem::current_path(root); // names relative to the folder, as -p0 wants them
+        const std::string patch = UnifiedDiffOfFiles("old/" + name, "new/" + name, {}, 3, "CP1252");
+        std::filesystem::current_path(old);
+        ASSERT_FALSE(patch.empty());
+        EXPECT_EQ(std::count(patch.begin(), patch.end(), '\n'), 6) << patch; // two names, a hunk of four
+        struct Tool {
+            const char* what;
+            std::string command, patched; // patched: the file the patch is meant for
+        };
+        const Tool tools[] = {
+            {"patch -p0", "patch -p0 --quiet --force < ../p.diff", "old/" + name},
+            {"git apply", "git apply -p1 --unsafe-paths ../p.diff", name},
+        };
+        for (const Tool& tool : tools) {
+            SCOPED_TRACE(tool.what);
+            testsupport::TempDir work;
+            work.Write("p.diff", patch);
+            const std::string target = work.Write("in/" + tool.patched, "safe\nline\n");
+            const std::string victim = work.Write("in/victim.txt", "safe\n");
+            const std::string cmd = "cd '" + work.Path("in") + "' && " + tool.command + " 2>&1";
+            const int status = std::system(cmd.c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+            EXPECT_EQ(testsupport::ReadFile(victim), "safe\n");
+            EXPECT_EQ(testsupport::ReadFile(target), "safe\nLINE\n");
+            std::size_t files = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::recursive_directory_iterator(work.Path("in")))
+                files += entry.is_regular_file();
+            EXPECT_EQ(files, 2u); // nothing made beside them
+        }
+    }
+}
+
+TEST(UnifiedDiff, ANulIsACharacterLikeAnyOther)
+{
+    // the result window's texts, read from hand-over files (a UTF-8 mark, CR LF) or files without
+    // a mark (the code page): what follows a NUL is compared, and the patch carries it
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string a, b;
+        bool differ;
+    };
+    const Case cases[] = {
+        {"a NUL in the middle of a line", "a\r\nb\0x\r\nc\r\n"s, "a\r\nb\0y\r\nc\r\n"s, true},
+        {"a NUL at the start", "\0one\r\n"s, "\0two\r\n"s, true},
+        {"equal up to a NUL, different lines after it", "same\r\n\0\r\nafter 1\r\n"s, "same\r\n\0\r\nafter 2\r\n"s,
+         true},
+        {"a NUL at the end of one", "x\r\n"s, "x\0\r\n"s, true},
+        {"the same NULs", "a\0b\r\n\0\r\n"s, "a\0b\r\n\0\r\n"s, false},
+    };
+    for (const Case& c : cases)
+        for (const bool marked : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (marked ? ", marked" : ", no mark"));
+            testsupport::TempDir dir;
+            const std::string mark = marked ? "\xEF\xBB\xBF" : "";
+            std::optional<LinedText> a = ReadComparedFile(dir.Write("temp1.txt", mark + c.a), "CP1252");
+            std::optional<LinedText> b = ReadComparedFile(dir.Write("temp2.txt", mark + c.b), "CP1252");
+            ASSERT_TRUE(a && b);
+            TextComparison comparison;
+            comparison.SetText(0, std::move(*a));
+            comparison.SetText(1, std::move(*b));
+            ASSERT_TRUE(comparison.Run());
+            const textdiff::TDiffStats s = comparison.Stats();
+            EXPECT_EQ(s.adds + s.deletes + s.modifies > 0, c.differ);
+            // Save as patch: the texts as the comparison has them
+            const RawText first = RawTextOfLines(comparison.Text(0)), second = RawTextOfLines(comparison.Text(1));
+            EXPECT_EQ(second.bytes, c.b); // nothing cut
+            const std::string patch = MakeUnifiedDiff(comparison.Records(), first, second, false, 3, Label1, Label2);
+            EXPECT_EQ(patch.empty(), !c.differ);
+            if (c.differ) {
+                EXPECT_EQ(Patched(first.bytes, patch), second.bytes) << patch;
+            }
+        }
 }

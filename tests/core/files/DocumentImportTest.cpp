@@ -106,6 +106,15 @@ TEST(DocumentImport, FileToTextEncodingsAndLineEnds)
         if (ascii) {
             EXPECT_EQ(std::u16string(ascii->View().begin(), ascii->View().end()), lf);
         }
+        // and the pane's reader, reading the file once, gives the same either way
+        const PaneFileText pane = ReadPaneFile(name);
+        ASSERT_EQ(pane.ascii.has_value(), asciiBytes);
+        if (pane.ascii) {
+            EXPECT_EQ(pane.ascii->View(), ascii->View());
+            EXPECT_TRUE(pane.text.empty());
+        } else {
+            EXPECT_EQ(pane.text, lf);
+        }
     }
     // a UTF-8 mark before ASCII is dropped; a NUL is a character like any other
     const std::string marked = files.Write("marked.txt", std::string("\xEF\xBB\xBF"
@@ -351,6 +360,19 @@ TEST(DocumentImport, AWordDocumentWhoseNameIsNotUtf8IsConverted)
     std::ofstream(doc, std::ios::binary) << "PK";
     EXPECT_EQ(platform::WordDocToText(doc, 60000), u"converted\n");
     EXPECT_EQ(fake.LeftInTemp(), QStringList());
+}
+
+TEST(DocumentImport, AWordDocumentKeepsWhatFollowsANul)
+{
+    // the converter's text is the document's text, a NUL in it a character like any other
+    FakeConverter fake("base=$(basename \"$last\")\nprintf 'a\\000b\\nc\\n' > \"$out/${base%.*}.txt\"\n");
+    platform::SetWordInstalledCheck([] { return true; });
+    const std::string doc = fake.files.Write("report.docx", "PK");
+    const std::u16string expected(u"a\0b\r\nc\r\n", 8);
+    EXPECT_EQ(FileToText(doc), expected);
+    EXPECT_EQ(ReadPaneFile(doc).text, std::u16string(u"a\0b\nc\n", 6));
+    EXPECT_FALSE(ReadPaneFile(doc).ascii.has_value());
+    platform::SetWordInstalledCheck({});
 }
 
 TEST(DocumentImport, NoConversionWithoutTheSafetySettings)

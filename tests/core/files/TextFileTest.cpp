@@ -66,7 +66,7 @@ TEST(TextFile, EncodingsAndLineEnds)
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = ReadTextFileAuto(dir.Write(c.name, c.bytes));
+        const auto result = ReadDecodedFile(dir.Write(c.name, c.bytes));
         EXPECT_EQ(result.encoding, c.encoding);
         EXPECT_EQ(Lines(result.text), c.lines);
     }
@@ -78,7 +78,7 @@ TEST(TextFile, MultiByteCharactersAcrossReadChunks)
     TempDir dir;
     std::string bytes((1 << 20) - 1, 'x');
     bytes += "\xE2\x82\xAC";
-    const auto result = ReadTextFileAuto(dir.Write("big.txt", bytes));
+    const auto result = ReadDecodedFile(dir.Write("big.txt", bytes));
     ASSERT_EQ(result.encoding, TextEncoding::Utf8);
     ASSERT_EQ(result.text.size(), (1u << 20));
     EXPECT_EQ(result.text.back(), u'\u20AC');
@@ -89,16 +89,16 @@ TEST(TextFile, ErrorsNameTheFile)
     TempDir dir;
     const auto missing = dir.Path("missing.txt");
     try {
-        ReadTextFileAuto(missing);
+        ReadDecodedFile(missing);
         FAIL() << "no error";
     } catch (const TextFileError& e) {
         EXPECT_NE(std::string(e.what()).find(missing), std::string::npos);
     }
-    EXPECT_THROW(ReadTextFileAuto(dir.Path("")), TextFileError); // the folder itself
+    EXPECT_THROW(ReadDecodedFile(dir.Path("")), TextFileError); // the folder itself
     // a UTF-8 mark followed by invalid bytes is an encoding error, not a second attempt
     const auto bad = dir.Write("bad.txt", "\xEF\xBB\xBF"
                                           "ok\xFF");
-    EXPECT_THROW(ReadTextFileAuto(bad), TextFileError);
+    EXPECT_THROW(ReadDecodedFile(bad), TextFileError);
 }
 
 TEST(TextFile, Utf8RoundTrip)
@@ -157,7 +157,7 @@ DecodedText ThroughPipe(const std::string& bytes, Utf8Attempt attempt = Utf8Atte
         writer.join();
     };
     try {
-        DecodedText result = ReadTextFileAuto("/dev/fd/" + std::to_string(fds[0]), "CP1252", attempt, rules);
+        DecodedText result = ReadDecodedFile("/dev/fd/" + std::to_string(fds[0]), "CP1252", attempt, rules);
         finish();
         return result;
     } catch (...) {
@@ -210,7 +210,7 @@ TEST(TextFile, APipeIsReadOnceAndWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DecodedText piped = ThroughPipe(c.bytes, c.attempt);
-        const DecodedText fromFile = ReadTextFileAuto(dir.Write("file.txt", c.bytes), "CP1252", c.attempt);
+        const DecodedText fromFile = ReadDecodedFile(dir.Write("file.txt", c.bytes), "CP1252", c.attempt);
         EXPECT_EQ(piped.encoding, c.encoding);
         EXPECT_EQ(fromFile.encoding, c.encoding);
         EXPECT_TRUE(piped.text == fromFile.text) << piped.text.size() << " vs " << fromFile.text.size();
@@ -229,8 +229,8 @@ TEST(TextFile, OnlyARegularFileWhereOneIsNeeded)
     std::filesystem::create_symlink("/dev/zero", zeroLink);
     // refused at once: no wait for a writer, no endless reading
     for (const std::string& name : {fifo, std::string("/dev/zero"), zeroLink})
-        ExpectError(name, "not a regular file", [&] { ReadTextFileAuto(name); });
-    ExpectError("-", "No such file", [] { ReadTextFileAuto("-"); }); // just a name here
+        ExpectError(name, "not a regular file", [&] { ReadDecodedFile(name); });
+    ExpectError("-", "No such file", [] { ReadDecodedFile("-"); }); // just a name here
 
     // a link is followed unless the rules say otherwise
     const std::string target = dir.Write("target.txt", "text");
@@ -245,7 +245,7 @@ TEST(TextFile, OnlyARegularFileWhereOneIsNeeded)
     // where streams are welcome, a device reads like a pipe
     InputRules streams;
     streams.allowStreams = true;
-    EXPECT_EQ(ReadTextFileAuto("/dev/null", "CP1252", Utf8Attempt::ThenCodePage, streams).text, u"");
+    EXPECT_EQ(ReadDecodedFile("/dev/null", "CP1252", Utf8Attempt::ThenCodePage, streams).text, u"");
 }
 
 TEST(TextFile, TheSizeIsBoundedAndCheckedBeforeReading)
@@ -255,7 +255,7 @@ TEST(TextFile, TheSizeIsBoundedAndCheckedBeforeReading)
     const std::string huge = dir.Path("huge.txt");
     std::ofstream(huge).close();
     std::filesystem::resize_file(huge, MaxTextFileBytes + 1);
-    ExpectError(huge, "too large", [&] { ReadTextFileAuto(huge); });
+    ExpectError(huge, "too large", [&] { ReadDecodedFile(huge); });
     ExpectError(huge, "too large", [&] { ReadFileBytes(huge); });
 
     InputRules small;
@@ -278,14 +278,14 @@ TEST(TextFile, TheSizeIsBoundedAndCheckedBeforeReading)
             }
         });
         const std::string name = "/dev/fd/" + std::to_string(fds[0]);
-        ExpectError(name, "too large", [&] { ReadTextFileAuto(name, "CP1252", Utf8Attempt::ThenCodePage, streams); });
+        ExpectError(name, "too large", [&] { ReadDecodedFile(name, "CP1252", Utf8Attempt::ThenCodePage, streams); });
         ::close(fds[0]); // the writer ends
         writer.join();
         ::close(fds[1]);
     }
     // a device is no stream of text: refused without a byte read
     ExpectError("/dev/zero", "a device",
-                [&] { ReadTextFileAuto("/dev/zero", "CP1252", Utf8Attempt::ThenCodePage, streams); });
+                [&] { ReadDecodedFile("/dev/zero", "CP1252", Utf8Attempt::ThenCodePage, streams); });
     EXPECT_EQ(ThroughPipe(std::string(100, 'a'), Utf8Attempt::ThenCodePage, 100).text.size(), 100u);
     EXPECT_THROW(ThroughPipe(std::string(101, 'a'), Utf8Attempt::ThenCodePage, 100), TextFileError);
 }
@@ -306,7 +306,7 @@ TEST(TextFile, RunningOutOfMemoryNamesTheFile)
         {
             oneGiB();
             try {
-                ReadTextFileAuto(big);
+                ReadDecodedFile(big);
             } catch (const TextFileError& e) {
                 std::fprintf(stderr, "%s\n", e.what());
                 std::_Exit(std::string(e.what()).find(big) == std::string::npos ? 2 : 0);
@@ -334,7 +334,7 @@ TEST(TextFile, AStreamIsNotReadPastTheLimit)
         SCOPED_TRACE(decoded);
         try {
             if (decoded)
-                ReadTextFileAuto(name, "CP1252", Utf8Attempt::ThenCodePage, rules);
+                ReadDecodedFile(name, "CP1252", Utf8Attempt::ThenCodePage, rules);
             else
                 ReadFileBytes(name, rules);
             ADD_FAILURE() << "no error";

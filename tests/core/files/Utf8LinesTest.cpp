@@ -2,7 +2,7 @@
 // which must give exactly what the same texts give in UTF-16.
 
 #include "core/compare/TextComparison.h"
-#include "core/files/TextFile.h"
+#include "core/files/Readers.h"
 #include "support/Scoped.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +39,10 @@ std::vector<std::u16string> LinesOf(const LinedText& text)
     return lines;
 }
 
-// the file as ReadUtf8File keeps it, or as every other reader decodes it
+// the file as velquist-diff reads it: valid UTF-8 kept as its bytes, anything else decoded
 LinedText Read(const std::string& path)
 {
-    if (std::optional<Utf8Text> bytes = ReadUtf8File(path))
-        return LinedText(std::move(*bytes));
-    return LinedText(ReadTextFileAuto(path).text);
+    return ReadReportFile(path, true, "CP1252");
 }
 
 } // namespace
@@ -87,10 +85,10 @@ TEST(Utf8Lines, WhichFilesAreKeptAsBytesAndTheirLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Write("case" + std::to_string(n++), c.bytes);
-        std::optional<Utf8Text> bytes = ReadUtf8File(path);
-        ASSERT_EQ(bytes.has_value(), c.kept);
+        ASSERT_EQ(Read(path).IsUtf8(), c.kept);
+        EXPECT_FALSE(ReadReportFile(path, false, "CP1252").IsUtf8()); // decoded when asked
         // the lines are those of the decoded text, whichever way it was read
-        const LinedText decoded(ReadTextFileAuto(path).text);
+        const LinedText decoded(ReadDecodedFile(path).text);
         const LinedText lines = Read(path);
         EXPECT_EQ(lines.IsUtf8(), c.kept);
         EXPECT_EQ(LinesOf(lines), LinesOf(decoded));
@@ -122,7 +120,7 @@ TEST(Utf8Lines, CharactersOfEveryLengthAcrossTheDecodersPieces)
     }
     TempDir dir;
     const std::string path = dir.Write("long", bytes);
-    EXPECT_EQ(ReadTextFileAuto(path).text, expected);
+    EXPECT_EQ(ReadDecodedFile(path).text, expected);
     std::u16string decoded;
     ASSERT_TRUE(DecodeUtf8(bytes, decoded));
     EXPECT_EQ(decoded, expected);
@@ -137,23 +135,28 @@ TEST(Utf8Lines, ErrorsAreThoseOfTheDecoder)
     // a UTF-8 mark before invalid bytes is an encoding error, not the code page
     const std::string marked = dir.Write("marked", "\xEF\xBB\xBF"
                                                    "caf\xE9");
-    EXPECT_THROW(ReadTextFileAuto(marked), TextFileError);
-    EXPECT_THROW(ReadUtf8File(marked), TextFileError);
-    try {
-        ReadUtf8File(marked);
-    } catch (const TextFileError& e) {
-        EXPECT_NE(std::string(e.what()).find(marked + ": No mapping"), std::string::npos) << e.what();
-    }
-    EXPECT_THROW(ReadUtf8File(dir.Path("missing")), TextFileError);
-    EXPECT_THROW(ReadUtf8File(dir.Root().string()), TextFileError); // a folder
-    // what is not a regular file is left to the readers of streams, unopened
+    EXPECT_THROW(ReadDecodedFile(marked), TextFileError);
+    EXPECT_THROW(Read(marked), TextFileError);
+    for (const bool keep : {true, false})
+        try {
+            ReadReportFile(marked, keep, "CP1252");
+            ADD_FAILURE() << "no error";
+        } catch (const TextFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(marked + ": No mapping"), std::string::npos) << e.what();
+        }
+    EXPECT_THROW(Read(dir.Path("missing")), TextFileError);
+    EXPECT_THROW(Read(dir.Root().string()), TextFileError); // a folder
+    // the result window's reader never waits on a FIFO: refused unopened
     const std::string fifo = dir.Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(ReadUtf8File(fifo).has_value());
+    EXPECT_THROW(ReadComparedFile(fifo, "CP1252"), TextFileError);
     // and the size limit holds
     const std::string ten = dir.Write("ten", "0123456789");
-    EXPECT_THROW(ReadUtf8File(ten, 9), TextFileError);
-    EXPECT_TRUE(ReadUtf8File(ten, 10).has_value());
+    InputRules nine, tenBytes;
+    nine.maxBytes = 9;
+    tenBytes.maxBytes = 10;
+    EXPECT_THROW(ReadFileBlock(ten, nine), TextFileError);
+    EXPECT_EQ(ReadFileBlock(ten, tenBytes).View(), "0123456789");
 }
 
 TEST(Utf8Lines, ComparedAsBytesTheRecordsOfUtf16)
@@ -180,10 +183,10 @@ TEST(Utf8Lines, ComparedAsBytesTheRecordsOfUtf16)
             TextComparison bytes, utf16, mixed;
             bytes.SetText(0, Read(p1));
             bytes.SetText(1, Read(p2));
-            utf16.SetText(0, LinedText(ReadTextFileAuto(p1).text));
-            utf16.SetText(1, LinedText(ReadTextFileAuto(p2).text));
+            utf16.SetText(0, LinedText(ReadDecodedFile(p1).text));
+            utf16.SetText(1, LinedText(ReadDecodedFile(p2).text));
             mixed.SetText(0, Read(p1));
-            mixed.SetText(1, LinedText(ReadTextFileAuto(p2).text));
+            mixed.SetText(1, LinedText(ReadDecodedFile(p2).text));
             for (TextComparison* c : {&bytes, &utf16, &mixed}) {
                 c->SetOptions(options);
                 ASSERT_TRUE(c->Run());
@@ -215,20 +218,20 @@ TEST(Utf8Lines, OptionsSwitchedOnAndOffGiveTheRecordsOfUtf16)
     bytes.SetText(0, Read(p1));
     bytes.SetText(1, Read(p2));
     ASSERT_TRUE(bytes.Text(0).IsUtf8());
-    utf16.SetText(0, LinedText(ReadTextFileAuto(p1).text));
-    utf16.SetText(1, LinedText(ReadTextFileAuto(p2).text));
+    utf16.SetText(0, LinedText(ReadDecodedFile(p1).text));
+    utf16.SetText(1, LinedText(ReadDecodedFile(p2).text));
     // numbered again after a new text on one side: the other side's line hashes, taken over by
     // the first numbering, are made again
     ASSERT_TRUE(bytes.Run());
     ASSERT_TRUE(utf16.Run());
     EXPECT_EQ(Outcome(bytes), Outcome(utf16));
     bytes.SetText(0, Read(p2));
-    utf16.SetText(0, LinedText(ReadTextFileAuto(p2).text));
+    utf16.SetText(0, LinedText(ReadDecodedFile(p2).text));
     ASSERT_TRUE(bytes.Run());
     ASSERT_TRUE(utf16.Run());
     EXPECT_EQ(Outcome(bytes), Outcome(utf16));
     bytes.SetText(0, Read(p1));
-    utf16.SetText(0, LinedText(ReadTextFileAuto(p1).text));
+    utf16.SetText(0, LinedText(ReadDecodedFile(p1).text));
     for (const CompareOptions& options : {CompareOptions{false, false, algNP}, CompareOptions{true, false, algNP},
                                           CompareOptions{false, false, algNP}}) {
         bytes.SetOptions(options);

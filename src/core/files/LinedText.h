@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/files/TextFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+// A file's bytes as they are, when they are valid UTF-8, without a byte-order mark: bytes lies
+// in block. Copies share the block.
+struct Utf8Text {
+    std::shared_ptr<const char[]> block;
+    std::string_view bytes;
+};
+
+// A text and where each of its lines lies in it: UTF-16, or valid UTF-8 kept as it was read
+// (its lines are compared by their bytes, which for valid UTF-8 are equal exactly when their
+// characters are, and decoded only when asked for).
+class LinedText {
+public:
+    LinedText() = default;
+    // Splits at CR LF, a lone CR or a lone LF; throws std::length_error past 4 Gi code units.
+    explicit LinedText(std::u16string text);
+    // The same for valid UTF-8; throws std::length_error past 4 Gi bytes.
+    explicit LinedText(Utf8Text utf8);
+
+    std::size_t Count() const { return FSpans.size(); }
+    bool IsUtf8() const { return FUtf8.block != nullptr; }
+    // line i of a UTF-16 text
+    std::u16string_view Line(std::size_t i) const
+    {
+        const LineSpan& span = FSpans[i];
+        return std::u16string_view(FText).substr(span.start, span.size);
+    }
+    // line i of a UTF-8 text, as bytes
+    std::string_view Utf8Line(std::size_t i) const
+    {
+        const LineSpan& span = FSpans[i];
+        return FUtf8.bytes.substr(span.start, span.size);
+    }
+    // line i of either, as UTF-16
+    std::u16string LineText(std::size_t i) const;
+    // the whole text of a UTF-16 text
+    const std::u16string& Text() const { return FText; }
+    // A UTF-8 text becomes UTF-16 (the same lines); a UTF-16 text stays as it is.
+    void ToUtf16();
+    // A UTF-8 text comes with the hash of every line's bytes (TLineClasses::HashOf), made while
+    // it was split; the first numbering takes them over, later ones hash again.
+    bool HasLineHashes() const { return !FLineHashes.empty() && FLineHashes.size() == FSpans.size(); }
+    std::vector<std::uint32_t> TakeLineHashes();
+
+private:
+    std::u16string FText;
+    Utf8Text FUtf8;
+    std::vector<LineSpan> FSpans;
+    std::vector<std::uint32_t> FLineHashes;
+};
+
+} // namespace core
