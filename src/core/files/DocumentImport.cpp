@@ -24,9 +24,14 @@ bool IsWordDocumentName(const std::string& fileName)
 
 DecodedText ReadDocument(const std::string& fileName, const InputRules& rules)
 {
+    return ReadDocument(fileName, rules, nullptr);
+}
+
+DecodedText ReadDocument(const std::string& fileName, const InputRules& rules, const std::atomic<bool>* cancel)
+{
     if (IsWordDocumentName(fileName) && platform::IsWordInstalled()) {
         DecodedText result;
-        result.text = platform::WordDocToText(fileName, platform::WordTimeoutMs, rules.maxBytes);
+        result.text = platform::WordDocToText(fileName, platform::WordTimeoutMs, rules.maxBytes, cancel);
         // the document's text ends at a NUL, if it holds one
         if (const auto nul = result.text.find(u'\0'); nul != std::u16string::npos)
             result.text.resize(nul);
@@ -77,7 +82,12 @@ std::optional<FileBlock> FileToAsciiText(const std::string& fileName)
 
 std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd)
 {
-    DecodedText doc = ReadDocument(fileName);
+    return FileToText(fileName, lineEnd, nullptr);
+}
+
+std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd, const std::atomic<bool>* cancel)
+{
+    DecodedText doc = ReadDocument(fileName, {}, cancel);
     std::u16string& text = doc.text;
     if (lineEnd == u"\n") {
         // in place: CR LF and a lone CR become LF, and the last line is ended too
