@@ -78,6 +78,7 @@ TChoicePanel::TChoicePanel(const QString& caption, const QString& picture)
     image->setScaledContents(true);
     image->setPixmap(QIcon(picture).pixmap(32, 32));
     FCaption = new QLabel(caption);
+    FCaption->setTextFormat(Qt::PlainText); // a translation is text, never markup
     FCaption->setAlignment(Qt::AlignCenter);
     row->addWidget(image);
     row->addWidget(FCaption, 1);
@@ -117,6 +118,7 @@ int TFeedbackForm::TimeoutMs = 6000;
 std::function<void(QWidget*, const QString&, const QString&, QMessageBox::Icon)> TFeedbackForm::ShowMessage =
     [](QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon) {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     };
 
@@ -156,8 +158,10 @@ void TFeedbackForm::FormCreate(const QString& productName)
     middle->setSpacing(6);
     Label1 = new QLabel(core::Translate(QStringLiteral("We would really appreciate your feedback.")));
     Label1->setFont(StandInFont(16));
+    Label1->setTextFormat(Qt::PlainText); // translations are text, never markup
     Label2 = new QLabel(core::Translate(QStringLiteral("What did you like or dislike?")));
     Label2->setFont(StandInFont(13, true));
+    Label2->setTextFormat(Qt::PlainText);
     Memo1 = new QPlainTextEdit;
     Memo1->setFont(StandInFont(13));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -173,6 +177,7 @@ void TFeedbackForm::FormCreate(const QString& productName)
     mail->setContentsMargins(6, 3, 6, 3);
     Label3 = new QLabel(core::Translate(QStringLiteral("Include my e-mail:")));
     Label3->setFont(StandInFont(13));
+    Label3->setTextFormat(Qt::PlainText);
     Label3->setAlignment(Qt::AlignCenter);
     Edit1 = new QLineEdit;
     Edit1->setFont(StandInFont(13));
