@@ -259,6 +259,25 @@ std::vector<std::string> NamesIn(int dirFd)
     return names;
 }
 
+// Whether name in the folder open as dirFd is a temporary file of a copy that is gone.
+bool IsStaleTemporary(int dirFd, const std::string& name)
+{
+    if (name.empty() || name.front() != '.')
+        return false;
+    bool digitsOnly = false;
+    const long pid = PidInName(name, ".tmp", digitsOnly);
+    if (pid <= 0 && !digitsOnly)
+        return false;
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+        return false;
+    // a copy that still runs may be writing it; a file a day old is nobody's (the process id
+    // may have been taken by another program since)
+    const bool old = st.st_mtime < std::time(nullptr) - 24 * 60 * 60;
+    return old || (!digitsOnly && !ProcessRuns(pid));
+}
+
 int Replace(const std::string& path, const char* data, std::size_t size, bool durable, unsigned newMode, bool& notMade)
 {
     notMade = false;
@@ -285,6 +304,12 @@ int Replace(const std::string& path, const char* data, std::size_t size, bool du
     } else if (errno != ENOENT) {
         return errno;
     }
+
+    // what a copy that was killed while writing this file left beside it
+    const std::string ours = "." + name + ".";
+    for (const std::string& n : NamesIn(dir.fd))
+        if (n.size() > ours.size() && n.compare(0, ours.size(), ours) == 0 && IsStaleTemporary(dir.fd, n))
+            ::unlinkat(dir.fd, n.c_str(), 0);
 
     std::string temp;
     Fd out;
@@ -314,6 +339,12 @@ int Replace(const std::string& path, const char* data, std::size_t size, bool du
     if (durable)
         ::fsync(dir.fd);
     return 0;
+}
+
+std::string TemporaryFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
 }
 
 // A journal of an in-place write: a header line, the file's path, then its old content.
@@ -394,17 +425,20 @@ int WriteJournal(int file, const JournalHeader& h, std::string& journalPath)
         std::lock_guard<std::mutex> lock(journalMutex);
         folder = journalFolder();
     }
-    if (folder.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        folder = tmp && *tmp ? tmp : "/tmp";
-    }
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd < 0)
-        return errno;
+    // without a data folder that takes it, the system's folder for temporary files
+    Fd dir(folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::string temp;
     Fd out;
-    if (const int err = MakeTemporary(dir.fd, "in-place.journal", 0600, temp, out))
-        return err;
+    if (dir.fd < 0 || MakeTemporary(dir.fd, "in-place.journal", 0600, temp, out) != 0) {
+        folder = TemporaryFolder();
+        if (dir.fd >= 0)
+            ::close(dir.fd);
+        dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir.fd < 0)
+            return errno;
+        if (const int err = MakeTemporary(dir.fd, "in-place.journal", 0600, temp, out))
+            return err;
+    }
     const std::string header = HeaderText(h);
     int err = WriteAll(out.fd, header.data(), header.size(), 0);
     if (!err)
@@ -442,6 +476,11 @@ void RemoveJournal(const std::string& journalPath)
 void SetFileStepHook(FileStepHook hook)
 {
     stepHook.store(hook, std::memory_order_release);
+}
+
+std::string InPlaceJournalFallbackFolder()
+{
+    return TemporaryFolder();
 }
 
 void SetInPlaceJournalFolder(const std::string& folder)
@@ -600,27 +639,10 @@ int RemoveStaleTemporaryFiles(const std::string& folder)
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd < 0)
         return 0;
-    const std::time_t dayAgo = std::time(nullptr) - 24 * 60 * 60;
     int removed = 0;
-    for (const std::string& name : NamesIn(dir.fd)) {
-        if (name.front() != '.')
-            continue;
-        bool digitsOnly = false;
-        const long pid = PidInName(name, ".tmp", digitsOnly);
-        if (pid <= 0 && !digitsOnly)
-            continue;
-        struct stat st {};
-        if (::fstatat(dir.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
-            continue;
-        // a copy that still runs may be writing it; a file a day old is nobody's (the process id
-        // may have been taken by another program since)
-        const bool old = st.st_mtime < dayAgo;
-        if (!old && (digitsOnly || ProcessRuns(pid)))
-            continue;
-        if (::unlinkat(dir.fd, name.c_str(), 0) == 0)
+    for (const std::string& name : NamesIn(dir.fd))
+        if (IsStaleTemporary(dir.fd, name) && ::unlinkat(dir.fd, name.c_str(), 0) == 0)
             ++removed;
-    }
     return removed;
 }
 

@@ -68,9 +68,10 @@ int ReplaceUserFile(const std::string& path, const char* data, std::size_t size)
 // Returns 0, or the error number.
 int OverwriteFileInPlace(const std::string& path, const char* data, std::size_t size);
 
-// The folder where OverwriteFileInPlace keeps its journals (the data folder); without one, the
-// system's folder for temporary files.
+// The folder where OverwriteFileInPlace keeps its journals (the data folder); without one, or
+// where it takes none, InPlaceJournalFallbackFolder (the system's folder for temporary files).
 void SetInPlaceJournalFolder(const std::string& folder);
+std::string InPlaceJournalFallbackFolder();
 
 // Finishes the in-place writes that copies of the program which no longer run left unfinished
 // (their journals in folder): each file still the one that was being written gets its old

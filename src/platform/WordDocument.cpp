@@ -2,10 +2,12 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -116,16 +119,17 @@ bool carriesMark(pid_t pid, const QByteArray& mark)
     return all.startsWith(mark + '\0') || all.contains('\0' + mark + '\0');
 }
 
-// The processes of a conversion still running: the converter and its group, everything below
-// the converter (it adopts the orphans below it while it runs), and every process that carries
-// the conversion's mark (one that left the group after the converter ended).
-std::vector<pid_t> conversionProcesses(pid_t converter, const QByteArray& mark)
+// The processes of a conversion still running: every process that carries the conversion's
+// mark (its environment passes to all the converter starts), and everything below those. A
+// process id alone is never taken as a sign: the converter's may have been given to another
+// program once it ended (another copy's converter, in a group of its own, too).
+std::vector<pid_t> conversionProcesses(const QByteArray& mark)
 {
     const std::vector<ProcessEntry> all = runningProcesses();
     std::vector<pid_t> found;
     auto has = [&](pid_t pid) { return std::find(found.begin(), found.end(), pid) != found.end(); };
     for (const ProcessEntry& p : all)
-        if (p.pid != ::getpid() && (p.pid == converter || p.group == converter || carriesMark(p.pid, mark)))
+        if (p.pid != ::getpid() && carriesMark(p.pid, mark))
             found.push_back(p.pid);
     for (bool grew = true; grew;) { // and their descendants
         grew = false;
@@ -149,11 +153,12 @@ public:
     ~ConversionCleanup()
     {
         if (FConverter > 0) {
-            // first held still (nothing new is started meanwhile), then ended
+            // first held still (nothing new is started meanwhile, and what the converter
+            // started stays below it), then ended
             std::vector<pid_t> stopped;
             for (int round = 0; round < 50; ++round) {
                 bool added = false;
-                for (const pid_t pid : conversionProcesses(FConverter, FMark))
+                for (const pid_t pid : conversionProcesses(FMark))
                     if (std::find(stopped.begin(), stopped.end(), pid) == stopped.end()) {
                         ::kill(pid, SIGSTOP);
                         stopped.push_back(pid);
@@ -162,13 +167,16 @@ public:
                 if (!added)
                     break;
             }
-            ::kill(-FConverter, SIGKILL);
+            // while the converter has not been waited for, its id is still its own, and its
+            // group's: what is left of the group (a process that cleared its environment) ends
+            if (FProcess.state() != QProcess::NotRunning)
+                ::kill(-FConverter, SIGKILL);
             for (const pid_t pid : stopped)
                 ::kill(pid, SIGKILL);
             if (FProcess.state() != QProcess::NotRunning)
                 FProcess.waitForFinished(5000);
             for (int i = 0; i < 500; ++i) {
-                const std::vector<pid_t> left = conversionProcesses(FConverter, FMark);
+                const std::vector<pid_t> left = conversionProcesses(FMark);
                 if (left.empty())
                     break;
                 for (const pid_t pid : left)
@@ -208,7 +216,8 @@ bool IsWordInstalled()
     return !converter().isEmpty();
 }
 
-std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::uint64_t maxBytes)
+std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::uint64_t maxBytes,
+                             const std::atomic<bool>* cancel)
 {
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0)
@@ -255,9 +264,17 @@ std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::ui
     process.setProcessEnvironment(environment);
     // a group of its own, so that every process the converter starts can be ended with it; and
     // the parent of every orphan below it, so that none escapes while it runs
-    process.setChildProcessModifier([] {
+    // and bounded: its memory (a crafted document makes it grow without end), and the size of
+    // every file it writes (the text one byte past what is taken, so that too large shows)
+    const rlim_t fileLimit = static_cast<rlim_t>(
+        std::clamp<std::uint64_t>(maxBytes + 1, ConverterMinFileBytes, std::numeric_limits<rlim_t>::max() / 2));
+    process.setChildProcessModifier([fileLimit] {
         ::setsid();
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        const rlimit memory{ConverterMemoryBytes, ConverterMemoryBytes};
+        ::setrlimit(RLIMIT_AS, &memory);
+        const rlimit files{fileLimit, fileLimit};
+        ::setrlimit(RLIMIT_FSIZE, &files);
     });
     process.setProcessChannelMode(QProcess::MergedChannels);
     // arguments go to the converter as they are: no shell sees the file name
@@ -269,12 +286,29 @@ std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::ui
     if (!process.waitForStarted(timeoutMs))
         fail(fileName, QStringLiteral("the converter did not start"));
     cleanup.Started();
-    if (!process.waitForFinished(timeoutMs))
-        fail(fileName, QStringLiteral("the converter took too long"));
+    // waited for in short steps, so that a cancel ends it at once; of what it says, only the
+    // last words are kept
+    QByteArray said;
+    QElapsedTimer running;
+    running.start();
+    while (!process.waitForFinished(50)) {
+        said += process.readAll();
+        if (said.size() > ConverterMessageBytes)
+            said = said.right(ConverterMessageBytes);
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (cancel && cancel->load())
+            throw ConversionCancelled(fileName + ": the conversion was cancelled");
+        if (running.elapsed() > timeoutMs)
+            fail(fileName, QStringLiteral("the converter took too long"));
+    }
+    said += process.readAll();
     QFile out(outDir + u'/' + sourceInfo.completeBaseName() + QStringLiteral(".txt"));
+    if (out.exists() && static_cast<std::uint64_t>(out.size()) > maxBytes)
+        fail(fileName, QStringLiteral("its text is too large"));
     if (process.exitStatus() != QProcess::NormalExit || !out.open(QIODevice::ReadOnly)) {
         // the converter's own words, without its start-up warnings
-        const QStringList lines = QString::fromLocal8Bit(process.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromLocal8Bit(said).split(u'\n', Qt::SkipEmptyParts);
         QString why = QStringLiteral("the converter gave no text");
         for (const QString& line : lines)
             if (line.startsWith(QStringLiteral("Error")))

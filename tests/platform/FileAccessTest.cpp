@@ -258,3 +258,20 @@ TEST(FileAccess, TemporaryFilesOfCopiesThatAreGoneAreRemovedOnlyThose)
                                         ".settings.ini." + alive + "-9.tmp", ".settings.ini.777.tmp",
                                         "notes." + dead + "-1.tmp", "settings.ini"}));
 }
+
+TEST(FileAccess, ASaveRemovesWhatAKilledSaveOfTheSameFileLeftBesideIt)
+{
+    TempDir folder;
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        std::_Exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string path = folder.Write("notes.txt", "old\n");
+    folder.Write(".notes.txt." + std::to_string(gone) + "-42.tmp", "half of a save");
+    folder.Write(".other.txt." + std::to_string(gone) + "-42.tmp", "another file's"); // left for its own save
+    core::WriteFileSafely(QString::fromStdString(path), QByteArray("new\n"), core::WriteTarget::UserFile);
+    EXPECT_EQ(ReadFile(path), "new\n");
+    EXPECT_EQ(NamesIn(folder.Root()),
+              (std::vector<std::string>{".other.txt." + std::to_string(gone) + "-42.tmp", "notes.txt"}));
+}

@@ -98,6 +98,7 @@ QString ChooseAppDataPath(const QString& programFolder, const QString& userHome,
     const std::string data = QFile::encodeName(chosen).toStdString();
     platform::SetInPlaceJournalFolder(data);
     platform::RecoverInPlaceWrites(data);
+    platform::RecoverInPlaceWrites(platform::InPlaceJournalFallbackFolder());
     platform::RemoveStaleTemporaryFiles(data);
     return chosen;
 }

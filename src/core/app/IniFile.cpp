@@ -12,6 +12,9 @@ namespace core {
 IniFile::IniFile(QString fileName) : FFileName(std::move(fileName))
 {
     if (!Load()) {
+        FNotice = QStringLiteral("The settings file \"%1\" could not be read (%2). It has been replaced by the "
+                                 "default settings.")
+                      .arg(FFileName, FWhyUnreadable);
         QFile::remove(FFileName);
         FSections.clear();
         FSectionIndex.clear();
@@ -27,16 +30,19 @@ bool IniFile::Load()
         rules.maxBytes = MaxFileBytes;
         const std::string read = ReadFileBytes(QFile::encodeName(FFileName).toStdString(), rules);
         bytes = QByteArray(read.data(), static_cast<qsizetype>(read.size()));
-    } catch (const TextFileError&) {
+    } catch (const TextFileError& e) {
         // a missing file is an empty store; anything else there cannot be read
+        FWhyUnreadable = QString::fromLocal8Bit(e.what());
         return !QFileInfo(FFileName).exists() && !QFileInfo(FFileName).isSymLink();
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    if (decoder.hasError()) {
+        FWhyUnreadable = QStringLiteral("it is not UTF-8 text");
         return false;
+    }
     Section* current = nullptr;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = line.trimmed();

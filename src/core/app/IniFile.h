@@ -19,7 +19,7 @@ public:
 
     // Opens fileName; a missing file gives an empty store. A file that cannot be read, is not
     // a regular file, is larger than MaxFileBytes or is not valid UTF-8 is deleted and
-    // replaced by an empty store.
+    // replaced by an empty store, and Notice says so.
     explicit IniFile(QString fileName);
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
@@ -27,6 +27,9 @@ public:
     // Writes the whole store to the file; throws std::runtime_error naming the file on failure.
     void UpdateFile() const;
     const QString& FileName() const { return FFileName; }
+    // What the user is to be told when the file could not be read and was replaced by an empty
+    // store (naming the file and why); empty otherwise.
+    const QString& Notice() const { return FNotice; }
 
 private:
     struct Entry {
@@ -45,6 +48,7 @@ private:
     static void Put(Section& section, const QString& key, const QString& value);
 
     QString FFileName;
+    QString FNotice, FWhyUnreadable;
     std::vector<Section> FSections;
     QHash<QString, std::size_t> FSectionIndex;
 };

@@ -25,9 +25,14 @@ bool IsWordDocumentName(const std::string& fileName)
 
 DecodedText ReadDocument(const std::string& fileName, const InputRules& rules)
 {
+    return ReadDocument(fileName, rules, nullptr);
+}
+
+DecodedText ReadDocument(const std::string& fileName, const InputRules& rules, const std::atomic<bool>* cancel)
+{
     if (IsWordDocumentName(fileName) && platform::IsWordInstalled()) {
         DecodedText result;
-        result.text = platform::WordDocToText(fileName, platform::WordTimeoutMs, rules.maxBytes);
+        result.text = platform::WordDocToText(fileName, platform::WordTimeoutMs, rules.maxBytes, cancel);
         return result;
     }
     return ReadDecodedFile(fileName, platform::AnsiCodePage().c_str(), Utf8Attempt::ThenCodePage, rules);
@@ -132,7 +137,12 @@ PaneFileText ReadPaneFile(const std::string& fileName)
 
 std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd)
 {
-    DecodedText doc = ReadDocument(fileName);
+    return FileToText(fileName, lineEnd, nullptr);
+}
+
+std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd, const std::atomic<bool>* cancel)
+{
+    DecodedText doc = ReadDocument(fileName, {}, cancel);
     std::u16string& text = doc.text;
     if (lineEnd == u"\n") {
         EndLinesWithLf(text);

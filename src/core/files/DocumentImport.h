@@ -2,6 +2,7 @@
 
 #include "core/files/TextFile.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -14,10 +15,15 @@ namespace core {
 // streams; at most rules.maxBytes of text. A NUL is a character like any other. Throws naming
 // the file.
 DecodedText ReadDocument(const std::string& fileName, const InputRules& rules = {});
+// The same, given up when *cancel is set: a Word document's conversion then ends at once and
+// platform::ConversionCancelled is thrown (a text file is read whole).
+DecodedText ReadDocument(const std::string& fileName, const InputRules& rules, const std::atomic<bool>* cancel);
 
 // The document's lines, each followed by lineEnd (CR LF unless asked otherwise); empty for a
 // file without lines.
 std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd = u"\r\n");
+// The same, given up when *cancel is set, as ReadDocument.
+std::u16string FileToText(const std::string& fileName, std::u16string_view lineEnd, const std::atomic<bool>* cancel);
 
 // The same with LF as the line end, in one byte a character, for a text file of ASCII characters
 // alone (after a UTF-8 mark, which is dropped): no UTF-16 copy. Nothing for a Word document's

@@ -39,6 +39,7 @@ std::unique_ptr<QMessageBox> CreateCaptionedDialog(const QString& msg, TMsgDlgTy
                                                    QWidget* parent)
 {
     auto dialog = std::make_unique<QMessageBox>(IconOf(dlgType), caption, msg, QMessageBox::NoButton, parent);
+    dialog->setTextFormat(Qt::PlainText); // a translated text is text, never markup
     qsizetype i = 0;
     for (const QMessageBox::StandardButton which : ButtonOrder) {
         if (!buttons.testFlag(which))

@@ -166,7 +166,9 @@ std::function<void(const QString&)> TAboutBox::OpenTextFile = [](const QString& 
 };
 std::function<void(QWidget*, const QString&, const QString&)> TAboutBox::ShowError =
     [](QWidget* parent, const QString& text, const QString& caption) {
-        QMessageBox::critical(parent, caption, text, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText); // a translation is text, never markup
+        box.exec();
     };
 std::function<void(QMenu*, const QPoint&)> TAboutBox::PopupMenu = [](QMenu* menu, const QPoint& screenPoint) {
     menu->exec(screenPoint);

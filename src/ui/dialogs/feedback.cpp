@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 constexpr int MemoMaxLength = 10000;
@@ -35,6 +39,8 @@ public:
     }
     ~BusyWindow()
     {
+        if (!FWindow) // closed and freed meanwhile
+            return;
         FWindow->setEnabled(true);
         if (FFocus)
             FFocus->setFocus();
@@ -44,7 +50,7 @@ public:
 
 private:
     BusyCursor FBusy;
-    QWidget* FWindow;
+    QPointer<QWidget> FWindow;
     QPointer<QWidget> FFocus;
 };
 } // namespace
@@ -72,6 +78,7 @@ TChoicePanel::TChoicePanel(const QString& caption, const QString& picture)
     image->setScaledContents(true);
     image->setPixmap(QIcon(picture).pixmap(32, 32));
     FCaption = new QLabel(caption);
+    FCaption->setTextFormat(Qt::PlainText); // a translation is text, never markup
     FCaption->setAlignment(Qt::AlignCenter);
     row->addWidget(image);
     row->addWidget(FCaption, 1);
@@ -111,6 +118,7 @@ int TFeedbackForm::TimeoutMs = 6000;
 std::function<void(QWidget*, const QString&, const QString&, QMessageBox::Icon)> TFeedbackForm::ShowMessage =
     [](QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon) {
         QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     };
 
@@ -150,8 +158,10 @@ void TFeedbackForm::FormCreate(const QString& productName)
     middle->setSpacing(6);
     Label1 = new QLabel(core::Translate(QStringLiteral("We would really appreciate your feedback.")));
     Label1->setFont(StandInFont(16));
+    Label1->setTextFormat(Qt::PlainText); // translations are text, never markup
     Label2 = new QLabel(core::Translate(QStringLiteral("What did you like or dislike?")));
     Label2->setFont(StandInFont(13, true));
+    Label2->setTextFormat(Qt::PlainText);
     Memo1 = new QPlainTextEdit;
     Memo1->setFont(StandInFont(13));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -167,6 +177,7 @@ void TFeedbackForm::FormCreate(const QString& productName)
     mail->setContentsMargins(6, 3, 6, 3);
     Label3 = new QLabel(core::Translate(QStringLiteral("Include my e-mail:")));
     Label3->setFont(StandInFont(13));
+    Label3->setTextFormat(Qt::PlainText);
     Label3->setAlignment(Qt::AlignCenter);
     Edit1 = new QLineEdit;
     Edit1->setFont(StandInFont(13));
@@ -268,22 +279,49 @@ void TFeedbackForm::BitBtn1Click()
                            QStringLiteral("version=") + FAppVersion, QStringLiteral("feedback=") + body};
         if (!email.isEmpty())
             fields << QStringLiteral("email=") + email;
-        core::TPostOutcome outcome;
+        // the request runs on a worker; this window's own events, a close by the window
+        // manager included, go on meanwhile (a close gives the request up at once)
+        struct Request {
+            std::atomic<bool> cancel{false};
+            core::TPostOutcome outcome;
+            QPointer<QEventLoop> wait; // read on the window's thread only
+        };
+        const auto request = std::make_shared<Request>();
+        QEventLoop wait;
+        request->wait = &wait;
+        FCancelSending = &request->cancel;
+        FWaitForRequest = &wait;
+        QPointer<TFeedbackForm> self(this);
         {
             FSending = true;
-            FCancelSending = false;
             BusyWindow busy(this); // keeps painting, takes no input but a close, which cancels
-            outcome = core::PostToService(FeedbackServiceUrl(), fields, TimeoutMs, &FCancelSending);
+            QThreadPool::globalInstance()->start([request, url = FeedbackServiceUrl(), fields, timeout = TimeoutMs] {
+                request->outcome = core::PostToService(url, fields, timeout, &request->cancel);
+                // the window's thread is told, unless its wait has ended meanwhile
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [request] {
+                        if (request->wait)
+                            request->wait->quit();
+                    },
+                    Qt::QueuedConnection);
+            });
+            wait.exec();
+            if (!self) // closed and freed meanwhile
+                return;
             FSending = false;
+            FCancelSending = nullptr;
+            FWaitForRequest = nullptr;
         }
-        if (FCancelSending) { // closed meanwhile: nothing more to say
-            close();
+        if (request->cancel) // closed meanwhile: nothing more to say
             return;
-        }
+        const core::TPostOutcome outcome = request->outcome;
         delivered =
             core::TrimBlanks(core::JoinResponseLines(core::SplitTextLines(outcome.Text))) == QLatin1String("OK");
     } catch (...) {
         FSending = false;
+        FCancelSending = nullptr;
+        FWaitForRequest = nullptr;
         delivered = false;
     }
 
@@ -303,10 +341,12 @@ void TFeedbackForm::BitBtn1Click()
 
 void TFeedbackForm::closeEvent(QCloseEvent* event)
 {
-    if (FSending) { // the request is given up first; the window closes once it has ended
-        FCancelSending = true;
-        event->ignore();
-        return;
+    if (FSending) { // the request is given up, and the window closes now
+        if (FCancelSending)
+            *FCancelSending = true;
+        if (FWaitForRequest)
+            FWaitForRequest->quit();
+        FSending = false;
     }
     QDialog::closeEvent(event);
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -76,5 +77,7 @@ private:
 
     QString FAppTitle, FAppVersion, FServiceHost;
     bool FSending = false;
-    std::atomic<bool> FCancelSending{false}; // the window was closed while sending
+    // while sending: the request's cancel flag and the wait for its end
+    std::atomic<bool>* FCancelSending = nullptr;
+    QEventLoop* FWaitForRequest = nullptr;
 };

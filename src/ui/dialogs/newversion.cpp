@@ -84,6 +84,7 @@ void TNewVer::FormCreate(const QString& productName, const QString& newVersion)
     texts->setSpacing(0);
     Label1 = new QLabel(core::Translate(QStringLiteral("UPDATE AVAILABLE")));
     Label1->setFont(StandInFont(13, true));
+    Label1->setTextFormat(Qt::PlainText); // translations are text, never markup
     Label1->setAlignment(Qt::AlignCenter);
     texts->addWidget(Label1);
     Label2 =
@@ -91,6 +92,7 @@ void TNewVer::FormCreate(const QString& productName, const QString& newVersion)
     QFont linkFont = StandInFont(13);
     linkFont.setUnderline(true);
     Label2->setFont(linkFont);
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
     Label2->setCursor(Qt::PointingHandCursor);

@@ -5,8 +5,11 @@
 
 #include "core/app/AppIdentity.h"
 #include "core/files/SafeWrite.h"
+#include "platform/FileAccess.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -83,4 +86,34 @@ TEST(AppIdentity, HandOverFilesGoOnlyIntoAFolderOfTheUsersOwn)
     ASSERT_EQ(::chmod(data.Path("run-x").c_str(), 0700), 0);
     core::WriteFileSafely(Q(path), QByteArray("text"), core::WriteTarget::HandOverFile);
     EXPECT_EQ(testsupport::ReadFile(path), "text");
+}
+
+TEST(AppIdentity, TheStartPutsBackAFileAKilledCopyWasWritingInPlace)
+{
+    TempDir program, home, documents;
+    ASSERT_EQ(::chmod(program.Root().c_str(), 0700), 0);
+    const std::string oldText(10000, 'o'), newText(100, 'n');
+    const std::string path = documents.Write("notes.txt", oldText);
+    const pid_t copy = ::fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) { // killed when the new text is written and the old end not yet cut
+        platform::SetInPlaceJournalFolder(program.Root().string());
+        platform::SetFileStepHook([](platform::FileStep step, std::size_t&) {
+            if (step == platform::FileStep::Truncate)
+                ::raise(SIGKILL);
+            return 0;
+        });
+        platform::OverwriteFileInPlace(path, newText.data(), newText.size());
+        std::_Exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(copy, &status, 0), copy);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(testsupport::ReadFile(path), newText + oldText.substr(newText.size())); // a mix
+    EXPECT_EQ(core::ChooseAppDataPath(Q(program.Root().string()), Q(home.Root().string()), QStringLiteral("QUILLON"),
+                                      QStringLiteral("Velquist")),
+              Q(program.Root().string() + "/"));
+    EXPECT_EQ(testsupport::ReadFile(path), oldText);
+    EXPECT_TRUE(testsupport::NamesIn(program.Root()).empty());
+    platform::SetInPlaceJournalFolder({});
 }

@@ -213,6 +213,8 @@ TEST(DocumentImport, WordDocumentsThroughLibreOffice)
                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QString::fromLatin1(format),
                        QStringLiteral("--outdir"), files.dir.path(), QString::fromStdString(files.Path("report.txt"))});
         ASSERT_TRUE(soffice.waitForFinished(120000));
+        ASSERT_TRUE(QFileInfo::exists(files.dir.filePath(QStringLiteral("report.") + QLatin1String(format))))
+            << soffice.exitCode() << " " << soffice.readAll().toStdString();
     }
     QFile::rename(QString::fromStdString(files.Path("report.docx")), QString::fromStdString(files.Path("REPORT.DOCX")));
     const std::u16string expected = u"First paragraph\r\nSecond, with café\r\n\r\nFourth\r\n";
@@ -348,6 +350,65 @@ TEST(DocumentImport, WordConversionEndsItsWholeProcessGroupAndLeavesNothing)
         EXPECT_EQ(fake.Note("mode"), "700"); // the work folder was private
         EXPECT_FALSE(fake.Runs("converter"));
         EXPECT_FALSE(fake.Runs("helper"));
+        EXPECT_EQ(fake.LeftInTemp(), QStringList());
+    }
+}
+
+TEST(DocumentImport, ACancelledConversionEndsAtOnceWithEverythingItStarted)
+{
+    // before: nothing but the two-minute time limit ended a hung converter, and the window
+    // waited for it
+    for (const bool throughImport : {false, true}) {
+        SCOPED_TRACE(throughImport ? "FileToText" : "WordDocToText");
+        FakeConverter fake(Lingering + "while :; do sleep 1; done\n");
+        const std::string doc = fake.files.Write("report.docx", "PK");
+        platform::SetWordInstalledCheck([] { return true; });
+        std::atomic<bool> cancel{false};
+        std::thread user([&] {
+            while (fake.Note("converter").isEmpty()) // the converter runs
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            cancel = true;
+        });
+        try {
+            if (throughImport)
+                FileToText(doc, u"\n", &cancel);
+            else
+                platform::WordDocToText(doc, 600000, 0xFFFFFFFFu, &cancel);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::ConversionCancelled& e) {
+            EXPECT_NE(std::string(e.what()).find(doc), std::string::npos) << e.what();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not cancelled: " << e.what();
+        }
+        user.join();
+        platform::SetWordInstalledCheck({});
+        EXPECT_FALSE(fake.Runs("converter"));
+        EXPECT_FALSE(fake.Runs("helper"));
+        EXPECT_EQ(fake.LeftInTemp(), QStringList());
+    }
+}
+
+TEST(DocumentImport, TheConverterRunsWithItsMemoryAndItsFilesBounded)
+{
+    // before: a crafted document made the converter grow past 5.5 GB
+    {
+        FakeConverter fake("ulimit -v > \"$FAKE/memory\"\nulimit -f > \"$FAKE/files\"\n"
+                           "printf 'converted\\n' > \"$out/report.txt\"\n");
+        const std::string doc = fake.files.Write("report.docx", "PK");
+        EXPECT_EQ(platform::WordDocToText(doc, 60000, 1000), u"converted\n");
+        EXPECT_EQ(fake.Note("memory").toULongLong() * 1024, platform::ConverterMemoryBytes);
+        EXPECT_GE(fake.Note("files").toULongLong() * 512, platform::ConverterMinFileBytes);
+        EXPECT_LE(fake.Note("files").toULongLong() * 512, platform::ConverterMinFileBytes + 512);
+    }
+    { // a text without end is cut off where the limit is, and refused
+        FakeConverter fake("yes converted > \"$out/report.txt\"\n");
+        const std::string doc = fake.files.Write("report.docx", "PK");
+        try {
+            platform::WordDocToText(doc, 60000, 1000);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+        }
         EXPECT_EQ(fake.LeftInTemp(), QStringList());
     }
 }

@@ -15,6 +15,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+
+// The window system's own way in (Qt's QPA interface, whose header is not installed here): a
+// close queued as the window manager's close arrives, held back by a wait that takes no input.
+class Q_DECL_IMPORT QWindowSystemInterface {
+public:
+    struct AsynchronousDelivery {};
+    template <typename Delivery> static bool handleCloseEvent(QWindow* window);
+};
 
 #include <gtest/gtest.h>
 
@@ -251,6 +260,46 @@ TEST_F(FeedbackTest, ClosingTheWindowWhileItSendsGivesUpAtOnce)
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(Freed());
     EXPECT_EQ(service.PlainConnections, 0); // the plain route was not tried
+}
+
+TEST_F(FeedbackTest, TheWindowManagersCloseEndsTheWindowAtOnceWhileItSends)
+{
+    // a service that answers a byte every 0.5 s, closed by the window manager (Alt+F4) after 1 s:
+    // the wait took no input, and the close was held back until both tries had timed out
+    service.Body = TTestService::bmTrickle;
+    service.TrickleMs = 500;
+    service.Answer = QByteArray(38, ' ') + "OK";
+    TFeedbackForm::TimeoutMs = 6000;
+    form->Memo1->setPlainText(QStringLiteral("Text"));
+    QWindow* window = form->windowHandle();
+    ASSERT_NE(window, nullptr);
+    int ticksAfterClose = -1, ticksUntilHidden = -1;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (ticksAfterClose < 0 || ticksUntilHidden >= 0)
+            return;
+        ++ticksAfterClose;
+        if (!form || !form->isVisible())
+            ticksUntilHidden = ticksAfterClose;
+    });
+    ticks.start(50);
+    QTimer::singleShot(1000, [&] {
+        // through the window system's queue, as a close from the window manager arrives
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
+        ticksAfterClose = 0;
+    });
+    const qint64 sentBefore = service.BytesSent;
+    form->BitBtn1Click();
+    ASSERT_GE(ticksAfterClose, 0) << "returned before the close";
+    if (ticksUntilHidden < 0 && (!form || !form->isVisible()))
+        ticksUntilHidden = ticksAfterClose;
+    // hidden at the next turn of the event loop, not when the request timed out (120 ticks later)
+    EXPECT_GE(ticksUntilHidden, 0);
+    EXPECT_LT(ticksUntilHidden, 20);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(Freed());
+    EXPECT_EQ(service.PlainConnections, 0); // the request was given up, the plain route not tried
+    EXPECT_LT(service.BytesSent - sentBefore, 20);
 }
 
 TEST_F(FeedbackTest, TranslatedChoiceIsSentInEnglishWithTheTranslationInBrackets)
