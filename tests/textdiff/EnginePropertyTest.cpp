@@ -92,8 +92,8 @@ namespace {
 template <class Engine, class... Inputs> std::string DirectAgainstBandSearch(const Inputs&... inputs)
 {
     Engine direct, searched;
-    direct.SetDisjointRanges(TDisjointRanges::Always);
-    searched.SetDisjointRanges(TDisjointRanges::Never);
+    direct.SetTuning({.disjoint = TUse::Always});
+    searched.SetTuning({.disjoint = TUse::Never});
     if (!direct.Execute(inputs...) || !searched.Execute(inputs...))
         return "a run was refused";
     return enginechecks::RecordsDifference(direct, searched);
@@ -226,8 +226,8 @@ TEST(EngineProperties, SearchingAheadOnASecondThreadGivesTheSameRecords)
                 for (std::uint32_t& v : *side)
                     v %= 3 + static_cast<std::uint32_t>(round % 5);
         TNPDiff alone, helped;
-        alone.SetSearchAheadFrom(-1);
-        helped.SetSearchAheadFrom(0);
+        alone.SetTuning({.secondThread = TUse::Never});
+        helped.SetTuning({.secondThread = TUse::Always});
         ASSERT_TRUE(alone.Execute(a, b));
         ASSERT_TRUE(helped.Execute(a, b));
         ASSERT_EQ(enginechecks::RecordsDifference(alone, helped), "") << "round " << round;
@@ -235,7 +235,7 @@ TEST(EngineProperties, SearchingAheadOnASecondThreadGivesTheSameRecords)
     // and with the default threshold, on lists long enough for it
     auto [a, b] = ScatteredChanges(rng, 60000, 3);
     TNPDiff alone, helped;
-    alone.SetSearchAheadFrom(-1);
+    alone.SetTuning({.secondThread = TUse::Never});
     ASSERT_TRUE(alone.Execute(a, b));
     ASSERT_TRUE(helped.Execute(a, b));
     EXPECT_EQ(enginechecks::RecordsDifference(alone, helped), "");
@@ -253,8 +253,7 @@ TEST(EngineProperties, AnExceptionFromTheHookLeavesNoThreadBehind)
         for (auto& v : b)
             v = rng() % 4;
         TNPDiff diff;
-        diff.SetSearchAheadFrom(0);
-        diff.SetDisjointRanges(textdiff::TDisjointRanges::Never);
+        diff.SetTuning({.disjoint = TUse::Never, .secondThread = TUse::Always});
         diff.SetProcessMessages([] { throw std::runtime_error("stop"); });
         EXPECT_THROW(diff.Execute(a, b), std::runtime_error);
         diff.SetProcessMessages({});
@@ -271,15 +270,14 @@ TEST(EngineProperties, CancelWhileSearchingAheadLeavesAnEmptyEngine)
         b.push_back(i % 1000 == 500 ? 2 * i : 2 * i + 1);
     }
     TNPDiff undisturbed;
-    undisturbed.SetSearchAheadFrom(-1);
+    undisturbed.SetTuning({.secondThread = TUse::Never});
     ASSERT_TRUE(undisturbed.Execute(a, b));
     // the first call comes from the band search or from waiting for the second thread
     for (int round = 0; round < 3; ++round) {
         TNPDiff diff;
-        diff.SetSearchAheadFrom(0);
         // the plain sweeps: by events the second thread can find the first cut before the work
         // list asks, and the parts are then too short for a call (BandEvents tests that case)
-        diff.SetEventSearch(TNPDiff::TEventSearch::Never);
+        diff.SetTuning({.events = TUse::Never, .secondThread = TUse::Always});
         diff.SetProcessMessages([&] { diff.Cancel(); });
         EXPECT_FALSE(diff.Execute(a, b));
         EXPECT_TRUE(diff.Cancelled());
@@ -311,18 +309,14 @@ TEST(EngineProperties, CutsFromRowsAreTheBandSearchCuts)
         for (auto& v : b)
             v = round % 5 == 0 ? 1000 + rng() % 7 : rng() % distinct; // sometimes no common value at all
         TNPDiff plain, rows, rowsHelped;
-        plain.SetSearchAheadFrom(-1);
-        plain.SetRowsFrom(-1);
-        rows.SetSearchAheadFrom(-1);
-        rows.SetRowsFrom(0);
-        rowsHelped.SetSearchAheadFrom(0);
-        rowsHelped.SetRowsFrom(0);
-        ASSERT_TRUE(plain.Execute(a, b));
+        plain.SetTuning({.rows = TUse::Never, .secondThread = TUse::Never});
         // the rows a word at a time, and eight words a step where the processor can
-        textdiff::UseWideRowSteps(round % 2 == 0);
+        const bool wide = round % 2 == 0;
+        rows.SetTuning({.rows = TUse::Always, .wideRowSteps = wide, .secondThread = TUse::Never});
+        rowsHelped.SetTuning({.rows = TUse::Always, .wideRowSteps = wide, .secondThread = TUse::Always});
+        ASSERT_TRUE(plain.Execute(a, b));
         ASSERT_TRUE(rows.Execute(a, b));
         ASSERT_TRUE(rowsHelped.Execute(a, b));
-        textdiff::UseWideRowSteps(true);
         ASSERT_EQ(enginechecks::RecordsDifference(plain, rows), "") << "round " << round;
         ASSERT_EQ(enginechecks::RecordsDifference(plain, rowsHelped), "") << "round " << round;
     }
@@ -333,7 +327,7 @@ TEST(EngineProperties, CutsFromRowsAreTheBandSearchCuts)
     for (auto& v : b)
         v = rng() % 20;
     TNPDiff plain, chosen;
-    plain.SetRowsFrom(-1);
+    plain.SetTuning({.rows = TUse::Never});
     ASSERT_TRUE(plain.Execute(a, b));
     ASSERT_TRUE(chosen.Execute(a, b));
     EXPECT_EQ(enginechecks::RecordsDifference(plain, chosen), "");
@@ -350,11 +344,11 @@ TEST(EngineProperties, CancelOrAnExceptionWhileRowsRunLeavesAUsableEngine)
     for (auto& v : b)
         v = rng() % 20;
     TNPDiff undisturbed;
-    undisturbed.SetRowsFrom(-1);
+    undisturbed.SetTuning({.rows = TUse::Never});
     ASSERT_TRUE(undisturbed.Execute(a, b));
     for (const int callsBefore : {0, 3}) {
         TNPDiff diff;
-        diff.SetRowsFrom(0);
+        diff.SetTuning({.rows = TUse::Always});
         int calls = 0;
         diff.SetProcessMessages([&] {
             if (calls++ == callsBefore)
