@@ -179,54 +179,6 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
 }
 
 template <class Access>
-TNPDiff::TOutcome TNPDiff::SolveWithoutSearch(const Access& acc, const TSearcher& s, TSearch& search)
-{
-    const TPendingRange& r = search.range;
-    if (!SharesNoValue(s.common, acc, r.offset1, r.offset2, r.len1, r.len2))
-        return TOutcome::Declined;
-    if (s.workList) // the second thread leaves it to the work list, which appends the records
-        SolveDisjoint(acc, r.offset1, r.offset2, r.len1, r.len2);
-    return TOutcome::Solved;
-}
-
-template <class Access> TNPDiff::TOutcome TNPDiff::CutByRows(const Access& acc, const TSearcher& s, TSearch& search)
-{
-    if constexpr (Access::CharacterMode) {
-        return TOutcome::Declined;
-    } else {
-        // few distinct values and a wide band: the meeting point from the edit graph's rows
-        const TPendingRange& r = search.range;
-        const std::span<const std::uint32_t> a(acc.a + r.offset1, static_cast<std::size_t>(r.len1));
-        const std::span<const std::uint32_t> b(acc.b + r.offset2, static_cast<std::size_t>(r.len2));
-        const std::optional<TRowCut> rows = FindCutByRows(a, b, s.rowsStop, s.workList, FTuning.wideRowSteps);
-        if (rows) {
-            search.cut = {rows->x, rows->y};
-            return TOutcome::Cut;
-        }
-        return Halted(s) ? TOutcome::Stopped : TOutcome::Declined;
-    }
-}
-
-template <class Access> TNPDiff::TOutcome TNPDiff::CutByEvents(const Access& acc, const TSearcher& s, TSearch& search)
-{
-    const TPendingRange& r = search.range;
-    bool gaveUp = false;
-    const bool found =
-        FindCut(acc, s.band, r, search.cut, s.stop, nullptr, &s.events, search.eventsMayGiveUp ? &gaveUp : nullptr);
-    if (s.events.GaveWay())
-        EventsGaveWay(r.len1 + r.len2);
-    if (gaveUp)
-        return TOutcome::Declined;
-    return found ? TOutcome::Cut : TOutcome::Stopped;
-}
-
-template <class Access>
-TNPDiff::TOutcome TNPDiff::CutByPlainSweeps(const Access& acc, const TSearcher& s, TSearch& search)
-{
-    return FindCut(acc, s.band, search.range, search.cut, s.stop) ? TOutcome::Cut : TOutcome::Stopped;
-}
-
-template <class Access>
 bool TNPDiff::FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& found, const TStop& stop,
                       const TResume* resume, TBandEvents* events, bool* gaveUp)
 {
@@ -441,15 +393,11 @@ TNPDiff::TPositionsRelease::~TPositionsRelease()
 template bool TNPDiff::FindCut(const TListAccess&, TBand&, const TPendingRange&, TCut&, const TStop&, const TResume*,
                                TBandEvents*, bool*);
 template void TNPDiff::Trim(const TListAccess&, TPendingRange&);
-// the strategies of this file, for the planner (Diff_NPPlanner.cpp)
-template TNPDiff::TOutcome TNPDiff::SolveWithoutSearch(const TListAccess&, const TSearcher&, TSearch&);
-template TNPDiff::TOutcome TNPDiff::CutByRows(const TListAccess&, const TSearcher&, TSearch&);
-template TNPDiff::TOutcome TNPDiff::CutByEvents(const TListAccess&, const TSearcher&, TSearch&);
-template TNPDiff::TOutcome TNPDiff::CutByPlainSweeps(const TListAccess&, const TSearcher&, TSearch&);
-template TNPDiff::TOutcome TNPDiff::SolveWithoutSearch(const TCharAccess&, const TSearcher&, TSearch&);
-template TNPDiff::TOutcome TNPDiff::CutByRows(const TCharAccess&, const TSearcher&, TSearch&);
-template TNPDiff::TOutcome TNPDiff::CutByEvents(const TCharAccess&, const TSearcher&, TSearch&);
-template TNPDiff::TOutcome TNPDiff::CutByPlainSweeps(const TCharAccess&, const TSearcher&, TSearch&);
+// for the planner (Diff_NPPlanner.cpp)
+template bool TNPDiff::FindCut(const TCharAccess&, TBand&, const TPendingRange&, TCut&, const TStop&, const TResume*,
+                               TBandEvents*, bool*);
+template void TNPDiff::SolveDisjoint(const TListAccess&, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+template void TNPDiff::SolveDisjoint(const TCharAccess&, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
 
 bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning,
                        std::int32_t& x, std::int32_t& y)

@@ -109,9 +109,8 @@ private:
     template <class Access> bool EventsApply(const Access& acc, const TSearcher& s, const TSearch& search) const;
     template <class Access> bool SharedApplies(const Access& acc, const TSearcher& s, const TSearch& search) const;
     template <class Access> bool PlainApplies(const Access& acc, const TSearcher& s, const TSearch& search) const;
-    // the strategies: the records of a range without a common value (Diff_NP.cpp), the cut
-    // from rows (Diff_NP.cpp, RowCut.cpp), by events (Diff_NP.cpp, Diff_NPEvents.cpp), by the
-    // shared sweeps (Diff_NPSecondThread.cpp), by the plain sweeps (Diff_NP.cpp)
+    // how each strategy is called (Diff_NPPlanner.cpp): the records of a range without a common
+    // value, the cut from rows, by events, by the shared sweeps, by the plain sweeps
     template <class Access> TOutcome SolveWithoutSearch(const Access& acc, const TSearcher& s, TSearch& search);
     template <class Access> TOutcome CutByRows(const Access& acc, const TSearcher& s, TSearch& search);
     template <class Access> TOutcome CutByEvents(const Access& acc, const TSearcher& s, TSearch& search);

@@ -1,6 +1,8 @@
 // The sequence comparison's planner: which strategy finds the cut of a range, on the work
 // list's thread and on the second thread alike, and what a run prepares for them. Every
-// threshold and switch comes from TTuning; the strategies themselves live in their own files.
+// threshold and switch comes from TTuning. The strategies' searches live in their own files
+// (RowCut.cpp, Diff_NPEvents.cpp, Diff_NPSecondThread.cpp; the plain sweeps and the records of
+// a range without a common value in Diff_NP.cpp) and are called from here.
 //
 // A range first has its common ends left out (Trim) and, when one side is empty or both have
 // one element, gets its records at once. Any other range goes down the strategy rows below, in
@@ -12,6 +14,9 @@
 #include "Diff_NP.h"
 
 #include "RowCut.h"
+
+#include <optional>
+#include <span>
 
 namespace textdiff {
 
@@ -50,6 +55,8 @@ template <class Access> TNPDiff::TOutcome TNPDiff::SearchRange(const Access& acc
     }
     return TOutcome::Stopped; // not reached: the plain sweeps answer
 }
+
+// --- when each strategy applies ---
 
 template <class Access> bool TNPDiff::DisjointApplies(const Access&, const TSearcher&, const TSearch& search) const
 {
@@ -91,6 +98,70 @@ template <class Access> bool TNPDiff::PlainApplies(const Access&, const TSearche
 {
     return true;
 }
+
+// --- how each strategy is called ---
+
+template <class Access>
+TNPDiff::TOutcome TNPDiff::SolveWithoutSearch(const Access& acc, const TSearcher& s, TSearch& search)
+{
+    const TPendingRange& r = search.range;
+    if (!SharesNoValue(s.common, acc, r.offset1, r.offset2, r.len1, r.len2))
+        return TOutcome::Declined;
+    if (s.workList) // the second thread leaves it to the work list, which appends the records
+        SolveDisjoint(acc, r.offset1, r.offset2, r.len1, r.len2);
+    return TOutcome::Solved;
+}
+
+template <class Access> TNPDiff::TOutcome TNPDiff::CutByRows(const Access& acc, const TSearcher& s, TSearch& search)
+{
+    if constexpr (Access::CharacterMode) {
+        return TOutcome::Declined;
+    } else {
+        // few distinct values and a wide band: the meeting point from the edit graph's rows
+        const TPendingRange& r = search.range;
+        const std::span<const std::uint32_t> a(acc.a + r.offset1, static_cast<std::size_t>(r.len1));
+        const std::span<const std::uint32_t> b(acc.b + r.offset2, static_cast<std::size_t>(r.len2));
+        const std::optional<TRowCut> rows = FindCutByRows(a, b, s.rowsStop, s.workList, FTuning.wideRowSteps);
+        if (rows) {
+            search.cut = {rows->x, rows->y};
+            return TOutcome::Cut;
+        }
+        return Halted(s) ? TOutcome::Stopped : TOutcome::Declined;
+    }
+}
+
+template <class Access> TNPDiff::TOutcome TNPDiff::CutByEvents(const Access& acc, const TSearcher& s, TSearch& search)
+{
+    const TPendingRange& r = search.range;
+    bool gaveUp = false;
+    const bool found =
+        FindCut(acc, s.band, r, search.cut, s.stop, nullptr, &s.events, search.eventsMayGiveUp ? &gaveUp : nullptr);
+    if (s.events.GaveWay())
+        EventsGaveWay(r.len1 + r.len2);
+    if (gaveUp)
+        return TOutcome::Declined;
+    return found ? TOutcome::Cut : TOutcome::Stopped;
+}
+
+template <class Access>
+TNPDiff::TOutcome TNPDiff::CutBySharedSweeps(const Access& acc, const TSearcher& s, TSearch& search)
+{
+    if constexpr (Access::CharacterMode) {
+        return TOutcome::Declined;
+    } else {
+        if (!ShareSearch(search.range)) // the second thread is busy
+            return TOutcome::Declined;
+        return FindCutTogether(acc, search.range, search.cut, s.stop) ? TOutcome::Cut : TOutcome::Stopped;
+    }
+}
+
+template <class Access>
+TNPDiff::TOutcome TNPDiff::CutByPlainSweeps(const Access& acc, const TSearcher& s, TSearch& search)
+{
+    return FindCut(acc, s.band, search.range, search.cut, s.stop) ? TOutcome::Cut : TOutcome::Stopped;
+}
+
+// --- what a run prepares ---
 
 bool TNPDiff::SearchesAhead(const TPendingRange& r) const
 {

@@ -389,21 +389,7 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
     }
 }
 
-template <class Access>
-TNPDiff::TOutcome TNPDiff::CutBySharedSweeps(const Access& acc, const TSearcher& s, TSearch& search)
-{
-    if constexpr (Access::CharacterMode) {
-        return TOutcome::Declined;
-    } else {
-        if (!ShareSearch(search.range)) // the second thread is busy
-            return TOutcome::Declined;
-        return FindCutTogether(acc, search.range, search.cut, s.stop) ? TOutcome::Cut : TOutcome::Stopped;
-    }
-}
-
 template void TNPDiff::StartSecondThread(const TListAccess&, std::size_t);
-template TNPDiff::TOutcome TNPDiff::CutBySharedSweeps(const TListAccess&, const TSearcher&, TSearch&);
-template TNPDiff::TOutcome TNPDiff::CutBySharedSweeps(const TCharAccess&, const TSearcher&, TSearch&);
 template bool TNPDiff::FindCutTogether(const TListAccess&, const TPendingRange&, TCut&, const TStop&);
 
 } // namespace textdiff
