@@ -146,7 +146,7 @@ void BM_NPSecondThread(benchmark::State& state)
 {
     const auto [a, b] = MakeInputs(static_cast<std::size_t>(state.range(0)), static_cast<unsigned>(state.range(1)));
     TNPDiff diff;
-    diff.SetSearchAheadFrom(state.range(2) ? 20000 : -1);
+    diff.SetTuning({.secondThread = state.range(2) ? TUse::Auto : TUse::Never});
     for (auto _ : state) {
         diff.Execute(a, b);
         benchmark::DoNotOptimize(diff.Count());
@@ -169,7 +169,7 @@ void BM_NDSteps(benchmark::State& state)
     const auto n = static_cast<std::size_t>(state.range(1));
     const auto [a, b] = state.range(0) ? MakeRepetitiveInputs(n, 20) : MakeInputs(n, 10);
     TNDDiff diff;
-    diff.SetSteps(state.range(2) ? TNDSteps::Auto : TNDSteps::Plain);
+    diff.SetTuning({.vectorSteps = state.range(2) != 0});
     for (auto _ : state) {
         diff.Execute(a, b);
         benchmark::DoNotOptimize(diff.Count());
@@ -193,8 +193,8 @@ void BM_NPEventSearch(benchmark::State& state)
 {
     const auto [a, b] = MakeInputs(static_cast<std::size_t>(state.range(0)), static_cast<unsigned>(state.range(1)));
     TNPDiff diff;
-    diff.SetEventSearch(state.range(2) ? TNPDiff::TEventSearch::Auto : TNPDiff::TEventSearch::Never);
-    diff.SetSearchAheadFrom(state.range(3) ? 20000 : -1);
+    diff.SetTuning({.events = state.range(2) ? TUse::Auto : TUse::Never,
+                    .secondThread = state.range(3) ? TUse::Auto : TUse::Never});
     for (auto _ : state) {
         diff.Execute(a, b);
         benchmark::DoNotOptimize(diff.Count());

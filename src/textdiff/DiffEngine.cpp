@@ -1,5 +1,7 @@
 #include "DiffEngine.h"
 
+#include "ClassNumbers.h"
+
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 namespace textdiff {
 
@@ -59,35 +60,9 @@ void TCommonValues::AllocateStamps(std::size_t classes)
     FStamp = 0;
 }
 
-namespace {
-
-// values up to largest can index a table directly when they are not much sparser than this
-bool Dense(std::uint32_t largest, std::size_t total)
-{
-    return largest <= 2 * total + 1024;
-}
-
-} // namespace
-
-void TCommonValues::Number(std::vector<std::uint32_t>& keys1, std::vector<std::uint32_t>& keys2, std::uint32_t largest)
-{
-    const std::size_t total = keys1.size() + keys2.size();
-    if (Dense(largest, total)) {
-        AllocateStamps(static_cast<std::size_t>(largest) + 1);
-        return;
-    }
-    // sparse values: number them in order of appearance
-    std::unordered_map<std::uint32_t, std::uint32_t> numbers;
-    numbers.reserve(total);
-    for (auto* keys : {&keys1, &keys2})
-        for (std::uint32_t& k : *keys)
-            k = numbers.try_emplace(k, static_cast<std::uint32_t>(numbers.size())).first->second;
-    AllocateStamps(numbers.size());
-}
-
 template <class Access> void TCommonValues::Prepare(const Access& acc)
 {
-    std::uint32_t largest = 0;
+    TClassNumbers classes;
     if constexpr (Access::CharacterMode) {
         // with ignore case, characters that are equal have the same lower-case form
         FOwn1.resize(static_cast<std::size_t>(acc.size1));
@@ -96,30 +71,17 @@ template <class Access> void TCommonValues::Prepare(const Access& acc)
             return acc.FIgnoreCase ? static_cast<std::uint32_t>(u_tolower(c)) : c;
         };
         for (std::size_t i = 0; i < FOwn1.size(); ++i)
-            largest = std::max(largest, FOwn1[i] = key(acc.s1[i]));
+            FOwn1[i] = key(acc.s1[i]);
         for (std::size_t j = 0; j < FOwn2.size(); ++j)
-            largest = std::max(largest, FOwn2[j] = key(acc.s2[j]));
-        Number(FOwn1, FOwn2, largest);
+            FOwn2[j] = key(acc.s2[j]);
+        classes = NumberClasses(FOwn1.data(), FOwn1.size(), FOwn2.data(), FOwn2.size(), FOwn1, FOwn2);
     } else {
-        for (std::int32_t i = 0; i < acc.size1; ++i)
-            largest = std::max(largest, acc.a[i]);
-        for (std::int32_t j = 0; j < acc.size2; ++j)
-            largest = std::max(largest, acc.b[j]);
-        if (Dense(largest, static_cast<std::size_t>(acc.size1) + static_cast<std::size_t>(acc.size2))) {
-            // dense already: the values are the class numbers
-            FOwn1.clear();
-            FOwn2.clear();
-            FClass1 = acc.a;
-            FClass2 = acc.b;
-            AllocateStamps(static_cast<std::size_t>(largest) + 1);
-            return;
-        }
-        FOwn1.assign(acc.a, acc.a + acc.size1);
-        FOwn2.assign(acc.b, acc.b + acc.size2);
-        Number(FOwn1, FOwn2, largest);
+        classes = NumberClasses(acc.a, static_cast<std::size_t>(acc.size1), acc.b, static_cast<std::size_t>(acc.size2),
+                                FOwn1, FOwn2);
     }
-    FClass1 = FOwn1.data() - Access::First;
-    FClass2 = FOwn2.data() - Access::First;
+    AllocateStamps(classes.count);
+    FClass1 = classes.class1 - Access::First;
+    FClass2 = classes.class2 - Access::First;
 }
 
 template void TCommonValues::Prepare(const TListAccess&);

@@ -2,6 +2,7 @@
 
 #include "DiffTypes.h"
 #include "Progress.h"
+#include "Tuning.h"
 
 #include <atomic>
 #include <cassert>
@@ -95,7 +96,6 @@ public:
     void Release();
 
 private:
-    void Number(std::vector<std::uint32_t>& keys1, std::vector<std::uint32_t>& keys2, std::uint32_t largest);
     void AllocateStamps(std::size_t classes);
 
     const std::uint32_t* FClass1 = nullptr; // indexed by position
@@ -109,12 +109,6 @@ private:
     std::size_t FClassCount = 0;
     std::uint32_t FStamp = 0;
 };
-
-// How ranges that share no value between their two sides are solved. Their records depend
-// only on their two lengths, so they are made directly, without the band search: Auto for
-// ranges big enough to pay for the check, Always for every range (and Never: only the band
-// search) so that tests can compare the two on the same input.
-enum class TDisjointRanges : std::uint8_t { Auto, Always, Never };
 
 // What both engines share: the record list, the counters, the running record R
 // and the turning of change runs into records (with pairing into ckModify).
@@ -138,7 +132,9 @@ public:
     double Progress() const { return FProgress; }
 
     void SetProcessMessages(ProcessMessagesHook hook) { FProcessMessages = std::move(hook); }
-    void SetDisjointRanges(TDisjointRanges mode) { FDisjointRanges = mode; }
+    // the thresholds and switches of the next runs (TTuning::Plain(): the reference)
+    void SetTuning(const TTuning& tuning) { FTuning = tuning; }
+    const TTuning& Tuning() const { return FTuning; }
 
 protected:
     TCompareRec GetCompare(int index) const;
@@ -156,21 +152,17 @@ protected:
     // Refuses inputs whose positions do not fit the 32-bit record fields.
     static void CheckSize(std::size_t m, std::size_t n);
 
-    // True when the range is to be solved as one whose sides share no value.
-    template <class Access>
-    bool SolveAsDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+    // Whether a range's sides are to be checked for a common value (TTuning::disjoint): a
+    // range without one is solved from its two lengths alone.
+    bool TriesDisjoint(std::int32_t M, std::int32_t N) const
     {
-        return SolveAsDisjoint(FCommonValues, acc, o1, o2, M, N);
+        return FTuning.disjoint == TUse::Always || (FTuning.disjoint == TUse::Auto && M + N >= FTuning.disjointFrom);
     }
-    // the same with the check of another thread
+    // True when the range's sides share no value (with common: the check of another thread).
     template <class Access>
-    bool SolveAsDisjoint(TCommonValues& common, const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M,
-                         std::int32_t N) const
+    static bool SharesNoValue(TCommonValues& common, const Access& acc, std::int32_t o1, std::int32_t o2,
+                              std::int32_t M, std::int32_t N)
     {
-        // below this size the band search is as quick as the check
-        constexpr std::int32_t AutoFrom = 16;
-        if (FDisjointRanges == TDisjointRanges::Never || (FDisjointRanges == TDisjointRanges::Auto && M + N < AutoFrom))
-            return false;
         if (!common.Ready())
             common.Prepare(acc);
         return !common.Share(o1, o2, M, N);
@@ -184,6 +176,7 @@ protected:
     bool FExecuting = false;
     TWorkEstimate FWork; // list mode: what Progress is made from
     double FProgress = 0;
+    TTuning FTuning;
 
 private:
     template <class Access> void MatchStep(const Access& acc);
@@ -198,7 +191,6 @@ private:
     }
 
     ProcessMessagesHook FProcessMessages;
-    TDisjointRanges FDisjointRanges = TDisjointRanges::Auto;
     std::size_t FRunStart = 0; // where the trailing run of records of one kind begins
 };
 

@@ -277,7 +277,7 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
     };
     bool vectorSteps = false;
     if constexpr (!Access::CharacterMode)
-        vectorSteps = FSteps == TNDSteps::Auto && VectorStepsAvailable();
+        vectorSteps = FTuning.vectorSteps && VectorStepsAvailable();
 #if VELQUIST_ND_VECTOR_STEPS
     std::int32_t* const snakeLanes = FSnakeLanes.data();
 #endif
@@ -409,7 +409,7 @@ void TNDDiff::RecursiveDiff(const Access& acc, std::int32_t o1, std::int32_t o2,
     }
     if (M < 0 || N < 0)
         return;
-    if (SolveAsDisjoint(acc, o1, o2, M, N)) {
+    if (TriesDisjoint(M, N) && SharesNoValue(FCommonValues, acc, o1, o2, M, N)) {
         // without a pair of equal elements the middle snakes always split the range where the
         // path that deletes first crosses the middle: all of it deleted, then all of it added
         AppendChange(acc, o1, M, ckDelete);

@@ -4,11 +4,6 @@
 
 namespace textdiff {
 
-// How the middle-snake search makes its steps in list mode: Auto takes whole steps in vector
-// registers where the processor has AVX-512 (the same values, the same cut); Plain takes one
-// diagonal after another (the reference, and what character mode always does).
-enum class TNDSteps : std::uint8_t { Auto, Plain };
-
 // The difference engine: O(ND) with the split at a middle snake. Always finds the
 // alignment with the most matches.
 class TNDDiff : public TDiffEngine {
@@ -16,8 +11,8 @@ public:
     bool Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2) override;
     bool Execute(std::u16string_view s1, std::u16string_view s2, bool bIgnoreCase) override;
 
-    void SetSteps(TNDSteps steps) { FSteps = steps; }
-    // true when this processor can take the vector steps
+    // true when this processor can take the vector steps (TTuning::vectorSteps: whole steps in
+    // vector registers, the same values and the same cut as one diagonal after another)
     static bool VectorStepsAvailable();
 
 private:
@@ -39,7 +34,6 @@ private:
     TDiagBuffer FSnakeLanes;       // the vector steps' list of diagonals whose snakes go on
     std::int32_t* fDiag = nullptr; // indexed by diagonal
     std::int32_t* bDiag = nullptr;
-    TNDSteps FSteps = TNDSteps::Auto;
 };
 
 } // namespace textdiff

@@ -1,6 +1,7 @@
 #include "Diff_NP.h"
 
 #include "RowCut.h"
+#include "SweepOrder.h"
 #include "platform/LargePages.h"
 
 #include <algorithm>
@@ -126,22 +127,6 @@ template <class Access> void TNPDiff::Trim(const Access& acc, TPendingRange& r)
     }
 }
 
-bool TNPDiff::CutFromRows(const TListAccess& acc, const TPendingRange& r, TCut& cut, const TRowsStop& stop,
-                          bool twoThreads) const
-{
-    if (FRowsFrom < 0 || std::min(r.len1, r.len2) < FRowsFrom)
-        return false;
-    const std::span<const std::uint32_t> a(acc.a + r.offset1, static_cast<std::size_t>(r.len1));
-    const std::span<const std::uint32_t> b(acc.b + r.offset2, static_cast<std::size_t>(r.len2));
-    if (FRowsFrom > 0 && !RowsLikelyFaster(a, b))
-        return false;
-    const std::optional<TRowCut> rows = FindCutByRows(a, b, stop, twoThreads);
-    if (!rows)
-        return false;
-    cut = {rows->x, rows->y};
-    return true;
-}
-
 template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPending& pending)
 {
     TPendingRange r = pending.range;
@@ -151,10 +136,6 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
     const std::int32_t o1 = r.offset1, o2 = r.offset2, M = r.len1, N = r.len2;
     TCut cut = pending.cut;
     if (pending.state != TPending::Cut) { // not found ahead
-        if (SolveAsDisjoint(acc, o1, o2, M, N)) {
-            SolveDisjoint(acc, o1, o2, M, N);
-            return;
-        }
         // every 64 sweeps: the hook every 1024 sweeps, in list mode also after
         // TWorkEstimate::HookWork diagonal steps (wide bands), with the progress estimated first
         const double width = std::abs(N - M) + 3.0;
@@ -177,41 +158,20 @@ template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPendin
             ProcessMessages();
             return FCancelled.load();
         };
-        bool searched = false, found = false;
-        if constexpr (!Access::CharacterMode) {
-            // few distinct values and a wide band: the meeting point from the edit graph's rows;
-            // progress in row words: this thread's passes (the first, then one or two for the
-            // sweeps rebuilt), and about as much again for the parts after the cut
-            const double rowsWork = 3.0 * M * ((N + 63) / 64);
-            const TRowsStop rowsStop = [this, rowsWork](double work) {
-                FWork.current += work;
-                FProgress = FWork.Fraction(FWork.current, 2 * rowsWork - FWork.current);
-                ProcessMessages();
-                return FCancelled.load();
-            };
-            if (CutFromRows(acc, r, cut, rowsStop, true))
-                searched = found = true;
-            else if (FCancelled)
-                return;
-            const bool share = FSearchingAhead && M + N >= std::min(FSearchAheadFrom, 4096);
-            if (!searched && UseEvents(M, N)) {
-                // by events; where that does not pay early on, with the second thread's help
-                bool gaveUp = false;
-                found = FindCut(acc, FBand, r, cut, stop, nullptr, &FEvents, share ? &gaveUp : nullptr);
-                searched = !gaveUp;
-                if (FEvents.GaveWay())
-                    EventsGaveWay(M + N);
-            }
-            // the backward sweeps on the second thread, when it is free to take them
-            if (!searched && share && ShareSearch(r)) {
-                searched = true;
-                found = FindCutTogether(acc, r, cut, stop);
-            }
-        }
-        if (!searched)
-            found = FindCut(acc, FBand, r, cut, stop);
-        if (!found)
-            return;
+        // the rows' progress in row words: this thread's passes (the first, then one or two for
+        // the sweeps rebuilt), and about as much again for the parts after the cut
+        const double rowsWork = 3.0 * M * ((N + 63) / 64);
+        const TRowsStop rowsStop = [this, rowsWork](double work) {
+            FWork.current += work;
+            FProgress = FWork.Fraction(FWork.current, 2 * rowsWork - FWork.current);
+            ProcessMessages();
+            return FCancelled.load();
+        };
+        const TSearcher searcher{true, FBand, FEvents, FCommonValues, stop, rowsStop};
+        TSearch search{r};
+        if (SearchRange(acc, searcher, search) != TOutcome::Cut)
+            return; // solved without a search, or stopped
+        cut = search.cut;
     }
     // the left part ends with the meeting point, the right part starts after it
     PushRange(o1 + cut.x + 1, o2 + cut.y + 1, M - cut.x - 1, N - cut.y - 1);
@@ -316,16 +276,12 @@ bool TNPDiff::FindCut(const Access& acc, TBand& band, const TPendingRange& r, TC
                 B[hi] = NotReachedBackward;
             }
         }
-        if (delta >= 0) {
-            if (forwardUp(-p, delta - 1) || forwardDown(delta + p, delta + 1) || backwardDown(delta + p, 1) ||
-                backwardUp(-p, -1))
-                return true;
-        } else {
-            if (forwardDown(p, delta + 1) || forwardUp(delta - p, delta - 1) || backwardUp(delta - p, -1) ||
-                backwardDown(p, 1))
-                return true;
-        }
-        if (forwardUp(delta, delta) || backwardUp(0, 0))
+        if (SweepInOrder(p, delta, [&](auto forward, auto run, std::int32_t first, std::int32_t last) {
+                if constexpr (decltype(forward)::value)
+                    return run() == TSweepRun::Above ? forwardDown(first, last) : forwardUp(first, last);
+                else
+                    return run() == TSweepRun::Above ? backwardDown(first, last) : backwardUp(first, last);
+            }))
             return true;
         if constexpr (!Access::CharacterMode) {
             if (events && p == events->startAfter) {
@@ -412,8 +368,7 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
 
 template <class Access> void TNPDiff::PreparePositions(const Access& acc)
 {
-    if (FEventSearch == TEventSearch::Never ||
-        (FEventSearch == TEventSearch::Auto && static_cast<std::int64_t>(acc.size1) + acc.size2 < EventsFrom))
+    if (!WantsPositions(static_cast<std::int64_t>(acc.size1) + acc.size2))
         return;
     try {
         FPositions.Build(acc.a, acc.size1, acc.b, acc.size2);
@@ -423,8 +378,8 @@ template <class Access> void TNPDiff::PreparePositions(const Access& acc)
     FNoEventsUpTo = 0;
     FEvents.SetPositions(&FPositions);
     FAheadEvents.SetPositions(&FPositions);
-    FEvents.startAfter = FAheadEvents.startAfter = FEventSearch == TEventSearch::Always ? 0 : 511;
-    FEvents.yield = FAheadEvents.yield = FEventSearch != TEventSearch::Always;
+    ConfigureEvents(FEvents, FTuning);
+    ConfigureEvents(FAheadEvents, FTuning);
 }
 
 TNPDiff::TPositionsRelease::~TPositionsRelease()
@@ -438,8 +393,13 @@ TNPDiff::TPositionsRelease::~TPositionsRelease()
 template bool TNPDiff::FindCut(const TListAccess&, TBand&, const TPendingRange&, TCut&, const TStop&, const TResume*,
                                TBandEvents*, bool*);
 template void TNPDiff::Trim(const TListAccess&, TPendingRange&);
+// for the planner (Diff_NPPlanner.cpp)
+template bool TNPDiff::FindCut(const TCharAccess&, TBand&, const TPendingRange&, TCut&, const TStop&, const TResume*,
+                               TBandEvents*, bool*);
+template void TNPDiff::SolveDisjoint(const TListAccess&, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+template void TNPDiff::SolveDisjoint(const TCharAccess&, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
 
-bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, TEventSearch mode,
+bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning,
                        std::int32_t& x, std::int32_t& y)
 {
     const TListAccess acc(a, b);
@@ -452,16 +412,15 @@ bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::ui
     band.bufferB.Allocate(size);
     TClassPositions positions;
     TBandEvents events;
-    if (mode != TEventSearch::Never) {
+    const bool byEvents = tuning.events != TUse::Never;
+    if (byEvents) {
         positions.Build(acc.a, M, acc.b, N);
         events.SetPositions(&positions);
-        events.startAfter = mode == TEventSearch::Always ? 0 : 15;
-        events.yield = mode != TEventSearch::Always;
+        ConfigureEvents(events, tuning);
     }
     TCut cut{};
     const bool found = FindCut(
-        acc, band, {0, 0, M, N}, cut, [](std::int32_t) { return false; }, nullptr,
-        mode == TEventSearch::Never ? nullptr : &events);
+        acc, band, {0, 0, M, N}, cut, [](std::int32_t) { return false; }, nullptr, byEvents ? &events : nullptr);
     x = cut.x;
     y = cut.y;
     return found;

@@ -28,25 +28,11 @@ public:
     bool Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2) override;
     bool Execute(std::u16string_view s1, std::u16string_view s2, bool bIgnoreCase) override;
 
-    // The second thread helps on list inputs of at least this many elements together (0: on
-    // every list input, so that tests can compare; a negative value: never).
-    void SetSearchAheadFrom(std::int32_t elements) { FSearchAheadFrom = elements; }
-    // List ranges whose shorter side has at least this many elements find their cut from the
-    // edit graph's rows (RowCut.h) where that is likely faster than the band search (0: on every
-    // range where the rows can tell it, so that tests can compare; a negative value: never).
-    void SetRowsFrom(std::int32_t elements) { FRowsFrom = elements; }
-
-    // How the band search of list inputs sweeps: Auto drives it by events (Diff_NPEvents.cpp) on
-    // ranges long enough to pay for it, Always on every range from the second sweep on, Never
-    // not at all (the plain sweeps, so that tests can compare the two).
-    enum class TEventSearch : std::uint8_t { Auto, Always, Never };
-    void SetEventSearch(TEventSearch mode) { FEventSearch = mode; }
-
     // For tests and benchmarks: where the band search on two whole lists first meets (x, y:
-    // the left part's last elements), searched as mode says (Auto: events from the sixteenth
-    // sweep, handing back to the plain sweeps where they do not pay); false when the lists need
-    // no search (one empty, or one element on each side).
-    static bool FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, TEventSearch mode,
+    // the left part's last elements), with events as tuning.events says (Auto: after sweep
+    // tuning.eventsAfter, handing back to the plain sweeps where they do not pay); false when
+    // the lists need no search (one empty, or one element on each side).
+    static bool FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning,
                          std::int32_t& x, std::int32_t& y);
 
 private:
@@ -80,10 +66,6 @@ private:
     // Appends the records of a trivial range; false for any other.
     template <class Access> bool SolveTrivial(const Access& acc, const TPendingRange& r);
     template <class Access> static void Trim(const Access& acc, TPendingRange& r);
-    // The cut of a trimmed list range from the edit graph's rows (RowCut.h), where they are
-    // likely faster and can tell it; false otherwise (or when stop() said so).
-    bool CutFromRows(const TListAccess& acc, const TPendingRange& r, TCut& cut, const TRowsStop& stop,
-                     bool twoThreads) const;
     // where a band search goes on: the sweep, and the band of the sweep before it
     struct TResume {
         std::int32_t sweep, lo, hi;
@@ -97,13 +79,54 @@ private:
     template <class Access>
     static bool FindCut(const Access& acc, TBand& band, const TPendingRange& r, TCut& cut, const TStop& stop,
                         const TResume* resume = nullptr, TBandEvents* events = nullptr, bool* gaveUp = nullptr);
-    // ranges from this length (both sides) are searched by events in Auto mode
-    static constexpr std::int32_t EventsFrom = 2048;
-    bool UseEvents(std::int32_t M, std::int32_t N) const
-    {
-        return FPositions.Ready() && (FEventSearch == TEventSearch::Always ||
-                                      (M + N >= EventsFrom && M + N > FNoEventsUpTo.load(std::memory_order_relaxed)));
-    }
+
+    // The planner (Diff_NPPlanner.cpp): which strategy finds a range's cut, on either thread.
+    enum class TOutcome : std::uint8_t {
+        Declined, // not by this strategy: the next one tries
+        Cut,      // the cut found
+        Solved,   // no search needed: the records appended (on the second thread: left to the work list)
+        Stopped,  // the stop hook said so, or the run is cancelled
+    };
+    // one thread's means for its searches
+    struct TSearcher {
+        bool workList; // false: the second thread, searching ahead
+        TBand& band;
+        TBandEvents& events;
+        TCommonValues& common;
+        const TStop& stop;
+        const TRowsStop& rowsStop;
+    };
+    // a trimmed range that needs a search, and what it found
+    struct TSearch {
+        TPendingRange range;
+        TCut cut{};
+        bool eventsMayGiveUp = false; // a later strategy takes the range where events do not pay early on
+    };
+    template <class Access> TOutcome SearchRange(const Access& acc, const TSearcher& s, TSearch& search);
+    // whether each strategy is to try a range (Diff_NPPlanner.cpp)
+    template <class Access> bool DisjointApplies(const Access& acc, const TSearcher& s, const TSearch& search) const;
+    template <class Access> bool RowsApply(const Access& acc, const TSearcher& s, const TSearch& search) const;
+    template <class Access> bool EventsApply(const Access& acc, const TSearcher& s, const TSearch& search) const;
+    template <class Access> bool SharedApplies(const Access& acc, const TSearcher& s, const TSearch& search) const;
+    template <class Access> bool PlainApplies(const Access& acc, const TSearcher& s, const TSearch& search) const;
+    // how each strategy is called (Diff_NPPlanner.cpp): the records of a range without a common
+    // value, the cut from rows, by events, by the shared sweeps, by the plain sweeps
+    template <class Access> TOutcome SolveWithoutSearch(const Access& acc, const TSearcher& s, TSearch& search);
+    template <class Access> TOutcome CutByRows(const Access& acc, const TSearcher& s, TSearch& search);
+    template <class Access> TOutcome CutByEvents(const Access& acc, const TSearcher& s, TSearch& search);
+    template <class Access> TOutcome CutBySharedSweeps(const Access& acc, const TSearcher& s, TSearch& search);
+    template <class Access> TOutcome CutByPlainSweeps(const Access& acc, const TSearcher& s, TSearch& search);
+    // whether a thread's search was stopped (the work list: the run cancelled)
+    bool Halted(const TSearcher& s) const { return s.workList ? FCancelled.load() : Stopped(); }
+    // what a run prepares: the class positions for the events, the second thread
+    // on list inputs of this many elements together
+    bool WantsPositions(std::int64_t elements) const;
+    bool WantsSecondThread(std::int64_t elements) const;
+    // whether the second thread finds the cut of a waiting range ahead
+    bool SearchesAhead(const TPendingRange& r) const;
+    // how events take over a band search
+    static void ConfigureEvents(TBandEvents& events, const TTuning& tuning);
+
     // Where the events gave way on a range, its parts are alike (repetitive input): ranges up
     // to that length are searched by the plain sweeps from the start.
     std::atomic<std::int32_t> FNoEventsUpTo{0};
@@ -130,9 +153,6 @@ private:
     std::vector<TPending> FDiffList;          // guarded by FListLock while the second thread runs
     std::vector<TPendingRange> FDisjointList; // the parts of a range that shares no value
     TBand FBand;
-    std::int32_t FSearchAheadFrom = 20000;
-    std::int32_t FRowsFrom = 2048;
-    TEventSearch FEventSearch = TEventSearch::Auto;
     TClassPositions FPositions; // for the event search; made per run, read by both threads
     TBandEvents FEvents;        // the work list's
     TBandEvents FAheadEvents;   // the second thread's

@@ -44,43 +44,26 @@
 // sweeps (few distinct values), it gives up and the plain sweeps go on.
 #include "Diff_NPEvents.h"
 
+#include "ClassNumbers.h"
 #include "DiffTypes.h"
+#include "SweepOrder.h"
 
 #include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstring>
-#include <unordered_map>
 
 namespace textdiff {
 
 void TClassPositions::Build(const std::uint32_t* a, std::int32_t size1, const std::uint32_t* b, std::int32_t size2)
 {
     Release();
-    const std::uint32_t* lists[2] = {a, b};
     const std::int32_t sizes[2] = {size1, size2};
-    std::uint32_t largest = 0;
-    for (int s = 0; s < 2; ++s)
-        for (std::int32_t i = 0; i < sizes[s]; ++i)
-            largest = std::max(largest, lists[s][i]);
-    const std::size_t total = static_cast<std::size_t>(size1) + static_cast<std::size_t>(size2);
-    std::size_t classes = 0;
-    if (largest <= 2 * total + 1024) { // dense already (line classes): the values are the classes
-        FClass[0] = a;
-        FClass[1] = b;
-        classes = static_cast<std::size_t>(largest) + 1;
-    } else {
-        std::unordered_map<std::uint32_t, std::uint32_t> numbers;
-        numbers.reserve(total);
-        for (int s = 0; s < 2; ++s) {
-            FOwn[s].resize(static_cast<std::size_t>(sizes[s]));
-            for (std::int32_t i = 0; i < sizes[s]; ++i)
-                FOwn[s][static_cast<std::size_t>(i)] =
-                    numbers.try_emplace(lists[s][i], static_cast<std::uint32_t>(numbers.size())).first->second;
-            FClass[s] = FOwn[s].data();
-        }
-        classes = numbers.size();
-    }
+    const TClassNumbers numbers =
+        NumberClasses(a, static_cast<std::size_t>(size1), b, static_cast<std::size_t>(size2), FOwn[0], FOwn[1]);
+    FClass[0] = numbers.class1;
+    FClass[1] = numbers.class2;
+    const std::size_t classes = numbers.count;
     for (int s = 0; s < 2; ++s) {
         // counting sort: start[c + 1] counts class c, then the starts, then the positions
         FStart[s] = platform::AllocateLargeArray<std::int32_t>(classes + 1);
@@ -151,14 +134,6 @@ constexpr bool HoldsY(int part)
 {
     return part == ForwardBelow || part == BackwardAbove;
 }
-
-// lengths further apart than this: the plain sweeps (see Run)
-constexpr std::int32_t DeltaMax = 1 << 16;
-
-// The cost of the events is weighed against the plain steps from this sweep on. Before it,
-// on narrow bands, scattered changes of distinct lines cost as many events as half the plain
-// steps and more (and less the wider the band grows), which says nothing about later sweeps.
-constexpr std::int32_t CostCheckFrom = 2048;
 
 } // namespace
 
@@ -450,7 +425,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
     // Far apart lengths (only where events are not on every range): most of the band lies
     // between diagonals 0 and delta, which are compared directly every sweep, and the parts
     // would hold all of it. The plain sweeps go on.
-    if (done >= Limit || (yield && U - L > DeltaMax)) {
+    if (done >= Limit || (yield && U - L > farApart)) {
         next = done + 1;
         return TResult::Resume;
     }
@@ -477,8 +452,15 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
             FPart[part].value.push_back(born[part]);
             FPart[part].next.push_back(-2);
         }
-        for (int part = 0; part < 4; ++part)
-            Sweep(part, p);
+        // the outer runs in the band search's order (each part on its own: the order only
+        // keeps to FindCut's), the middle diagonals after them
+        SweepInOrder(p, Delta, [&](auto forward, auto run, std::int32_t, std::int32_t) {
+            if constexpr (decltype(run)::value != TSweepRun::Middle)
+                Sweep(forward() ? (run() == TSweepRun::Below ? ForwardBelow : ForwardAbove)
+                                : (run() == TSweepRun::Below ? BackwardBelow : BackwardAbove),
+                      p);
+            return false;
+        });
         {
             // F[delta] from F[delta + 1] and F[delta - 1], B[0] from B[-1] and B[1]
             std::int32_t y =
@@ -516,7 +498,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
             // lines that recur everywhere: most entries have a snake ahead (Pays without work)
             const bool alike = !Pays(0, 1);
             // on wide bands also the cost: more steps and lookups than the plain sweeps' steps
-            const bool costly = p >= CostCheckFrom && !Pays(FWork - windowWork, plain - windowPlain);
+            const bool costly = p >= costFrom && !Pays(FWork - windowWork, plain - windowPlain);
             if (alike || costly) {
                 FGaveWay = alike;
                 if (alike && mayGiveUp && p - done <= 64)

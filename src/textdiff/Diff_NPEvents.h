@@ -49,8 +49,17 @@ public:
     };
 
     void SetPositions(const TClassPositions* positions) { FPositions = positions; }
-    std::int32_t startAfter = 15; // the plain sweep after which the events take over
-    bool yield = true;            // hand over to the plain sweeps where events do not pay (false: tests)
+    // How they are used (TTuning, set by the sequence comparison's planner):
+    std::int32_t startAfter = 0; // the plain sweep after which the events take over
+    bool yield = false;          // hand over to the plain sweeps where events do not pay
+    // with yield: lengths further apart than this hand over at once (most of the band then
+    // lies between diagonals 0 and delta, which are compared directly every sweep)
+    std::int32_t farApart = 1 << 16;
+    // With yield, the cost of the events is weighed against the plain steps from this sweep
+    // on. Before it, on narrow bands, scattered changes of distinct lines cost as many events
+    // as half the plain steps and more (and less the wider the band grows), which says
+    // nothing about later sweeps.
+    std::int32_t costFrom = 2048;
     // Goes on with a band search whose diagonal arrays F and B hold the values after sweep
     // `done` (>= 0) with the paths apart on every diagonal. On Resume, F and B hold the values
     // after sweep next - 1, apart on every diagonal, so no check of a sweep before `next` has

@@ -3,6 +3,7 @@
 // finds are those of the one-thread search in Diff_NP.cpp, so the records are the same.
 #include "Diff_NP.h"
 
+#include "SweepOrder.h"
 #include "platform/CpuRelax.h"
 
 #include <algorithm>
@@ -40,8 +41,7 @@ void Publish(std::atomic<int>& value, int v)
 
 template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::size_t size)
 {
-    if (FSearchAheadFrom < 0 ||
-        static_cast<std::int64_t>(acc.size1) + acc.size2 < static_cast<std::int64_t>(FSearchAheadFrom))
+    if (!WantsSecondThread(static_cast<std::int64_t>(acc.size1) + acc.size2))
         return;
     FStop = false;
     try {
@@ -208,14 +208,15 @@ bool TNPDiff::FindCutTogether(const Access& acc, const TPendingRange& r, TCut& f
             if (hi < highest)
                 F[++hi] = NotReachedForward;
         }
-        if (delta >= 0) {
-            forwardUp(-p, delta - 1);
-            forwardDown(delta + p, delta + 1);
-        } else {
-            forwardDown(p, delta + 1);
-            forwardUp(delta - p, delta - 1);
-        }
-        forwardUp(delta, delta);
+        SweepInOrder(p, delta, [&](auto forward, auto run, std::int32_t first, std::int32_t last) {
+            if constexpr (decltype(forward)::value) {
+                if (run() == TSweepRun::Above)
+                    forwardDown(first, last);
+                else
+                    forwardUp(first, last);
+            }
+            return false;
+        });
         if ((p + 1) % Checkpoint != 0)
             continue;
         // checkpoint made: F after sweep p, in the slot of a checkpoint that is no longer needed
@@ -288,14 +289,15 @@ template <class Access> void TNPDiff::BackwardSweeps(const Access& acc, TBand& b
             if (hi < highest)
                 B[++hi] = NotReachedBackward;
         }
-        if (delta >= 0) {
-            backwardDown(delta + p, 1);
-            backwardUp(-p, -1);
-        } else {
-            backwardUp(delta - p, -1);
-            backwardDown(p, 1);
-        }
-        backwardUp(0, 0);
+        SweepInOrder(p, delta, [&](auto forward, auto run, std::int32_t first, std::int32_t last) {
+            if constexpr (!decltype(forward)::value) {
+                if (run() == TSweepRun::Above)
+                    backwardDown(first, last);
+                else
+                    backwardUp(first, last);
+            }
+            return false;
+        });
         if ((p + 1) % Checkpoint != 0)
             continue;
         // checkpoint c goes where c - KeptCheckpoints was: the work list must have passed the
@@ -315,7 +317,6 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
 {
     std::size_t claimed = 0;
     bool holding = false; // a range is claimed and its result not handed back yet
-    const std::int32_t minimum = std::min(FSearchAheadFrom, 1024);
     try {
         TBand& band = FAheadBand;
         TCommonValues common;
@@ -332,7 +333,7 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
                     // itself (with this thread's backward sweeps, or with rows on both threads)
                     for (claimed = 0; claimed + 1 < FDiffList.size(); ++claimed) {
                         const TPending& p = FDiffList[claimed];
-                        if (p.state == TPending::Open && p.range.len1 + p.range.len2 >= minimum)
+                        if (p.state == TPending::Open && SearchesAhead(p.range))
                             return true;
                     }
                     return false;
@@ -357,19 +358,15 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
             }
             Trim(acc, r);
             TCut cut{};
-            bool found = false, events = false;
-            if (!Trivial(r) && !SolveAsDisjoint(common, acc, r.offset1, r.offset2, r.len1, r.len2)) {
-                found = CutFromRows(
-                    acc, r, cut, [this](double) { return Stopped(); }, false);
-                if (!found && !Stopped()) {
-                    events = UseEvents(r.len1, r.len2);
-                    found = FindCut(
-                        acc, band, r, cut, [this](std::int32_t) { return Stopped(); }, nullptr,
-                        events ? &FAheadEvents : nullptr);
-                }
+            bool found = false;
+            if (!Trivial(r)) {
+                const TStop stop = [this](std::int32_t) { return Stopped(); };
+                const TRowsStop rowsStop = [this](double) { return Stopped(); };
+                const TSearcher searcher{false, band, FAheadEvents, common, stop, rowsStop};
+                TSearch search{r};
+                found = SearchRange(acc, searcher, search) == TOutcome::Cut;
+                cut = search.cut;
             }
-            if (events && FAheadEvents.GaveWay())
-                EventsGaveWay(r.len1 + r.len2);
             {
                 const std::lock_guard lock(FListLock);
                 FDiffList[claimed].state = found ? TPending::Cut : TPending::NoCut;

@@ -1,6 +1,7 @@
 #include "RowCut.h"
 
 #include "DiffTypes.h"
+#include "SweepOrder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -326,14 +327,13 @@ bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop&
 }
 #endif
 
-std::atomic<bool> gWideRows{true};
-
-bool RunPass(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& stop, i32& lcs)
+bool RunPass(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& stop, [[maybe_unused]] bool wide,
+             i32& lcs)
 {
 #if defined(__x86_64__)
     static const bool wideCpu =
         (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq"));
-    if (wideCpu && gWideRows.load(std::memory_order_relaxed))
+    if (wideCpu && wide)
         return PassWide(cols, M, N, rows, stop, lcs);
     static const bool popcntCpu = __builtin_cpu_supports("popcnt");
     if (popcntCpu)
@@ -372,38 +372,33 @@ bool Diagonals(const TRows& rows, i32 i, i32 M, i32 N, i32 lo, i32 hi, std::vect
 
 } // namespace
 
-void UseWideRowSteps(bool wide)
-{
-    gWideRows = wide;
-}
-
-bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b)
+bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning)
 {
     const std::size_t M = a.size(), N = b.size();
-    if (std::min(M, N) < 2048)
+    if (std::min(M, N) < static_cast<std::size_t>(std::max(0, tuning.rowsFrom)))
         return false;
     // a row word per 64 columns of every value the second list holds
     std::unordered_set<std::uint32_t> distinct;
     for (const std::uint32_t v : b)
-        if (distinct.insert(v).second && distinct.size() > 256)
+        if (distinct.insert(v).second && distinct.size() > static_cast<std::size_t>(std::max(0, tuning.rowsDistinct)))
             return false;
     // the band search's steps grow with the square of the deletions; estimate them from the
     // rows of a leading sample
-    const std::size_t S = std::min<std::size_t>({M, N, 4096});
+    const std::size_t S = std::min<std::size_t>({M, N, static_cast<std::size_t>(std::max(1, tuning.rowsSample))});
     const TColumns cols(a.first(S), b.first(S));
     i32 lcs = 0;
-    RunPass(cols, static_cast<i32>(S), static_cast<i32>(S), nullptr, {}, lcs);
+    RunPass(cols, static_cast<i32>(S), static_cast<i32>(S), nullptr, {}, tuning.wideRowSteps, lcs);
     const double share = static_cast<double>(static_cast<i32>(S) - lcs) / static_cast<double>(S);
     const double half = share * static_cast<double>(std::min(M, N)) / 2; // sweeps until the paths meet
     const double width = static_cast<double>(std::max(M, N) - std::min(M, N));
     const double steps = 2 * half * (half + width);
     const double words = static_cast<double>(M) * static_cast<double>((N + 63) / 64);
     // the first pass and two rounds of two, a row word costing what one to three diagonal steps do
-    return steps > 3 * words;
+    return steps > tuning.rowsStepsPerWord * words;
 }
 
 std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                                     const TRowsStop& stop, bool twoThreads)
+                                     const TRowsStop& stop, bool twoThreads, bool wideSteps)
 {
     const i32 M = static_cast<i32>(a.size()), N = static_cast<i32>(b.size());
     const i32 delta = N - M;
@@ -411,7 +406,7 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
     std::vector<std::uint32_t> ra(a.rbegin(), a.rend()), rb(b.rbegin(), b.rend());
     const TColumns backward(ra, rb);
     i32 lcs = 0;
-    if (!RunPass(forward, M, N, nullptr, stop, lcs))
+    if (!RunPass(forward, M, N, nullptr, stop, wideSteps, lcs))
         return std::nullopt;
     // the fewest deletions beyond the length difference: the paths meet at sweep p only once
     // a path with 2p of them exists
@@ -452,14 +447,15 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
                 try {
                     i32 ignored = 0;
                     backwardDone = RunPass(
-                        backward, M, N, &bw, [&](double) { return abandon.load(); }, ignored);
+                        backward, M, N, &bw, [&](double) { return abandon.load(); }, wideSteps, ignored);
                 } catch (...) {
                     backwardDone = false;
                 }
             });
             try {
                 forwardDone = RunPass(
-                    forward, M, N, &fw, [&](double work) { return abandon.load() || (stop && stop(work)); }, unused);
+                    forward, M, N, &fw, [&](double work) { return abandon.load() || (stop && stop(work)); }, wideSteps,
+                    unused);
             } catch (...) {
                 abandon = true;
                 other.join();
@@ -468,8 +464,8 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
             abandon = !forwardDone;
             other.join();
         } else {
-            forwardDone = RunPass(forward, M, N, &fw, stop, unused);
-            backwardDone = forwardDone && RunPass(backward, M, N, &bw, stop, unused);
+            forwardDone = RunPass(forward, M, N, &fw, stop, wideSteps, unused);
+            backwardDone = forwardDone && RunPass(backward, M, N, &bw, stop, wideSteps, unused);
         }
         if (!forwardDone || !backwardDone)
             return std::nullopt;
@@ -493,53 +489,35 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
             }
             if (p == first)
                 continue;
-            // the checks of sweep p in the band search's order; the forward values meet the
-            // backward ones of the sweep before, and the backward ones the forward ones of this
-            // sweep; each side's own last diagonal (delta forward, 0 backward) is swept last
+            // the checks of sweep p in the band search's order (SweepOrder.h): a forward value
+            // meets the backward one of the sweep before, except on diagonal delta (stepped after
+            // the backward runs, which hold delta unless it is 0); a backward value meets the
+            // forward one of this sweep, except on diagonal delta (not stepped yet) outside 0
             std::optional<TRowCut> hit;
             const auto forwardMeets = [&](i32 k) {
                 const i32 f = now.At(now.F, k, NotReachedForward);
-                if (f >= before.At(before.B, k, NotReachedBackward))
+                const i32 v = k == delta && delta != 0 ? now.At(now.B, k, NotReachedBackward)
+                                                       : before.At(before.B, k, NotReachedBackward);
+                if (f >= v)
                     hit = TRowCut{f - k, f};
             };
             const auto backwardMeets = [&](i32 k) {
                 const i32 v = now.At(now.B, k, NotReachedBackward);
-                const i32 f =
-                    k == delta ? before.At(before.F, k, NotReachedForward) : now.At(now.F, k, NotReachedForward);
+                const i32 f = k == delta && delta != 0 ? before.At(before.F, k, NotReachedForward)
+                                                       : now.At(now.F, k, NotReachedForward);
                 if (v <= f)
                     hit = TRowCut{v - k, v};
             };
-            if (delta >= 0) {
-                for (i32 k = -p; !hit && k <= delta - 1; ++k)
-                    forwardMeets(k);
-                for (i32 k = delta + p; !hit && k >= delta + 1; --k)
-                    forwardMeets(k);
-                for (i32 k = delta + p; !hit && k >= 1; --k)
-                    backwardMeets(k);
-                for (i32 k = -p; !hit && k <= -1; ++k)
-                    backwardMeets(k);
-            } else {
-                for (i32 k = p; !hit && k >= delta + 1; --k)
-                    forwardMeets(k);
-                for (i32 k = delta - p; !hit && k <= delta - 1; ++k)
-                    forwardMeets(k);
-                for (i32 k = delta - p; !hit && k <= -1; ++k)
-                    backwardMeets(k);
-                for (i32 k = p; !hit && k >= 1; --k)
-                    backwardMeets(k);
-            }
-            if (!hit) {
-                const i32 f = now.At(now.F, delta, NotReachedForward);
-                const i32 v =
-                    delta == 0 ? before.At(before.B, 0, NotReachedBackward) : now.At(now.B, delta, NotReachedBackward);
-                if (f >= v)
-                    hit = TRowCut{f - delta, f};
-            }
-            if (!hit) {
-                const i32 v = now.At(now.B, 0, NotReachedBackward);
-                if (v <= now.At(now.F, 0, NotReachedForward))
-                    hit = TRowCut{v, v};
-            }
+            SweepInOrder(p, delta, [&](auto forward, auto run, i32 firstK, i32 lastK) {
+                const i32 step = run() == TSweepRun::Above ? -1 : 1;
+                for (i32 k = firstK; !hit && (step > 0 ? k <= lastK : k >= lastK); k += step) {
+                    if constexpr (decltype(forward)::value)
+                        forwardMeets(k);
+                    else
+                        backwardMeets(k);
+                }
+                return hit.has_value();
+            });
             if (hit)
                 return hit;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tuning.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,17 +34,15 @@ struct TRowCut {
 using TRowsStop = std::function<bool(double)>;
 
 // stop: see TRowsStop; nothing is returned when it gives up. twoThreads: the backward rows on
-// a thread of their own. The calling thread makes the first pass and then one pass per 16
-// sweeps rebuilt (two when twoThreads is false), each of len1 rows of (len2 + 63) / 64 words.
+// a thread of their own. wideSteps: eight words a step where the processor can (AVX-512). The
+// calling thread makes the first pass and then one pass per 16 sweeps rebuilt (two when
+// twoThreads is false), each of len1 rows of (len2 + 63) / 64 words.
 std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                                     const TRowsStop& stop, bool twoThreads);
+                                     const TRowsStop& stop, bool twoThreads, bool wideSteps);
 
-// Whether the rows are likely to be cheaper than the band search on this range: the second
-// list has few distinct values and a sample of the two lists is far apart.
-bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b);
-
-// Whether the rows may take eight words a step where the processor can (AVX-512); tests
-// compare the two ways.
-void UseWideRowSteps(bool wide);
+// Whether the rows are likely to be cheaper than the band search on this range: the shorter
+// list is long enough, the second list has few distinct values and a sample of the two lists
+// is far apart (the thresholds: tuning.rows...).
+bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning);
 
 } // namespace textdiff

@@ -94,10 +94,11 @@ TEST(BandEvents, FindTheCutOfThePlainSweeps)
             if (round % 2)
                 std::swap(a, b);
             std::int32_t px = 0, py = 0;
-            const bool found = TNPDiff::FirstCut(a, b, TNPDiff::TEventSearch::Never, px, py);
-            for (const auto mode : {TNPDiff::TEventSearch::Always, TNPDiff::TEventSearch::Auto}) {
+            const bool found = TNPDiff::FirstCut(a, b, TTuning::Plain(), px, py);
+            for (const TUse use : {TUse::Always, TUse::Auto}) {
                 std::int32_t x = -7, y = -7;
-                ASSERT_EQ(TNPDiff::FirstCut(a, b, mode, x, y), found) << kind.name << ", round " << round;
+                ASSERT_EQ(TNPDiff::FirstCut(a, b, {.events = use, .eventsAfter = 15}, x, y), found)
+                    << kind.name << ", round " << round;
                 if (found) {
                     ASSERT_EQ(std::make_pair(x, y), std::make_pair(px, py))
                         << kind.name << ", round " << round << ", " << a.size() << " x " << b.size();
@@ -123,16 +124,14 @@ TEST(BandEvents, GiveTheRecordsOfThePlainSweeps)
             if (round % 2)
                 std::swap(a, b);
             TNPDiff plain;
-            plain.SetEventSearch(TNPDiff::TEventSearch::Never);
-            plain.SetSearchAheadFrom(-1);
+            plain.SetTuning({.events = TUse::Never, .secondThread = TUse::Never});
             ASSERT_TRUE(plain.Execute(a, b));
-            for (const int helper : {-1, 0}) {
+            for (const TUse helper : {TUse::Never, TUse::Always}) {
                 TNPDiff events;
-                events.SetEventSearch(TNPDiff::TEventSearch::Always);
-                events.SetSearchAheadFrom(helper);
+                events.SetTuning({.events = TUse::Always, .secondThread = helper});
                 ASSERT_TRUE(events.Execute(a, b));
                 ASSERT_EQ(enginechecks::RecordsDifference(plain, events), "")
-                    << kind.name << ", round " << round << ", second thread " << (helper == 0);
+                    << kind.name << ", round " << round << ", second thread " << (helper == TUse::Always);
             }
         }
     }
@@ -141,8 +140,8 @@ TEST(BandEvents, GiveTheRecordsOfThePlainSweeps)
     for (const auto* a : {&none, &one, &some})
         for (const auto* b : {&none, &one, &some}) {
             TNPDiff plain, events;
-            plain.SetEventSearch(TNPDiff::TEventSearch::Never);
-            events.SetEventSearch(TNPDiff::TEventSearch::Always);
+            plain.SetTuning({.events = TUse::Never});
+            events.SetTuning({.events = TUse::Always});
             ASSERT_TRUE(plain.Execute(*a, *b));
             ASSERT_TRUE(events.Execute(*a, *b));
             EXPECT_EQ(enginechecks::RecordsDifference(plain, events), "") << a->size() << " x " << b->size();
@@ -158,7 +157,7 @@ TEST(BandEvents, LongListsWithTheDefaults)
                                    TInputKind{"20 distinct values", 6000, 300, 3, 20, 1, 1, 2}}) {
         const auto [a, b] = MakePair(rng, kind);
         TNPDiff plain, events;
-        plain.SetEventSearch(TNPDiff::TEventSearch::Never);
+        plain.SetTuning({.events = TUse::Never});
         ASSERT_TRUE(plain.Execute(a, b));
         ASSERT_TRUE(events.Execute(a, b));
         EXPECT_EQ(enginechecks::RecordsDifference(plain, events), "") << kind.name;
@@ -175,11 +174,10 @@ TEST(BandEvents, CancelDuringTheSearchLeavesAnEmptyEngine)
         b.push_back(i % 1000 == 500 ? 2 * i : 2 * i + 1);
     }
     TNPDiff undisturbed;
-    undisturbed.SetEventSearch(TNPDiff::TEventSearch::Never);
+    undisturbed.SetTuning({.events = TUse::Never});
     ASSERT_TRUE(undisturbed.Execute(a, b));
     TNPDiff diff;
-    diff.SetEventSearch(TNPDiff::TEventSearch::Always);
-    diff.SetSearchAheadFrom(-1);
+    diff.SetTuning({.events = TUse::Always, .secondThread = TUse::Never});
     int calls = 0;
     diff.SetProcessMessages([&] {
         ++calls;

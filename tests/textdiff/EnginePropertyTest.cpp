@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <tuple>
 
 using namespace textdiff;
 
@@ -92,8 +93,8 @@ namespace {
 template <class Engine, class... Inputs> std::string DirectAgainstBandSearch(const Inputs&... inputs)
 {
     Engine direct, searched;
-    direct.SetDisjointRanges(TDisjointRanges::Always);
-    searched.SetDisjointRanges(TDisjointRanges::Never);
+    direct.SetTuning({.disjoint = TUse::Always});
+    searched.SetTuning({.disjoint = TUse::Never});
     if (!direct.Execute(inputs...) || !searched.Execute(inputs...))
         return "a run was refused";
     return enginechecks::RecordsDifference(direct, searched);
@@ -226,8 +227,8 @@ TEST(EngineProperties, SearchingAheadOnASecondThreadGivesTheSameRecords)
                 for (std::uint32_t& v : *side)
                     v %= 3 + static_cast<std::uint32_t>(round % 5);
         TNPDiff alone, helped;
-        alone.SetSearchAheadFrom(-1);
-        helped.SetSearchAheadFrom(0);
+        alone.SetTuning({.secondThread = TUse::Never});
+        helped.SetTuning({.secondThread = TUse::Always});
         ASSERT_TRUE(alone.Execute(a, b));
         ASSERT_TRUE(helped.Execute(a, b));
         ASSERT_EQ(enginechecks::RecordsDifference(alone, helped), "") << "round " << round;
@@ -235,7 +236,7 @@ TEST(EngineProperties, SearchingAheadOnASecondThreadGivesTheSameRecords)
     // and with the default threshold, on lists long enough for it
     auto [a, b] = ScatteredChanges(rng, 60000, 3);
     TNPDiff alone, helped;
-    alone.SetSearchAheadFrom(-1);
+    alone.SetTuning({.secondThread = TUse::Never});
     ASSERT_TRUE(alone.Execute(a, b));
     ASSERT_TRUE(helped.Execute(a, b));
     EXPECT_EQ(enginechecks::RecordsDifference(alone, helped), "");
@@ -253,8 +254,7 @@ TEST(EngineProperties, AnExceptionFromTheHookLeavesNoThreadBehind)
         for (auto& v : b)
             v = rng() % 4;
         TNPDiff diff;
-        diff.SetSearchAheadFrom(0);
-        diff.SetDisjointRanges(textdiff::TDisjointRanges::Never);
+        diff.SetTuning({.disjoint = TUse::Never, .secondThread = TUse::Always});
         diff.SetProcessMessages([] { throw std::runtime_error("stop"); });
         EXPECT_THROW(diff.Execute(a, b), std::runtime_error);
         diff.SetProcessMessages({});
@@ -271,15 +271,14 @@ TEST(EngineProperties, CancelWhileSearchingAheadLeavesAnEmptyEngine)
         b.push_back(i % 1000 == 500 ? 2 * i : 2 * i + 1);
     }
     TNPDiff undisturbed;
-    undisturbed.SetSearchAheadFrom(-1);
+    undisturbed.SetTuning({.secondThread = TUse::Never});
     ASSERT_TRUE(undisturbed.Execute(a, b));
     // the first call comes from the band search or from waiting for the second thread
     for (int round = 0; round < 3; ++round) {
         TNPDiff diff;
-        diff.SetSearchAheadFrom(0);
         // the plain sweeps: by events the second thread can find the first cut before the work
         // list asks, and the parts are then too short for a call (BandEvents tests that case)
-        diff.SetEventSearch(TNPDiff::TEventSearch::Never);
+        diff.SetTuning({.events = TUse::Never, .secondThread = TUse::Always});
         diff.SetProcessMessages([&] { diff.Cancel(); });
         EXPECT_FALSE(diff.Execute(a, b));
         EXPECT_TRUE(diff.Cancelled());
@@ -311,18 +310,14 @@ TEST(EngineProperties, CutsFromRowsAreTheBandSearchCuts)
         for (auto& v : b)
             v = round % 5 == 0 ? 1000 + rng() % 7 : rng() % distinct; // sometimes no common value at all
         TNPDiff plain, rows, rowsHelped;
-        plain.SetSearchAheadFrom(-1);
-        plain.SetRowsFrom(-1);
-        rows.SetSearchAheadFrom(-1);
-        rows.SetRowsFrom(0);
-        rowsHelped.SetSearchAheadFrom(0);
-        rowsHelped.SetRowsFrom(0);
-        ASSERT_TRUE(plain.Execute(a, b));
+        plain.SetTuning({.rows = TUse::Never, .secondThread = TUse::Never});
         // the rows a word at a time, and eight words a step where the processor can
-        textdiff::UseWideRowSteps(round % 2 == 0);
+        const bool wide = round % 2 == 0;
+        rows.SetTuning({.rows = TUse::Always, .wideRowSteps = wide, .secondThread = TUse::Never});
+        rowsHelped.SetTuning({.rows = TUse::Always, .wideRowSteps = wide, .secondThread = TUse::Always});
+        ASSERT_TRUE(plain.Execute(a, b));
         ASSERT_TRUE(rows.Execute(a, b));
         ASSERT_TRUE(rowsHelped.Execute(a, b));
-        textdiff::UseWideRowSteps(true);
         ASSERT_EQ(enginechecks::RecordsDifference(plain, rows), "") << "round " << round;
         ASSERT_EQ(enginechecks::RecordsDifference(plain, rowsHelped), "") << "round " << round;
     }
@@ -333,7 +328,7 @@ TEST(EngineProperties, CutsFromRowsAreTheBandSearchCuts)
     for (auto& v : b)
         v = rng() % 20;
     TNPDiff plain, chosen;
-    plain.SetRowsFrom(-1);
+    plain.SetTuning({.rows = TUse::Never});
     ASSERT_TRUE(plain.Execute(a, b));
     ASSERT_TRUE(chosen.Execute(a, b));
     EXPECT_EQ(enginechecks::RecordsDifference(plain, chosen), "");
@@ -350,11 +345,11 @@ TEST(EngineProperties, CancelOrAnExceptionWhileRowsRunLeavesAUsableEngine)
     for (auto& v : b)
         v = rng() % 20;
     TNPDiff undisturbed;
-    undisturbed.SetRowsFrom(-1);
+    undisturbed.SetTuning({.rows = TUse::Never});
     ASSERT_TRUE(undisturbed.Execute(a, b));
     for (const int callsBefore : {0, 3}) {
         TNPDiff diff;
-        diff.SetRowsFrom(0);
+        diff.SetTuning({.rows = TUse::Always});
         int calls = 0;
         diff.SetProcessMessages([&] {
             if (calls++ == callsBefore)
@@ -371,5 +366,129 @@ TEST(EngineProperties, CancelOrAnExceptionWhileRowsRunLeavesAUsableEngine)
         diff.SetProcessMessages({});
         ASSERT_TRUE(diff.Execute(a, b));
         EXPECT_EQ(enginechecks::RecordsDifference(diff, undisturbed), "");
+    }
+}
+
+namespace {
+
+// The tunings that the planner must not tell apart from TTuning::Plain(): each strategy forced
+// on every range where it can tell the answer, all of them at once, and the program's default.
+struct TForced {
+    const char* name;
+    TTuning tuning;
+};
+TTuning PlainWith(void (*change)(TTuning&))
+{
+    TTuning t = TTuning::Plain();
+    change(t);
+    return t;
+}
+const TForced ForcedTunings[] = {
+    {"disjoint", PlainWith([](TTuning& t) { t.disjoint = TUse::Always; })},
+    {"rows", PlainWith([](TTuning& t) { t.rows = TUse::Always; })},
+    {"wide rows", PlainWith([](TTuning& t) {
+         t.rows = TUse::Always;
+         t.wideRowSteps = true;
+     })},
+    {"events", PlainWith([](TTuning& t) { t.events = TUse::Always; })},
+    {"events after 15", PlainWith([](TTuning& t) {
+         t.events = TUse::Auto;
+         t.eventsFrom = 0;
+         t.eventsAfter = 15;
+     })},
+    {"second thread", PlainWith([](TTuning& t) { t.secondThread = TUse::Always; })},
+    {"all", PlainWith([](TTuning& t) {
+         t.disjoint = t.rows = t.events = t.secondThread = TUse::Always;
+         t.wideRowSteps = t.vectorSteps = true;
+     })},
+    {"default", TTuning{}},
+};
+
+} // namespace
+
+TEST(EngineProperties, EveryStrategyForcedGivesTheRecordsOfThePlainSearch)
+{
+    // inputs that reach every strategy: few distinct values (rows, events giving way), lines
+    // that occur once with changes scattered (events), blocks that share no value (disjoint),
+    // lengths apart either way
+    std::mt19937 rng(20270102);
+#ifdef NDEBUG
+    constexpr int Rounds = 60;
+#else
+    constexpr int Rounds = 12;
+#endif
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<std::uint32_t> a, b;
+        switch (round % 3) {
+        case 0: { // few distinct values
+            const std::uint32_t distinct = 2 + static_cast<std::uint32_t>(round % 7);
+            a.resize(200 + rng() % 1500);
+            b.resize(round % 2 ? a.size() : 200 + rng() % 1500);
+            for (auto* side : {&a, &b})
+                for (std::uint32_t& v : *side)
+                    v = rng() % distinct;
+            break;
+        }
+        case 1: // distinct lines, scattered changes
+            std::tie(a, b) = ScatteredChanges(rng, 500 + static_cast<int>(rng() % 4000), 1 + round % 20);
+            break;
+        default: // shared lines between blocks of each side's own
+            for (int piece = 0; piece < 40; ++piece) {
+                const std::uint32_t shared = rng() % 3;
+                a.push_back(shared);
+                b.push_back(shared);
+                for (unsigned i = rng() % 60; i > 0; --i)
+                    a.push_back(100 + rng() % 50);
+                for (unsigned j = rng() % 60; j > 0; --j)
+                    b.push_back(200 + rng() % 50);
+            }
+        }
+        if (round % 4 == 3)
+            std::swap(a, b);
+        TNPDiff plain;
+        plain.SetTuning(TTuning::Plain());
+        ASSERT_TRUE(plain.Execute(a, b));
+        for (const TForced& forced : ForcedTunings) {
+            TNPDiff diff;
+            diff.SetTuning(forced.tuning);
+            ASSERT_TRUE(diff.Execute(a, b));
+            ASSERT_EQ(enginechecks::RecordsDifference(plain, diff), "")
+                << forced.name << ", round " << round << " (" << a.size() << " x " << b.size() << ")";
+        }
+        // the difference algorithm: its strategy and its vector steps
+        TNDDiff ndPlain;
+        ndPlain.SetTuning(TTuning::Plain());
+        ASSERT_TRUE(ndPlain.Execute(a, b));
+        for (const TForced& forced : ForcedTunings) {
+            TNDDiff nd;
+            nd.SetTuning(forced.tuning);
+            ASSERT_TRUE(nd.Execute(a, b));
+            ASSERT_EQ(enginechecks::RecordsDifference(ndPlain, nd), "") << "ND " << forced.name << ", round " << round;
+        }
+    }
+}
+
+TEST(EngineProperties, EveryStrategyForcedGivesTheRecordsOfThePlainSearchOnCharacters)
+{
+    // character mode knows the disjoint ranges and the plain sweeps only: the list strategies
+    // forced there change nothing
+    std::mt19937 rng(3);
+    const char16_t letters[] = u"aAbBcxyz";
+    for (int round = 0; round < 400; ++round) {
+        std::u16string s1(rng() % 80, u'a'), s2(rng() % 80, u'a');
+        for (auto& c : s1)
+            c = letters[rng() % 4];
+        for (auto& c : s2)
+            c = letters[rng() % (round % 2 ? 8 : 4)];
+        const bool ignoreCase = round % 3 == 0;
+        TNPDiff plain;
+        plain.SetTuning(TTuning::Plain());
+        ASSERT_TRUE(plain.Execute(s1, s2, ignoreCase));
+        for (const TForced& forced : ForcedTunings) {
+            TNPDiff diff;
+            diff.SetTuning(forced.tuning);
+            ASSERT_TRUE(diff.Execute(s1, s2, ignoreCase));
+            ASSERT_EQ(enginechecks::RecordsDifference(plain, diff), "") << forced.name << ", round " << round;
+        }
     }
 }

@@ -101,8 +101,8 @@ TEST(FuzzRegressions, SecondThreadGivesTheRecordsOfOne)
         const fuzzchecks::Inputs in =
             fuzzchecks::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         textdiff::TNPDiff alone, helped;
-        alone.SetSearchAheadFrom(-1);
-        helped.SetSearchAheadFrom(0);
+        alone.SetTuning({.secondThread = textdiff::TUse::Never});
+        helped.SetTuning({.secondThread = textdiff::TUse::Always});
         ASSERT_TRUE(alone.Execute(in.a, in.b)) << Key(file);
         ASSERT_TRUE(helped.Execute(in.a, in.b)) << Key(file);
         EXPECT_EQ(enginechecks::RecordsDifference(alone, helped), "") << Key(file);
@@ -121,15 +121,14 @@ TEST(FuzzRegressions, BandSearchByEventsGivesTheRecordsOfThePlainSweeps)
         const fuzzchecks::Inputs in =
             fuzzchecks::Decode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         textdiff::TNPDiff plain;
-        plain.SetEventSearch(textdiff::TNPDiff::TEventSearch::Never);
-        plain.SetSearchAheadFrom(-1);
+        plain.SetTuning({.events = textdiff::TUse::Never, .secondThread = textdiff::TUse::Never});
         ASSERT_TRUE(plain.Execute(in.a, in.b)) << Key(file);
-        for (const int helper : {-1, 0}) {
+        for (const textdiff::TUse helper : {textdiff::TUse::Never, textdiff::TUse::Always}) {
             textdiff::TNPDiff events;
-            events.SetEventSearch(textdiff::TNPDiff::TEventSearch::Always);
-            events.SetSearchAheadFrom(helper);
+            events.SetTuning({.events = textdiff::TUse::Always, .secondThread = helper});
             ASSERT_TRUE(events.Execute(in.a, in.b)) << Key(file);
-            EXPECT_EQ(enginechecks::RecordsDifference(plain, events), "") << Key(file) << ", second thread " << helper;
+            EXPECT_EQ(enginechecks::RecordsDifference(plain, events), "")
+                << Key(file) << ", second thread " << (helper == textdiff::TUse::Always);
         }
         ++compared;
     }

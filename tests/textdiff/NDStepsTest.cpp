@@ -27,7 +27,7 @@ struct Pair {
 std::string VectorAgainstPlain(const List& a, const List& b)
 {
     TNDDiff vector, plain;
-    plain.SetSteps(TNDSteps::Plain);
+    plain.SetTuning({.vectorSteps = false});
     if (!vector.Execute(a, b) || !plain.Execute(a, b))
         return "a run was refused";
     return enginechecks::RecordsDifference(vector, plain);
@@ -144,7 +144,7 @@ TEST(NDSteps, BothStepsFindTheMostMatches)
 {
     // the plain loop is what a processor without AVX-512 runs: forced here, on the inputs the
     // matches of which are known
-    for (const TNDSteps steps : {TNDSteps::Plain, TNDSteps::Auto}) {
+    for (const bool vectorSteps : {false, true}) {
         std::mt19937 rng(5);
         for (int round = 0; round < 40; ++round) {
             std::uint32_t fresh = 1u << 20;
@@ -154,7 +154,7 @@ TEST(NDSteps, BothStepsFindTheMostMatches)
             const auto kept =
                 static_cast<int>(std::count_if(b.begin(), b.end(), [](std::uint32_t x) { return x < (1u << 20); }));
             TNDDiff nd;
-            nd.SetSteps(steps);
+            nd.SetTuning({.vectorSteps = vectorSteps});
             ASSERT_TRUE(nd.Execute(a, b));
             auto equalAt = [&](int i, int j) {
                 return a[static_cast<std::size_t>(i)] == b[static_cast<std::size_t>(j)];

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+namespace textdiff {
+
+// How an engine uses one of its strategies: not at all, where the thresholds of TTuning say it
+// pays (Auto), or on every range where it can tell the answer (Always, so that tests can compare
+// it with the plain search on small inputs).
+enum class TUse : std::uint8_t { Never, Auto, Always };
+
+// Every threshold and switch of the two engines. The default is what the program runs with;
+// Plain() is the reference that every strategy must agree with: each range searched by the
+// plain band sweeps (the middle-snake search of the difference algorithm), one diagonal at a
+// time. A threshold counts elements and is read only where its strategy is Auto.
+struct TTuning {
+    // Ranges whose two sides share no value (both engines): their records depend on the two
+    // lengths alone and are made without a search.
+    TUse disjoint = TUse::Auto;
+    std::int32_t disjointFrom = 16; // both sides together; below, the search is as quick as the check
+
+    // The sequence comparison's cut from rows of the edit graph (RowCut.h), lists only.
+    TUse rows = TUse::Auto;
+    std::int32_t rowsFrom = 2048;    // the shorter side
+    std::int32_t rowsDistinct = 256; // at most this many distinct values in the second list
+    std::int32_t rowsSample = 4096;  // the band search's steps estimated from a leading sample this long
+    double rowsStepsPerWord = 3;     // taken when the steps would be more than this many per row word
+    bool wideRowSteps = true;        // eight row words a step where the processor can (AVX-512)
+
+    // The sequence comparison's band search driven by events (Diff_NPEvents.h), lists only.
+    TUse events = TUse::Auto;
+    std::int32_t eventsFrom = 2048;        // both sides together, for a range and for a run's positions
+    std::int32_t eventsAfter = 511;        // the plain sweep after which the events take over (Always: 0)
+    std::int32_t eventsFarApart = 1 << 16; // lengths further apart: the plain sweeps go on
+    std::int32_t eventsCostFrom = 2048;    // the sweep from which their cost is weighed against the plain steps
+
+    // The sequence comparison's second thread (Diff_NPSecondThread.cpp), lists only.
+    TUse secondThread = TUse::Auto;
+    std::int32_t secondThreadFrom = 20000; // both lists together
+    std::int32_t sharedFrom = 4096;        // a range whose backward sweeps it makes, both sides together
+    std::int32_t aheadFrom = 1024;         // a range whose cut it finds ahead, both sides together
+
+    // The difference algorithm's steps sixteen diagonals at a time where the processor can
+    // (AVX-512), lists only.
+    bool vectorSteps = true;
+
+    // the reference: no strategy, the plain steps
+    static constexpr TTuning Plain()
+    {
+        TTuning t;
+        t.disjoint = t.rows = t.events = t.secondThread = TUse::Never;
+        t.wideRowSteps = t.vectorSteps = false;
+        return t;
+    }
+};
+
+} // namespace textdiff
