@@ -217,41 +217,86 @@ BENCHMARK(BM_ScrollMillionRows)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
 
-// A row holding one 50 MB line (the two sides differ at its end) repainted: at the line's start,
-// scrolled to its middle and to its end, and wrapped (scrolled to the middle of the row). Only
-// the part on screen goes to the text engine, so a repaint takes well under a frame (16 ms).
-void BM_RepaintLongLine(benchmark::State& state)
+// The result window of a row holding one 50 MB line, the two sides differing in its middle.
+TFormTextCompare* LongLineWindow()
 {
     static TFormTextCompare* w = [] {
         TAppForm* form = Form(0, 0);
-        const QString line(50 * 1000 * 1000, QChar(u'x'));
-        MemoLeft->setPlainText(QStringLiteral("short\n") + line + QStringLiteral("\nend"));
-        MemoRight->setPlainText(QStringLiteral("short\n") + line + QStringLiteral("y\nend"));
+        const QString half(25 * 1000 * 1000, QChar(u'x'));
+        MemoLeft->setPlainText(QStringLiteral("short\n") + half + QStringLiteral("needle") + half +
+                               QStringLiteral("\nend"));
+        MemoRight->setPlainText(QStringLiteral("short\n") + half + QStringLiteral("NEEDLE") + half +
+                                QStringLiteral("\nend"));
         CompareAndWait(form);
         Form(1, 0); // the next user fills the panes again
         return form->FormTextCompare();
     }();
+    return w;
+}
+
+// That row repainted: at the line's start, scrolled to its middle and to its end, and wrapped
+// (scrolled to the middle of the row); scroll 1 moves a page down the wrapped row (or a column
+// to the right) before each repaint. Only the part on screen goes to the text engine, so a
+// repaint takes well under a frame (16 ms).
+void BM_RepaintLongLine(benchmark::State& state)
+{
+    TFormTextCompare* w = LongLineWindow();
     const int where = static_cast<int>(state.range(0)); // 0 start, 1 middle, 2 end
-    const bool wrap = state.range(1) != 0;
+    const bool wrap = state.range(1) != 0, scroll = state.range(2) != 0;
     w->SetViewSettings({wrap, false, false});
     w->show();
     QApplication::processEvents();
-    if (wrap) {
-        QScrollBar* bar = w->ResultGrid->verticalScrollBar();
-        bar->setValue(where == 0 ? 0 : where == 1 ? bar->maximum() / 2 : bar->maximum());
-    } else {
-        QScrollBar* bar = w->View()->HorzScrollBar;
-        bar->setValue(where == 0 ? 0 : where == 1 ? bar->maximum() / 2 : bar->maximum());
-    }
+    QScrollBar* bar = wrap ? w->ResultGrid->verticalScrollBar() : w->View()->HorzScrollBar;
+    const int start = where == 0 ? 0 : where == 1 ? bar->maximum() / 2 : bar->maximum();
+    bar->setValue(start);
     QApplication::processEvents();
-    for (auto _ : state)
+    int value = start;
+    for (auto _ : state) {
+        if (scroll) {
+            value = value + bar->pageStep() > bar->maximum() ? 0 : value + bar->pageStep();
+            bar->setValue(value);
+        }
         w->ResultGrid->viewport()->repaint();
+    }
     w->SetViewSettings({});
 }
 BENCHMARK(BM_RepaintLongLine)
-    ->ArgNames({"where", "wrap"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"where", "wrap", "scroll"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0}})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// Find in that row: the count of the hits (the line searched a block at a time, in slices of a
+// few milliseconds) and F3, which goes to the hit in the middle of the line and shows it,
+// unwrapped and wrapped.
+void BM_FindInLongLine(benchmark::State& state)
+{
+    TFormTextCompare* w = LongLineWindow();
+    w->SetViewSettings({state.range(0) != 0, false, false});
+    w->show();
+    TResultView* view = w->View();
+    view->OpenFind();
+    view->FindBar->Edit->setText(QStringLiteral("needle"));
+    double longestSlice = 0;
+    for (auto _ : state) {
+        view->Find->Restart();
+        while (view->Find->Counting()) {
+            QElapsedTimer slice;
+            slice.start();
+            view->Find->CountSlice();
+            longestSlice = std::max(longestSlice, static_cast<double>(slice.nsecsElapsed()) / 1e6);
+        }
+        w->ResultGrid->selectRow(0);
+        view->FindNext(false);
+        w->ResultGrid->viewport()->repaint();
+    }
+    state.counters["hits"] = static_cast<double>(view->Find->HitCount());
+    state.counters["longest_slice_ms"] = longestSlice; // what typing into the find bar may wait
+    view->FindBar->Edit->clear();
+    w->SetViewSettings({});
+}
+BENCHMARK(BM_FindInLongLine)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Find over 1,000,000 rows: one slice of the count that runs while the window is idle (typing
 // never waits for the whole count), and F3 before and after the count is complete, for a text

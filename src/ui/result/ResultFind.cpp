@@ -6,37 +6,33 @@
 
 #include <algorithm>
 
-namespace {
-
-// Hands a line to f in blocks, f(block, the line's unit where the block starts) returning false
-// to stop. A UTF-16 line is one block, lent; a long UTF-8 line is decoded a block at a time,
-// each block starting with the last overlap units of the one before, so that every hit of a
-// text of overlap + 1 units lies whole in one block and no copy of the line is ever made.
-template <class F> void ForEachBlock(const TLineData& line, qsizetype overlap, F f)
+bool TLineBlocks::Next(QStringView* block, std::size_t* unit)
 {
-    constexpr std::size_t Block = 1 << 20;
-    if (!line.isUtf8 || line.utf8.size() <= Block) {
-        f(line.ToString(), std::size_t(0));
-        return;
+    const std::size_t size = FLine.StoredSize();
+    if (FStarted && FAt >= size)
+        return false;
+    FStarted = true;
+    if (!FLine.isUtf8) {
+        const std::size_t from =
+            FAt > static_cast<std::size_t>(FOverlap) ? FAt - static_cast<std::size_t>(FOverlap) : 0;
+        const std::size_t end = std::min(size, FAt + Block);
+        *block = QStringView(FLine.utf16.data() + from, static_cast<qsizetype>(end - from));
+        *unit = from;
+        FAt = end;
+        return true;
     }
-    const std::string_view bytes = line.utf8;
-    QString carry;
-    std::size_t unit = 0, byte = 0;
-    while (byte < bytes.size()) {
-        std::size_t end = std::min(bytes.size(), byte + Block);
-        while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
-            ++end; // a block ends where a character starts
-        const QString block = carry + QString::fromUtf8(bytes.data() + byte, static_cast<qsizetype>(end - byte));
-        if (!f(block, unit))
-            return;
-        const qsizetype keep = std::min(overlap, block.size());
-        unit += static_cast<std::size_t>(block.size() - keep);
-        carry = block.right(keep);
-        byte = end;
-    }
+    std::size_t end = std::min(size, FAt + Block);
+    while (end < size && (static_cast<unsigned char>(FLine.utf8[end]) & 0xC0) == 0x80)
+        ++end; // a block ends where a character starts
+    FHolder = FCarry + QString::fromUtf8(FLine.utf8.data() + FAt, static_cast<qsizetype>(end - FAt));
+    *block = FHolder;
+    *unit = FUnit;
+    const qsizetype keep = std::min(FOverlap, FHolder.size());
+    FUnit += static_cast<std::size_t>(FHolder.size() - keep);
+    FCarry = FHolder.right(keep);
+    FAt = end;
+    return true;
 }
-
-} // namespace
 
 TResultFind::TResultFind(const TResultModel* model, QObject* parent) : QObject(parent), FModel(model)
 {
@@ -58,6 +54,8 @@ void TResultFind::Restart()
     FCounted = 0;
     FHits = 0;
     FHitItems.clear();
+    FFirstHits.clear();
+    FItem = {};
     if (Counting())
         FSlices.start();
     else
@@ -75,20 +73,43 @@ std::vector<core::CharRange> TResultFind::MatchesIn(QStringView line) const
     return ranges;
 }
 
-qint64 TResultFind::HitsIn(int item) const
+bool TResultFind::CountItem(const QElapsedTimer& clock, int budgetMs)
 {
-    qint64 hits = 0;
-    for (int side = 0; side < 2; ++side)
-        if (FSides & (1 << side)) {
-            const TLineData line = FModel->ItemLineData(item, side);
-            if (line.StoredSize() < static_cast<std::size_t>(FText.size()) && !line.isUtf8)
-                continue;
-            ForEachBlock(line, FText.size() - 1, [&](QStringView block, std::size_t) {
-                hits += block.count(FText, FCase);
+    for (;;) {
+        if (!FItem.blocks) {
+            int side = FItem.side + 1; // the next side looked at
+            while (side < 2 && !(FSides & (1 << side)))
+                ++side;
+            if (side >= 2) {
+                if (FItem.hits > 0) {
+                    FHits += FItem.hits;
+                    FHitItems.push_back(FCounted);
+                    if (FItem.first && FItem.longLine)
+                        FFirstHits[FCounted] = *FItem.first;
+                }
+                FItem = {};
                 return true;
-            });
+            }
+            FItem.side = side;
+            FItem.blocks.emplace(FModel->ItemLineData(FCounted, side), FText.size() - 1);
         }
-    return hits;
+        QStringView block;
+        std::size_t unit = 0;
+        while (FItem.blocks->Next(&block, &unit)) {
+            if (block.size() < FText.size())
+                continue;
+            const qint64 hits = block.count(FText, FCase);
+            FItem.longLine = FItem.longLine || FItem.blocks->Long();
+            if (hits > 0 && !FItem.first)
+                FItem.first = {FItem.side,
+                               {unit + static_cast<std::size_t>(block.indexOf(FText, 0, FCase)),
+                                static_cast<std::size_t>(FText.size())}};
+            FItem.hits += hits;
+            if (FItem.blocks->Long() && clock.elapsed() >= budgetMs)
+                return false; // on from the next block in the next slice
+        }
+        FItem.blocks.reset();
+    }
 }
 
 bool TResultFind::ItemHasHit(int item) const
@@ -103,16 +124,22 @@ bool TResultFind::ItemHasHit(int item) const
 
 std::optional<core::CharRange> TResultFind::FirstHit(int item, int side) const
 {
-    std::optional<core::CharRange> hit;
     if (!Active())
-        return hit;
-    ForEachBlock(FModel->ItemLineData(item, side), FText.size() - 1, [&](QStringView block, std::size_t unit) {
-        const qsizetype at = block.indexOf(FText, 0, FCase);
-        if (at >= 0)
-            hit = core::CharRange{unit + static_cast<std::size_t>(at), static_cast<std::size_t>(FText.size())};
-        return !hit;
-    });
-    return hit;
+        return std::nullopt;
+    // counted: sides are counted in order, so a side before the one of the first hit has none
+    if (const auto found = FFirstHits.find(item); found != FFirstHits.end()) {
+        if (found->second.first == side)
+            return found->second.second;
+        if (found->second.first > side)
+            return std::nullopt;
+    }
+    TLineBlocks blocks(FModel->ItemLineData(item, side), FText.size() - 1);
+    QStringView block;
+    std::size_t unit = 0;
+    while (blocks.Next(&block, &unit))
+        if (const qsizetype at = block.indexOf(FText, 0, FCase); at >= 0)
+            return core::CharRange{unit + static_cast<std::size_t>(at), static_cast<std::size_t>(FText.size())};
+    return std::nullopt;
 }
 
 void TResultFind::CountSlice(int budgetMs)
@@ -120,15 +147,16 @@ void TResultFind::CountSlice(int budgetMs)
     QElapsedTimer clock;
     clock.start();
     const qint64 hitsBefore = FHits;
-    while (FCounted < FItems) {
+    bool outOfTime = false;
+    while (FCounted < FItems && !outOfTime) {
         const int end = std::min(FItems, FCounted + 2048);
-        for (; FCounted < end; ++FCounted)
-            if (const qint64 hits = HitsIn(FCounted)) {
-                FHits += hits;
-                FHitItems.push_back(FCounted);
-            }
-        if (clock.elapsed() >= budgetMs)
-            break;
+        while (FCounted < end && !outOfTime) {
+            if (CountItem(clock, budgetMs))
+                ++FCounted;
+            else
+                outOfTime = true;
+        }
+        outOfTime = outOfTime || clock.elapsed() >= budgetMs;
     }
     if (!Counting())
         FSlices.stop();

@@ -1,15 +1,39 @@
 #pragma once
 
+#include "LinePieces.h"
 #include "core/compare/LineChanges.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <map>
 #include <optional>
 #include <vector>
 
+class QElapsedTimer;
 class TResultModel;
+
+// A line read a block at a time, each block starting with the last overlap units of the one
+// before, so that every hit of a text of overlap + 1 units lies whole in one block: a UTF-16
+// line lent block by block, a UTF-8 one decoded block by block. No copy of a whole line is made.
+class TLineBlocks {
+public:
+    static constexpr std::size_t Block = 1 << 20; // units or bytes
+
+    TLineBlocks(const TLineData& line, qsizetype overlap) : FLine(line), FOverlap(std::max<qsizetype>(overlap, 0)) {}
+    // whether the line takes more than one block
+    bool Long() const { return FLine.StoredSize() > Block; }
+    // the next block and the line's unit where it starts; false past the end
+    bool Next(QStringView* block, std::size_t* unit);
+
+private:
+    TLineData FLine;
+    qsizetype FOverlap;
+    std::size_t FAt = 0, FUnit = 0; // the next stored unit or byte; the unit the carry starts at
+    bool FStarted = false;
+    QString FCarry, FHolder;
+};
 
 // Looks for a text in the lines of the result grid: on the left side, the right side or both,
 // with or without letter case. The hits are counted a slice at a time while the window is
@@ -44,7 +68,8 @@ public:
 
     bool Counting() const { return FCounted < FItems; }
     qint64 HitCount() const { return FHits; }
-    // counts one slice of items, for at most about budgetMs milliseconds
+    // counts one slice of items, for at most about budgetMs milliseconds (a long line too is
+    // counted a block at a time)
     void CountSlice(int budgetMs = 6);
 
 signals:
@@ -52,7 +77,8 @@ signals:
     void CountChanged();
 
 private:
-    qint64 HitsIn(int item) const;
+    // counts the hits of the item FCounted as far as the budget goes; true when it is done
+    bool CountItem(const QElapsedTimer& clock, int budgetMs);
 
     const TResultModel* FModel;
     QString FText;
@@ -62,5 +88,14 @@ private:
     int FCounted = 0;
     qint64 FHits = 0;
     std::vector<int> FHitItems; // in order, as far as counted
+    // the first hit of the items with a long line (looking for it again would read the line again)
+    std::map<int, std::pair<int, core::CharRange>> FFirstHits;
+    struct ItemCount {
+        int side = -1;
+        std::optional<TLineBlocks> blocks;
+        qint64 hits = 0;
+        bool longLine = false;
+        std::optional<std::pair<int, core::CharRange>> first;
+    } FItem; // the item being counted
     QTimer FSlices;
 };

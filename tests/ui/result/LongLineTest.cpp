@@ -332,6 +332,40 @@ TEST_F(LongLineTest, WrappedLongRowScrollsThroughItsMiddleAndFindShowsTheHit)
     }
 }
 
+TEST_F(LongLineTest, FindCountsALongLineABlockAtATime)
+{
+    // hits on both sides of block edges of a 3 MB line, and the first on the right side only
+    const QString block(static_cast<qsizetype>(TLineBlocks::Block) - 2, u'x');
+    const QString left = QStringLiteral("short\n") + block + block + QStringLiteral("tail");
+    const QString right = QStringLiteral("short\n") + block + QStringLiteral("needle") + block +
+                          QStringLiteral("needle") + block + QStringLiteral("\u00E9needle");
+    TFormTextCompare* w = Compare(left, right);
+    TResultView* view = w->View();
+    view->OpenFind();
+    view->FindBar->Edit->setText(QStringLiteral("needle"));
+    // a slice with no time to spare stops within the long line and goes on from there
+    view->Find->CountSlice(0);
+    EXPECT_TRUE(view->Find->Counting());
+    int slices = 1;
+    while (view->Find->Counting()) {
+        view->Find->CountSlice(0);
+        ++slices;
+    }
+    EXPECT_GE(slices, 3);
+    EXPECT_EQ(view->Find->HitCount(), 3);
+    EXPECT_FALSE(view->Find->FirstHit(1, 0));
+    const auto first = view->Find->FirstHit(1, 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->start, static_cast<std::size_t>(block.size()));
+    ASSERT_TRUE(view->FindNext());
+    EXPECT_EQ(w->CurrentRow(), 1);
+    // the same when looked for afresh, without the count
+    view->Find->SetPattern(QStringLiteral("tail"), false, TResultFind::BothSides);
+    const auto tail = view->Find->FirstHit(1, 0);
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->start, static_cast<std::size_t>(2 * block.size()));
+}
+
 TEST_F(LongLineTest, FindWithWrapShowsTheHitWholeInAShortWrappedRow)
 {
     // rows of a few hundred characters wrapped into many text lines; the hit in the last text
