@@ -256,6 +256,11 @@ TEST_F(LongLineTest, PaintsScrollsWrapsAndFindsAPieceAtATime)
                   w->ResultGrid->columnViewportPosition(1),
               hit.left() - w->ResultGrid->columnViewportPosition(3));
 
+    // a screen reader hears the start of each line, not 3 MB
+    const QString speech = w->Model()->data(w->Model()->index(1, 1), Qt::AccessibleTextRole).toString();
+    EXPECT_LT(speech.size(), 2100);
+    EXPECT_TRUE(speech.contains(QStringLiteral("xxxx\u2026 / xxxx"))) << speech.left(60).toStdString();
+
     // the tool tip shows the line's start, cut
     const QRect tipCell = w->ResultGrid->visualRect(w->Model()->index(1, 3));
     QHelpEvent help(QEvent::ToolTip, tipCell.center(), w->ResultGrid->viewport()->mapToGlobal(tipCell.center()));
