@@ -286,14 +286,21 @@ void TResultGridDelegate::PaintLine(QPainter* painter, const QStyleOptionViewIte
     if (!TLinePieces::IsLong(line)) {
         const QString text = line.ToString();
         std::vector<int> controls;
-        QTextLayout layout(Pieces(font).ShownText(text, &controls), font, painter->device());
+        const QString shown = Pieces(font).ShownText(text, &controls);
+        const std::vector<core::CharRange> hits = FindHits ? FindHits(text, side) : std::vector<core::CharRange>();
+        if (!FWrap && controls.empty() && changes.empty() && hits.empty()) {
+            // a plain line: drawn as the layouts below lay it out, without one
+            painter->drawText(rect.adjusted(TextLeft - static_cast<int>(std::lround(FOffset)), TextTop, 0, 0),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs, text);
+            return;
+        }
+        QTextLayout layout(shown, font, painter->device());
         layout.setFormats(ControlFormats(controls, quiet));
         LayOut(layout, font, painter->device(), FWrap, FWrap ? rect.width() - TextLeft : rect.width(),
                painter->layoutDirection());
         const QPointF origin(rect.left() + TextLeft - (FWrap ? 0 : FOffset), rect.top() + TextTop);
         PaintRanges(painter, layout, origin, rect, changes, changeColor, !FWrap);
-        if (FindHits)
-            PaintRanges(painter, layout, origin, rect, FindHits(text, side), FindHitColor(dark), !FWrap);
+        PaintRanges(painter, layout, origin, rect, hits, FindHitColor(dark), !FWrap);
         layout.draw(painter, origin);
         return;
     }
