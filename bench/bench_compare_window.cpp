@@ -7,6 +7,7 @@
 #include "ui/application.h"
 #include "ui/main/main.h"
 #include "ui/pane/PaneFind.h"
+#include "ui/result/LinePieces.h"
 #include "ui/result/ResultFind.h"
 #include "ui/result/ResultModel.h"
 #include "ui/result/ResultView.h"
@@ -297,6 +298,31 @@ void BM_FindInLongLine(benchmark::State& state)
     w->SetViewSettings({});
 }
 BENCHMARK(BM_FindInLongLine)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Measuring the whole width of a 50 MB UTF-8 line (the scroll range, the height of a wrapped
+// row), once per line and font: printable ASCII (a chunk of 1,024 units at once), and letters
+// of two bytes with a tab every 64 (character by character).
+void BM_MeasureLongLine(benchmark::State& state)
+{
+    std::string line;
+    if (state.range(0) == 0) {
+        line.assign(50 * 1000 * 1000, 'x');
+    } else {
+        std::string letters;
+        for (int i = 0; i < 31; ++i)
+            letters += "\xC3\xA9"; // e with an acute accent
+        letters += '\t';
+        while (line.size() < 50 * 1000 * 1000)
+            line += letters;
+    }
+    const TLineData data{{}, line, true};
+    for (auto _ : state) {
+        TLinePieces pieces(QFont(QStringLiteral("monospace")));
+        benchmark::DoNotOptimize(pieces.Width(data));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
+}
+BENCHMARK(BM_MeasureLongLine)->ArgName("non_ascii")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Find over 1,000,000 rows: one slice of the count that runs while the window is idle (typing
 // never waits for the whole count), and F3 before and after the count is complete, for a text
