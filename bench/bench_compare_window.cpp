@@ -248,6 +248,7 @@ void BM_RepaintLongLine(benchmark::State& state)
     w->show();
     QApplication::processEvents();
     QScrollBar* bar = wrap ? w->ResultGrid->verticalScrollBar() : w->View()->HorzScrollBar;
+    w->ResultGrid->selectRow(1); // the long row, with its focus frame
     const int start = where == 0 ? 0 : where == 1 ? bar->maximum() / 2 : bar->maximum();
     bar->setValue(start);
     QApplication::processEvents();
