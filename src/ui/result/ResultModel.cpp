@@ -126,6 +126,28 @@ QString TResultModel::CellText(int row, int column) const
     return ItemLine(item, side);
 }
 
+QModelIndexList TResultModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                    Qt::MatchFlags flags) const
+{
+    const int column = start.column();
+    if (role != Qt::DisplayRole || (column != 1 && column != 3) || (flags & Qt::MatchTypeMask) != Qt::MatchStartsWith)
+        return QAbstractTableModel::match(start, role, value, hits, flags);
+    const QString prefix = value.toString();
+    const Qt::CaseSensitivity cs = flags & Qt::MatchCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    QModelIndexList found;
+    const int rows = rowCount();
+    const int from = std::max(0, start.row());
+    const int count = flags & Qt::MatchWrap ? rows : rows - from;
+    for (int i = 0; i < count && (hits < 0 || found.size() < hits); ++i) {
+        const int row = (from + i) % rows;
+        const TLineData line = CellLineData(row, column);
+        // a letter typed on a 500 MB line reads its first letters, not the line
+        if (TLinePieces::Head(line, static_cast<std::size_t>(prefix.size())).startsWith(prefix, cs))
+            found.append(index(row, column));
+    }
+    return found;
+}
+
 QVariant TResultModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())

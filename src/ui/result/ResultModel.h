@@ -32,6 +32,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // The grid's type-ahead search: a line cell is compared by its head alone, never decoded whole.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
 
     // the text of a cell (a line of a UTF-16 text lent without a copy, of a UTF-8 one decoded);
     // empty for cells that are not written and folds

@@ -454,3 +454,54 @@ TEST_F(LongLineTest, ControlCharactersArePaintedAsQuietPictures)
         EXPECT_NEAR(hit.width(), 4 * delegate->Pieces(grid.font()).TabStop() / 8, 2);
     }
 }
+
+TEST(ResultModelTypeAhead, LineCellsFoundByTheirHeadInBothEncodings)
+{
+    // a letter typed in the grid goes to the next row whose cell starts with it; a 4 MB line
+    // among the rows is compared by its first letters only
+    const std::string big(4u << 20, 'x');
+    const std::string text = "apple\nBanana\n" + big + "\ncherry\nbanana split\n";
+    for (const bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8);
+        auto comparison = std::make_shared<core::TextComparison>();
+        for (int side = 0; side < 2; ++side) {
+            if (utf8) {
+                auto block = std::shared_ptr<char[]>(new char[text.size()]);
+                std::copy(text.begin(), text.end(), block.get());
+                const std::string_view bytes(block.get(), text.size());
+                comparison->SetText(side, core::LinedText(core::Utf8Text{std::move(block), bytes}));
+            } else {
+                comparison->SetText(side, core::LinedText(QString::fromStdString(text).toStdU16String()));
+            }
+        }
+        TResultModel model(comparison);
+        model.SetCompared(false);
+        struct Case {
+            int fromRow, column;
+            QString prefix;
+            Qt::MatchFlags flags;
+            std::vector<int> rows;
+        };
+        const Qt::MatchFlags starts = Qt::MatchStartsWith | Qt::MatchWrap;
+        const Case cases[] = {
+            {0, 1, "ban", starts, {1}},
+            {2, 3, "ban", starts, {4}},
+            {5, 1, "ch", starts, {3}}, // wraps round
+            {0, 1, "Ban", starts | Qt::MatchCaseSensitive, {1}},
+            {2, 1, "Ban", Qt::MatchStartsWith | Qt::MatchCaseSensitive, {}},
+            {0, 1, "xx", starts, {2}},
+            {0, 1, "zebra", starts, {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.prefix.toStdString());
+            const QModelIndexList found =
+                model.match(model.index(c.fromRow % model.rowCount(), c.column), Qt::DisplayRole, c.prefix, 1, c.flags);
+            std::vector<int> rows;
+            for (const QModelIndex& index : found) {
+                EXPECT_EQ(index.column(), c.column);
+                rows.push_back(index.row());
+            }
+            EXPECT_EQ(rows, c.rows);
+        }
+    }
+}
