@@ -313,6 +313,14 @@ void EditHistory::Record(Step step)
     FDone = FSteps.size();
 }
 
+bool EditHistory::IsDone(const TextBuffer* whole) const
+{
+    for (std::size_t i = 0; i < FDone; ++i)
+        if (FSteps[i].whole.get() == whole)
+            return whole != nullptr;
+    return false;
+}
+
 std::size_t EditHistory::Undo(TextBuffer& buffer)
 {
     const Step& step = FSteps[--FDone];

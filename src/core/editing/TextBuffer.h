@@ -122,6 +122,8 @@ public:
     // whether the step Undo (Redo) would take exchanges the whole text
     bool UndoIsWhole() const { return CanUndo() && FSteps[FDone - 1].whole; }
     bool RedoIsWhole() const { return CanRedo() && FSteps[FDone].whole; }
+    // whether the step that took a whole text over and keeps whole is done (not undone)
+    bool IsDone(const TextBuffer* whole) const;
     // Undoes the newest step on buffer; returns where the caret goes (after what it put back).
     std::size_t Undo(TextBuffer& buffer);
     std::size_t Redo(TextBuffer& buffer);

@@ -41,6 +41,8 @@ public:
     void Seal() { FHistory.Seal(); }
 
     bool CanUndo() const { return FHistory.CanUndo(); }
+    // whether the AssignAsStep that was given whole is done (not undone, nor forgotten)
+    bool IsDone(const TextBuffer* whole) const { return FHistory.IsDone(whole); }
     bool CanRedo() const { return FHistory.CanRedo(); }
     // any lines may have moved; the caret goes after what came back
     Change Undo();

@@ -363,7 +363,6 @@ void TAppForm::Sifirla()
 {
     MemoLeft->clear();
     MemoRight->clear();
-    FPaneFiles->ForgetSources();
     Label3->setText(QStringLiteral("Lines: 0"));
     Label4->setText(QStringLiteral("Lines: 0"));
 }

@@ -56,15 +56,16 @@ void ReplacePaneLines(TTextPane& pane, std::size_t first, std::size_t end, std::
     pane.ReplaceBlock(from, to - from, insert);
 }
 
-void SwapPaneTexts(TTextPane& a, TTextPane& b)
+std::array<std::shared_ptr<const core::TextBuffer>, 2> SwapPaneTexts(TTextPane& a, TTextPane& b)
 {
     if (SameText(a.Text(), b.Text()))
-        return;
+        return {};
     // one copy of each text, its line index with it; each pane's own text goes into its undo step
     auto copyOfA = std::make_shared<core::TextBuffer>();
     copyOfA->CopyFrom(a.Text());
     auto copyOfB = std::make_shared<core::TextBuffer>();
     copyOfB->CopyFrom(b.Text());
-    a.TakeTextAsEdit(std::move(copyOfB));
-    b.TakeTextAsEdit(std::move(copyOfA));
+    a.TakeTextAsEdit(copyOfB);
+    b.TakeTextAsEdit(copyOfA);
+    return {copyOfB, copyOfA};
 }

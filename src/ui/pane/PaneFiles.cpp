@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 LoadedPaneText ReadPaneText(const QString& fileName)
@@ -54,29 +55,39 @@ void SavePaneText(const QString& fileName, TTextPane& pane, bool byteOrderMark, 
 
 TPaneFiles::TPaneFiles(TTextPane* left, TTextPane* right, QObject* parent) : QObject(parent), FPanes{left, right}
 {
-    for (int pane = 0; pane < 2; ++pane)
-        connect(FPanes[pane], &TTextPane::textChanged, this, [this, pane] {
-            if (Pane(pane)->IsEmpty() && !FSources[pane].isEmpty())
-                SetSource(pane, QString()); // an emptied pane holds no file's text
-        });
+    for (TTextPane* pane : FPanes)
+        connect(pane, &TTextPane::textChanged, this, &TPaneFiles::UpdateSources); // also an Undo
 }
 
-void TPaneFiles::SetSource(int pane, const QString& file)
+QString TPaneFiles::NameNow(int pane)
 {
-    if (FSources[pane] == file)
-        return;
-    FSources[pane] = file;
-    emit SourcesChanged();
+    if (Pane(pane)->IsEmpty())
+        return {}; // an emptied pane holds no file's text
+    std::vector<Naming>& namings = FNamings[pane];
+    std::erase_if(namings, [](const Naming& n) { return n.step.expired(); }); // forgotten by the pane
+    for (auto n = namings.rbegin(); n != namings.rend(); ++n)
+        if (const auto step = n->step.lock(); Pane(pane)->IsTakenOver(step.get()))
+            return n->name;
+    return FBase[pane];
 }
 
-void TPaneFiles::ForgetSources()
+void TPaneFiles::UpdateSources()
 {
-    SetSource(0, QString());
-    SetSource(1, QString());
+    bool changed = false;
+    for (int pane = 0; pane < 2; ++pane) {
+        QString name = NameNow(pane);
+        if (name != FSources[pane]) {
+            FSources[pane] = std::move(name);
+            changed = true;
+        }
+    }
+    if (changed)
+        emit SourcesChanged();
 }
 
 void TPaneFiles::Put(int pane, LoadedPaneText text, const QString& fileName)
 {
+    pane = pane == 0 ? 0 : 1;
     // the new text in a buffer of its own, then exchanged with the pane's: the old text stays
     // in the pane's undo step, the only one kept (memory for one text more, not for every load)
     auto buffer = std::make_shared<core::TextBuffer>();
@@ -84,8 +95,10 @@ void TPaneFiles::Put(int pane, LoadedPaneText text, const QString& fileName)
         buffer->AssignAscii(std::move(text.ascii->data), text.ascii->size);
     else
         buffer->Assign(std::move(text.text));
+    FBase[pane] = NameNow(pane); // the name of the text that Undo brings back
+    FNamings[pane] = {{buffer, fileName}};
     Pane(pane)->TakeTextAsEdit(std::move(buffer), true);
-    SetSource(pane == 0 ? 0 : 1, fileName);
+    UpdateSources();
 }
 
 void TPaneFiles::Load(int pane, const QString& fileName)
@@ -97,8 +110,24 @@ void TPaneFiles::Load(int pane, const QString& fileName)
 
 void TPaneFiles::Drop(int pane, const QStringList& fileNames)
 {
-    for (const QString& name : fileNames)
-        Load(pane, name);
+    // each file read replaces the one before; only the last goes into the pane, so that one
+    // Undo brings back the text from before the drop
+    BusyCursor busy;
+    std::optional<LoadedPaneText> last;
+    QString lastName;
+    try {
+        for (const QString& name : fileNames) {
+            LoadedPaneText text = ReadFile(name);
+            last = std::move(text); // the one before goes
+            lastName = name;
+        }
+    } catch (...) {
+        if (last)
+            Put(pane, std::move(*last), lastName); // the pane holds the file before the one that failed
+        throw;
+    }
+    if (last)
+        Put(pane, std::move(*last), lastName);
 }
 
 bool TPaneFiles::OpenFiles(const QStringList& fileNames, LoadedPaneTextReads& reads)
@@ -145,9 +174,12 @@ void TPaneFiles::WriteHandOverFiles(const QString& folder)
 
 void TPaneFiles::Swap()
 {
-    const QString names[2] = {FSources[0], FSources[1]}; // an emptied pane forgets its own at once
-    SwapPaneTexts(*FPanes[0], *FPanes[1]);
-    FSources[0] = names[1];
-    FSources[1] = names[0];
-    emit SourcesChanged();
+    const QString names[2] = {NameNow(0), NameNow(1)};
+    const auto steps = SwapPaneTexts(*FPanes[0], *FPanes[1]);
+    if (steps[0]) {
+        // each pane's Undo takes its text back, and with it its name
+        FNamings[0].push_back({steps[0], names[1]});
+        FNamings[1].push_back({steps[1], names[0]});
+    }
+    UpdateSources();
 }

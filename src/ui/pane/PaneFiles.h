@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/editing/TextBuffer.h"
 #include "core/files/TextFile.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,8 +50,9 @@ public:
 
     // Throws naming the file when it cannot be read.
     void Load(int pane, const QString& fileName);
-    // Files dropped on a pane, one after the other, each replacing the one before (the last one
-    // stays); a file that cannot be read ends the loop, thrown, the files before it loaded.
+    // Files dropped on a pane, read one after the other, each replacing the one before (the last
+    // one stays), as one edit; a file that cannot be read ends the loop, thrown, and the pane
+    // holds the file before it (or its own text).
     void Drop(int pane, const QStringList& fileNames);
     // A text read already (the command line's): into the pane, named after its file.
     void Put(int pane, LoadedPaneText text, const QString& fileName);
@@ -64,9 +67,9 @@ public:
     // exchanges the panes' texts (each one Undo away) and their names
     void Swap();
 
-    // the file a pane's text was loaded from; empty when it came from none
+    // the file a pane's text was loaded from; empty when it came from none (an undone load
+    // gives back the name of the text before it, an emptied pane has none)
     const QString& SourceFile(int pane) const { return FSources[pane == 0 ? 0 : 1]; }
-    void ForgetSources();
 
     // How a file is read; tests replace it.
     static std::function<LoadedPaneText(const QString& fileName)> ReadFile;
@@ -76,8 +79,19 @@ signals:
 
 private:
     TTextPane* Pane(int pane) const { return FPanes[pane == 0 ? 0 : 1]; }
-    void SetSource(int pane, const QString& file);
+    // the name of what the pane holds now, from the steps that brought files in
+    QString NameNow(int pane);
+    void UpdateSources();
 
     TTextPane* FPanes[2];
+    // Each step that put a file's text (or the other pane's) into a pane, with its name: the
+    // newest one in effect names the pane; without one, FBase does. Only watched, never kept
+    // alive here, so a step the pane forgets frees its text.
+    struct Naming {
+        std::weak_ptr<const core::TextBuffer> step;
+        QString name;
+    };
+    std::vector<Naming> FNamings[2];
+    QString FBase[2];
     QString FSources[2];
 };

@@ -64,6 +64,8 @@ public:
     QString TextRange(std::size_t pos, std::size_t count) const;
     bool HasSelection() const { return FAnchor != FCaret; }
     bool CanUndo() const { return FDoc.CanUndo(); }
+    // whether the TakeTextAsEdit given whole is in effect (not undone, nor forgotten)
+    bool IsTakenOver(const core::TextBuffer* whole) const { return FDoc.IsDone(whole); }
     // counts every change of the text
     std::uint64_t EditCount() const { return FEditCount; }
     // Scrolls so that the caret is on screen.

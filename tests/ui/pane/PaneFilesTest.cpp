@@ -130,6 +130,22 @@ TEST_F(PaneFilesTest, ALoadIsOneUndoAway)
     EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("loaded\nfile\n"));
     EXPECT_TRUE(MemoRight->Text().IsAscii());
     EXPECT_EQ(MemoRight->Text().LineCount(), 3u);
+
+    // the name goes back and forth with the text
+    const QString other = WriteFile(QStringLiteral("other.txt"), "other\n");
+    Load(1, other);
+    EXPECT_EQ(Form().SourceFile(1), other);
+    QTest::keyClick(MemoRight, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("loaded\nfile\n"));
+    EXPECT_EQ(Form().SourceFile(1), file);
+    EXPECT_TRUE(Form().windowTitle().endsWith(QStringLiteral("Text #1 \u2194 new.txt")))
+        << Form().windowTitle().toStdString();
+    QTest::keyClick(MemoRight, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Form().SourceFile(1), other);
+    MemoRight->clear(); // emptied: no name; brought back: its name again
+    EXPECT_TRUE(Form().SourceFile(1).isEmpty());
+    MemoRight->undo();
+    EXPECT_EQ(Form().SourceFile(1), other);
 }
 
 // Dropping a.txt, a folder and c.txt: the error names the folder, the pane holds a.txt and is
@@ -154,6 +170,10 @@ TEST_F(PaneFilesTest, APaneIsNamedOnlyAfterAFileLoadedIntoIt)
     Drop(MemoRight, {c, a});
     EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("first\n"));
     EXPECT_EQ(Form().SourceFile(1), a);
+    MemoRight->undo(); // the text from before the drop, at once
+    EXPECT_EQ(MemoRight->toPlainText(), QStringLiteral("typed"));
+    MemoLeft->undo();
+    EXPECT_TRUE(MemoLeft->IsEmpty());
 }
 
 // Swap Texts takes the names along: both windows' titles, and the names a result window gets.
@@ -174,6 +194,14 @@ TEST_F(PaneFilesTest, SwapTextsSwapsTheNames)
     QApplication::processEvents();
     WaitForComparison(Form().FormTextCompare());
     EXPECT_EQ(Form().FormTextCompare()->windowTitle(), QStringLiteral("new.c \u2194 old.c - Text Compare"));
+
+    // each pane's Undo takes its text back, and its name
+    MemoLeft->undo();
+    EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("int a;\n"));
+    EXPECT_EQ(Form().SourceFile(0), oldFile);
+    MemoRight->undo();
+    EXPECT_EQ(Form().SourceFile(1), newFile);
+    Form().SwapTexts1->trigger();
 
     // with one pane empty the name goes with the text
     MemoRight->clear();
