@@ -346,3 +346,59 @@ TEST(TextFile, AStreamIsNotReadPastTheLimit)
     EXPECT_EQ(::read(fds[0], rest, sizeof rest), 5000 - 2 * 1001); // a byte past the limit, twice
     ::close(fds[0]);
 }
+
+TEST(TextFile, OneRuleDecidesTheEncoding)
+{
+    using namespace std::string_literals;
+    using enum TextEncoding;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        DecodeRules rules;
+        std::optional<FileEncoding> expected; // nothing: the encoding error
+    };
+    const DecodeRules utf8Else{"CP1252", Utf8Attempt::ThenCodePage, false};
+    const DecodeRules utf8Only{"CP1252", Utf8Attempt::Only, false};
+    const DecodeRules codePage{"CP1252", Utf8Attempt::Never, false};
+    const DecodeRules asBytes{"CP1252", Utf8Attempt::ThenCodePage, true};
+    const std::string mark = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"empty", "", utf8Else, FileEncoding{Utf8, 0}},
+        {"empty, code page", "", codePage, FileEncoding{Ansi, 0}},
+        {"valid UTF-8", "caf\xC3\xA9", utf8Else, FileEncoding{Utf8, 0}},
+        {"valid UTF-8, code page asked", "caf\xC3\xA9", codePage, FileEncoding{Ansi, 0}},
+        {"Latin-1", "caf\xE9", utf8Else, FileEncoding{Ansi, 0}},
+        {"Latin-1, UTF-8 only", "caf\xE9", utf8Only, std::nullopt},
+        {"UTF-8 mark", mark + "caf\xC3\xA9", codePage, FileEncoding{Utf8, 3}},
+        {"UTF-8 mark alone", mark, utf8Only, FileEncoding{Utf8, 3}},
+        {"UTF-8 mark, invalid after it", mark + "caf\xE9", utf8Else, std::nullopt},
+        {"UTF-8 mark, invalid after it, code page asked", mark + "caf\xE9", codePage, std::nullopt},
+        {"UTF-8 mark, invalid after it, compared as bytes", mark + "caf\xE9", asBytes, FileEncoding{Ansi, 3}},
+        {"UTF-16 LE mark",
+         "\xFF\xFE"
+         "a\0"s,
+         utf8Only, FileEncoding{Utf16LE, 2}},
+        {"UTF-16 BE mark", "\xFE\xFF\0a"s, codePage, FileEncoding{Utf16BE, 2}},
+        {"UTF-16 LE mark, odd length",
+         "\xFF\xFE"
+         "a"s,
+         utf8Else, FileEncoding{Utf16LE, 2}},
+        {"a mark cut short", "\xEF\xBB", utf8Else, FileEncoding{Ansi, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.expected) {
+            ExpectError("name.txt", "No mapping", [&] { DecideEncoding(c.bytes, c.rules, "name.txt"); });
+            continue;
+        }
+        const FileEncoding got = DecideEncoding(c.bytes, c.rules, "name.txt");
+        EXPECT_EQ(got.encoding, c.expected->encoding);
+        EXPECT_EQ(got.markLength, c.expected->markLength);
+        EXPECT_EQ(FindByteOrderMark(c.bytes).has_value(), c.expected->markLength > 0);
+    }
+    // and decoded as decided: the mark is no part of the text, every code-page byte decodes
+    EXPECT_EQ(DecodeText(mark + "caf\xE9", {Ansi, 3}, "CP1252", "n"), u"café");
+    EXPECT_EQ(DecodeText("\xFE\xFF\0h\0\xE9"s, {Utf16BE, 2}, "CP1252", "n"), u"hé");
+    EXPECT_EQ(DecodeText(mark + "x", {Utf8, 3}, "CP1252", "n"), u"x");
+    ExpectError("n", "not available", [] { DecodeText("x", {Ansi, 0}, "NO-SUCH-CODE-PAGE", "n"); });
+}
