@@ -530,6 +530,9 @@ int ReplaceUserFile(const std::string& path, const char* data, std::size_t size)
             return errno;
         }
     }
+    // a file the user may not write to is not replaced, though its folder would allow it
+    if (::access(target.c_str(), F_OK) == 0 && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
     bool notMade = false;
     const int err = Replace(target, data, size, true, 0666, notMade);
     if (err && notMade && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))

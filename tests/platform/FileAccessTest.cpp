@@ -275,3 +275,28 @@ TEST(FileAccess, ASaveRemovesWhatAKilledSaveOfTheSameFileLeftBesideIt)
     EXPECT_EQ(NamesIn(folder.Root()),
               (std::vector<std::string>{".other.txt." + std::to_string(gone) + "-42.tmp", "notes.txt"}));
 }
+
+TEST(FileAccess, AFileTheUserMayNotWriteIsNotReplaced)
+{
+    // the folder would let a new file take its name; the file's own bits say no (root may
+    // write anything: the save runs as "nobody" then)
+    TempDir folder;
+    const std::string path = folder.Write("notes.txt", "old\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(folder.Root().c_str(), 0777), 0);
+    }
+    EXPECT_EXIT(
+        {
+            if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                std::_Exit(3);
+            const std::string text = "new\n";
+            std::_Exit(platform::ReplaceUserFile(path, text.data(), text.size()) == EACCES ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(path), "old\n");
+    EXPECT_EQ(NamesIn(folder.Root()), std::vector<std::string>{"notes.txt"});
+    ::chmod(folder.Root().c_str(), 0700);
+}

@@ -34,7 +34,7 @@ void WriteFileSafely(const QString& fileName, QByteArrayView bytes, WriteTarget 
         const auto slash = path.find_last_of('/');
         const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         if (const int err = platform::CheckPrivateFolder(folder, true))
-            cannotWrite(fileName, err == EPERM ? QStringLiteral("the folder is not this user's own")
+            cannotWrite(fileName, err == EPERM ? QStringLiteral("the folder is not private to this user")
                                                : QString::fromLocal8Bit(std::strerror(err)));
     }
     if (const int err = platform::ReplaceFileNoFollow(path, bytes.data(), static_cast<std::size_t>(bytes.size()),
