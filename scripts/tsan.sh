@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The engine and comparison tests again under ThreadSanitizer, in their own build folder: the
 # sequence comparison's second thread, the comparison's reading and hashing threads, and a
-# Cancel from another thread, the result window's run on its worker. Usage: scripts/tsan.sh [BUILD_DIR]
+# Cancel from another thread, the result window's run on its worker; warnings are errors here
+# too. Usage: scripts/tsan.sh [BUILD_DIR] (JOBS: parallel compile jobs, the number of processors
+# unless set)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-tsan}
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -13,7 +15,7 @@ fi
 
 # optimised (the engine tests run long inputs), with the lines of every report
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQUIST_BUILD_GUI=OFF -DVELQUIST_BUILD_TESTS=ON \
-      "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" \
+      "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer -Werror" "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" \
       "${launcher[@]}"
 cmake --build "$build" -j "$jobs" --target engine_tests fuzz_regression_tests core_tests compare_run_tests
 
