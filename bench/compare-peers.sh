@@ -2,18 +2,21 @@
 # Times velquist-diff against GNU diff and git diff on generated file pairs, in one hyperfine run
 # per pair, and prints Markdown tables.
 #
-# Usage: bench/compare-peers.sh [--large] [--repetitive] [--only] [--data DIR] [BUILD_DIR] [OUT.md]
+# Usage: bench/compare-peers.sh [--large] [--repetitive] [--options] [--only] [--data DIR] [BUILD_DIR] [OUT.md]
 #   --large       also 10,000,000 lines with 1 % changed (two 510 MB files; the runs take minutes)
 #   --repetitive  also 200,000 lines each drawn from the same 20 distinct lines (minutes too)
-#   --only        only the tables asked for with --large / --repetitive
+#   --options     also the comparison options on 1,000,000 lines: -b -Z -B, two line filters and
+#                 two substitution filters against the plain comparison (the aim: at most 2x)
+#   --only        only the tables asked for with --large / --repetitive / --options
 #   --data DIR    keep the generated files in DIR and use them again on the next run
 set -euo pipefail
 cd "$(dirname "$0")/.."
-large=0 repetitive=0 only=0 data=
+large=0 repetitive=0 options=0 only=0 data=
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --large) large=1 ;;
     --repetitive) repetitive=1 ;;
+    --options) options=1 ;;
     --only) only=1 ;;
     --data) data=$2; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
@@ -75,6 +78,24 @@ run() {
   echo
 }
 
+# run_options FILE1 FILE2: the options' cost
+run_options() {
+  local a=$1 b=$2
+  local filters=(-I '^#' -I '[0-9]{2}:[0-9]{2}' '--substitute=/[0-9]{2}:[0-9]{2}:[0-9]{2}/TIME/'
+                 '--substitute=/v[0-9]+(\.[0-9]+)*/VERSION/')
+  echo "### 1,000,000 lines, 1% changed, with the comparison options"
+  echo
+  echo "Options: -b -Z -B ${filters[*]}"
+  echo
+  hyperfine --warmup 2 --min-runs 10 --style none --export-markdown "$work/table.md" -i \
+    -n "velquist-diff --stats" "$vd --stats $a $b" \
+    -n "velquist-diff --stats -b -Z -B" "$vd --stats -b -Z -B $a $b" \
+    -n "velquist-diff --stats, all the options" "$vd --stats -b -Z -B ${filters[*]@Q} $a $b" \
+    -n "diff -b -Z -B, both -I" "diff -b -Z -B -I '^#' -I '[0-9][0-9]:[0-9][0-9]' $a $b > /dev/null" >&2
+  cat "$work/table.md"
+  echo
+}
+
 {
   echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(date -u +%Y-%m-%d); load average $(cut -d' ' -f1-3 /proc/loadavg) at the start."
   echo
@@ -84,6 +105,7 @@ run() {
     run "Two unrelated 20,000-line files" "$data/u1.1" "$data/u2.1"
   fi
   (( large )) && run "10,000,000 lines, 1% changed" "$data/m10.1" "$data/m10.2" --warmup 0 --runs 1
+  (( options )) && run_options "$data/m1.1" "$data/m1.2"
   (( repetitive )) && run "200,000 lines each drawn from the same 20 distinct lines" "$data/rep.1" "$data/rep.2" --warmup 0 --runs 1
   true
 } > "$out"

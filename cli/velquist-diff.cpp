@@ -3,6 +3,7 @@
 #include "core/app/BuildSettings.h"
 #include "core/compare/HtmlReport.h"
 #include "core/compare/LineChanges.h"
+#include "core/compare/LineFilters.h"
 #include "core/compare/TextComparison.h"
 #include "core/compare/UnifiedDiff.h"
 #include "core/files/Readers.h"
@@ -14,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,9 +33,7 @@ constexpr const char* Program = "velquist-diff";
 enum class Output { SideBySide, Records, Stats, RecordsAndStats };
 
 struct Options {
-    textdiff::TDiffAlgorithm algorithm = textdiff::algNP;
-    bool ignoreCase = false;
-    bool ignoreWhitespace = false;
+    core::CompareOptions compare; // the algorithm, what is ignored, the filters
     bool records = false;
     bool stats = false;
     int color = -1;   // -1 auto, 0 never, 1 always
@@ -52,7 +52,25 @@ void printHelp()
                 "  -a, --algorithm=NAME     np: the sequence comparison algorithm (default, fast);\n"
                 "                           nd: the difference algorithm (always the most matches)\n"
                 "  -i, --ignore-case        compare lines without regard to letter case\n"
-                "  -w, --ignore-whitespace  ignore all white space inside lines\n"
+                "  -w, --ignore-whitespace, --ignore-all-space\n"
+                "                           ignore all white space inside lines\n"
+                "  -b, --ignore-space-change\n"
+                "                           ignore changes in the amount of white space\n"
+                "  -Z, --ignore-trailing-space\n"
+                "                           ignore white space at line end\n"
+                "  -E, --ignore-tab-expansion\n"
+                "                           ignore changes due to tab expansion (tab stops every 8 columns)\n"
+                "  -B, --ignore-blank-lines ignore changes whose lines are all blank\n"
+                "  -I, --ignore-matching-lines=RE\n"
+                "                           ignore changes whose lines all match RE (repeatable: any of them)\n"
+                "      --substitute=/RE/TEXT/\n"
+                "                           replace every match of RE by TEXT in each line before comparing\n"
+                "                           (repeatable, applied in order; any character not a letter, digit\n"
+                "                           or backslash may stand for '/'; \\/ is a '/' in RE or TEXT; in\n"
+                "                           TEXT \\1 to \\9 are RE's groups, \\0 the match, \\\\ a backslash)\n"
+                "      --strip-trailing-cr  a CR before a line feed is not part of the line end\n"
+                "      --compare-line-ends  lines that differ only in their line end (LF, CR LF, CR,\n"
+                "                           none at the end) are modified lines\n"
                 "      --records            print one line per record: KIND INDEX1 INDEX2\n"
                 "      --stats              print one line: matches=M modifies=X adds=A deletes=D\n"
                 "      --color[=WHEN]       colour the listing: auto (default), always, never\n"
@@ -70,6 +88,9 @@ void printHelp()
                 "it is installed. Lines end at CR LF, CR or LF.\n"
                 "In the listing, '|' marks a modified line, '<' a deleted one and '>' an added one;\n"
                 "with colour, the changed characters inside a modified line are shown in reverse video.\n"
+                "RE is a regular expression in RE2's syntax (as Perl's, without back-references), matched\n"
+                "anywhere in a line (^ and $ for its ends); ignored changes are shown but not counted\n"
+                "(--stats adds ignored=N, --records marks their records).\n"
                 "Exit status is 0 if the inputs are the same, 1 if different, 2 if trouble.\n",
                 Program);
 }
@@ -89,13 +110,66 @@ void printHelp()
     std::exit(0);
 }
 
+// "/RE/TEXT/": the first character is the separator (not a letter, a digit, a backslash or
+// white space); a backslash before it makes it part of RE or TEXT; it must also end the argument.
+core::SubstitutionFilter parseSubstitution(const char* arg)
+{
+    const std::string a(arg);
+    auto bad = [&a](const char* why) {
+        trouble("invalid argument '" + a + "' for '--substitute': " + why + " (use /RE/TEXT/)");
+    };
+    if (a.empty() || std::isalnum(static_cast<unsigned char>(a[0])) || a[0] == '\\' ||
+        std::isspace(static_cast<unsigned char>(a[0])))
+        bad("it must begin with a separator such as '/'");
+    const char sep = a[0];
+    std::string parts[2];
+    std::size_t part = 0, i = 1;
+    for (; i < a.size() && part < 2; ++i) {
+        if (a[i] == '\\' && i + 1 < a.size() && a[i + 1] == sep) {
+            parts[part] += sep;
+            ++i;
+        } else if (a[i] == sep) {
+            ++part;
+        } else {
+            parts[part] += a[i];
+        }
+    }
+    if (part < 2)
+        bad("the separator must end the pattern and the replacement");
+    if (i != a.size())
+        bad("text after the last separator");
+    if (parts[0].empty())
+        bad("the pattern is empty");
+    return {parts[0], parts[1], true};
+}
+
 Options parseArguments(int argc, char** argv)
 {
-    enum { OptRecords = 256, OptStats, OptColor, OptHelp, OptVersion, OptUnified, OptHtml };
+    enum {
+        OptRecords = 256,
+        OptStats,
+        OptColor,
+        OptHelp,
+        OptVersion,
+        OptUnified,
+        OptHtml,
+        OptSubstitute,
+        OptStripCr,
+        OptLineEnds
+    };
     static const option longOptions[] = {
         {"algorithm", required_argument, nullptr, 'a'},
         {"ignore-case", no_argument, nullptr, 'i'},
         {"ignore-whitespace", no_argument, nullptr, 'w'},
+        {"ignore-all-space", no_argument, nullptr, 'w'},
+        {"ignore-space-change", no_argument, nullptr, 'b'},
+        {"ignore-trailing-space", no_argument, nullptr, 'Z'},
+        {"ignore-tab-expansion", no_argument, nullptr, 'E'},
+        {"ignore-blank-lines", no_argument, nullptr, 'B'},
+        {"ignore-matching-lines", required_argument, nullptr, 'I'},
+        {"substitute", required_argument, nullptr, OptSubstitute},
+        {"strip-trailing-cr", no_argument, nullptr, OptStripCr},
+        {"compare-line-ends", no_argument, nullptr, OptLineEnds},
         {"records", no_argument, nullptr, OptRecords},
         {"stats", no_argument, nullptr, OptStats},
         {"color", optional_argument, nullptr, OptColor},
@@ -110,21 +184,45 @@ Options parseArguments(int argc, char** argv)
     Options o;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":a:iwW:uU:", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":a:iwbZEBI:W:uU:", longOptions, nullptr)) != -1) {
         switch (c) {
         case 'a':
             if (std::strcmp(optarg, "np") == 0)
-                o.algorithm = textdiff::algNP;
+                o.compare.algorithm = textdiff::algNP;
             else if (std::strcmp(optarg, "nd") == 0)
-                o.algorithm = textdiff::algND;
+                o.compare.algorithm = textdiff::algND;
             else
                 trouble(std::string("invalid argument '") + optarg + "' for '--algorithm' (valid: np, nd)");
             break;
         case 'i':
-            o.ignoreCase = true;
+            o.compare.ignoreCase = true;
             break;
         case 'w':
-            o.ignoreWhitespace = true;
+            o.compare.ignoreWhitespace = true;
+            break;
+        case 'b':
+            o.compare.ignoreSpaceChange = true;
+            break;
+        case 'Z':
+            o.compare.ignoreTrailingSpace = true;
+            break;
+        case 'E':
+            o.compare.expandTabs = true;
+            break;
+        case 'B':
+            o.compare.ignoreBlankLines = true;
+            break;
+        case 'I':
+            o.compare.lineFilters.push_back({optarg, true});
+            break;
+        case OptSubstitute:
+            o.compare.substitutions.push_back(parseSubstitution(optarg));
+            break;
+        case OptStripCr:
+            o.compare.stripTrailingCr = true;
+            break;
+        case OptLineEnds:
+            o.compare.compareLineEnds = true;
             break;
         case 'W': {
             char* end = nullptr;
@@ -193,6 +291,11 @@ Options parseArguments(int argc, char** argv)
                 " --help' for more information.");
     if ((o.unified >= 0) + o.html + (o.records || o.stats) > 1)
         trouble(std::string("conflicting output styles\nTry '") + Program + " --help' for more information.");
+    try {
+        core::CompiledFilters check(o.compare); // nothing is compared with a broken filter
+    } catch (const core::FilterError& e) {
+        trouble(e.what());
+    }
     o.file1 = argv[optind];
     o.file2 = argv[optind + 1];
     return o;
@@ -293,6 +396,8 @@ int terminalWidth()
 
 void printSideBySide(const core::TextComparison& comparison, const Options& o, Writer& w)
 {
+    const core::IgnoredChanges& ignored = comparison.Ignored();
+    std::size_t k = 0;
     const bool tty = isatty(STDOUT_FILENO) != 0;
     const bool color = o.color == 1 || (o.color == -1 && tty);
     const int width = o.width ? o.width : (tty ? terminalWidth() : 130);
@@ -301,8 +406,11 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
     static const char* const colors[] = {"", "\x1b[34m", "\x1b[31m", "\x1b[32m"};
     static const char markers[] = {' ', '>', '<', '|'};
     for (const textdiff::TCompareRec& r : comparison.Records()) {
+        // an ignored change in a quiet style: faint, in no kind's colour
+        const bool quiet = r.Kind != textdiff::ckNone && !ignored.Empty() && ignored.Contains(k);
+        ++k;
         if (color && r.Kind != textdiff::ckNone)
-            w.buf += colors[r.Kind];
+            w.buf += quiet ? "\x1b[2m" : colors[r.Kind];
         // each side's line, decoded once, when the row shows it
         const std::u16string line1 = r.Kind != textdiff::ckAdd
                                          ? comparison.LineText(0, static_cast<std::size_t>(r.oldIndex1))
@@ -312,9 +420,9 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
                                          : std::u16string();
         // the changed characters of a modified line, as the result window marks them
         core::LineChanges changes;
-        if (color && r.Kind == textdiff::ckModify)
+        if (color && !quiet && r.Kind == textdiff::ckModify)
             changes = core::FindLineChanges(line1, line2, comparison.Options());
-        const bool marks = color && r.Kind == textdiff::ckModify && !changes.skipped;
+        const bool marks = color && !quiet && r.Kind == textdiff::ckModify && !changes.skipped;
         if (r.Kind != textdiff::ckAdd) {
             appendNumber(w.buf, r.oldIndex1 + 1);
             w.buf += ' ';
@@ -343,9 +451,15 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
 void printRecords(const core::TextComparison& comparison, Writer& w)
 {
     static const char* const names[] = {"none", "add", "delete", "modify"};
+    const core::IgnoredChanges& ignored = comparison.Ignored();
+    const auto& records = comparison.Records();
     char tmp[64];
-    for (const textdiff::TCompareRec& r : comparison.Records()) {
-        const int n = std::snprintf(tmp, sizeof tmp, "%s %d %d\n", names[r.Kind], r.oldIndex1, r.oldIndex2);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const textdiff::TCompareRec& r = records[k];
+        // a record of an ignored block says so
+        const bool quiet = r.Kind != textdiff::ckNone && !ignored.Empty() && ignored.Contains(k);
+        const int n = std::snprintf(tmp, sizeof tmp, "%s %d %d%s\n", names[r.Kind], r.oldIndex1, r.oldIndex2,
+                                    quiet ? " ignored" : "");
         w.buf.append(tmp, static_cast<std::size_t>(n));
         w.maybeFlush();
     }
@@ -360,8 +474,7 @@ int main(int argc, char** argv)
     try {
         if (o.unified >= 0) {
             const std::string patch =
-                core::UnifiedDiffOfFiles(o.file1, o.file2, {o.ignoreCase, o.ignoreWhitespace, o.algorithm}, o.unified,
-                                         platform::AnsiCodePage().c_str());
+                core::UnifiedDiffOfFiles(o.file1, o.file2, o.compare, o.unified, platform::AnsiCodePage().c_str());
             if (std::fwrite(patch.data(), 1, patch.size(), stdout) != patch.size() || std::fflush(stdout) != 0)
                 trouble(std::string("write error: ") + std::strerror(errno));
             return patch.empty() ? 0 : 1;
@@ -369,7 +482,7 @@ int main(int argc, char** argv)
         core::TextComparison comparison;
         // the two files are read and split on two threads; one standard input is read once
         const bool oneInput = o.file1 == "-" && o.file2 == "-";
-        const bool utf8 = !o.ignoreCase && !o.ignoreWhitespace; // lines compared as they are
+        const bool utf8 = true; // lines compared as their bytes, or keys made from them
         std::future<core::LinedText> other;
         if (!oneInput)
             other = std::async(std::launch::async, load, o.file2, utf8);
@@ -377,18 +490,21 @@ int main(int argc, char** argv)
         core::LinedText second = oneInput ? first : other.get();
         comparison.SetText(0, std::move(first));
         comparison.SetText(1, std::move(second));
-        comparison.SetOptions({o.ignoreCase, o.ignoreWhitespace, o.algorithm});
+        comparison.SetOptions(o.compare);
         comparison.Run();
-        const textdiff::TDiffStats s = comparison.Stats();
+        const textdiff::TDiffStats s = comparison.CountedStats(); // ignored changes are not counted
 
         Writer w;
         if (o.records)
             printRecords(comparison, w);
         if (o.stats) {
             char tmp[128];
-            const int n = std::snprintf(tmp, sizeof tmp, "matches=%d modifies=%d adds=%d deletes=%d\n", s.matches,
+            const int n = std::snprintf(tmp, sizeof tmp, "matches=%d modifies=%d adds=%d deletes=%d", s.matches,
                                         s.modifies, s.adds, s.deletes);
             w.buf.append(tmp, static_cast<std::size_t>(n));
+            if (core::IgnoresBlocks(o.compare)) // the ignored records, when some may be
+                w.buf += " ignored=" + std::to_string(comparison.Ignored().RecordCount());
+            w.buf += '\n';
         }
         if (o.html)
             w.buf += core::MakeHtmlReport(comparison, o.file1, o.file2);

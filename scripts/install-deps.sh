@@ -3,7 +3,7 @@
 # Usage: install-deps.sh [build|test|bench|fuzz|package]...
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libicu-dev libdeflate-dev
+packages=(cmake ninja-build g++ pkg-config libicu-dev libdeflate-dev libre2-dev
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
           fonts-dejavu-core fonts-liberation2)
 for what in "$@"; do

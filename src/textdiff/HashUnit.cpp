@@ -85,24 +85,96 @@ std::uint32_t Crc32OfChars(std::u16string_view s, std::ptrdiff_t n)
 std::u16string_view NormalizeLine(std::u16string_view line, bool ignoreCase, bool ignoreWhitespace,
                                   std::u16string& scratch)
 {
-    if (!ignoreCase && !ignoreWhitespace)
+    TLineOptions options;
+    options.ignoreCase = ignoreCase;
+    options.ignoreAllSpace = ignoreWhitespace;
+    return NormalizeLine(line, options, scratch);
+}
+
+namespace {
+
+constexpr std::size_t TabStop = 8;
+
+// Tabs expanded to the next tab stop; a column is a character (a surrogate pair is one).
+std::size_t expandTabs(std::u16string_view line, std::u16string& scratch)
+{
+    std::size_t tabs = 0;
+    for (const char16_t c : line)
+        tabs += c == u'\t';
+    if (scratch.size() < line.size() + tabs * (TabStop - 1))
+        scratch.resize(line.size() + tabs * (TabStop - 1));
+    char16_t* out = scratch.data();
+    std::size_t n = 0, column = 0;
+    for (const char16_t c : line) {
+        if (c == u'\t') {
+            do
+                out[n++] = u' ';
+            while (++column % TabStop != 0);
+            continue;
+        }
+        out[n++] = c;
+        column += !U16_IS_TRAIL(c);
+    }
+    return n;
+}
+
+} // namespace
+
+std::u16string_view NormalizeLine(std::u16string_view line, const TLineOptions& options, std::u16string& scratch)
+{
+    if (!options.Any())
         return line;
-    if (scratch.size() < line.size())
-        scratch.resize(line.size());
     std::size_t n = 0;
-    if (ignoreWhitespace) {
+    if (options.ignoreAllSpace) {
+        if (scratch.size() < line.size())
+            scratch.resize(line.size());
         char16_t* out = scratch.data();
         for (const char16_t c : line) {
             out[n] = c; // written always, kept only when it is not white space
             n += !IsHashWhitespace(c);
         }
+    } else if (options.ignoreSpaceChange) {
+        // every run of white space one space, a run at the end none
+        if (scratch.size() < line.size())
+            scratch.resize(line.size());
+        char16_t* out = scratch.data();
+        bool inRun = false;
+        for (const char16_t c : line) {
+            if (IsHashWhitespace(c)) {
+                inRun = true;
+                continue;
+            }
+            if (inRun)
+                out[n++] = u' ';
+            inRun = false;
+            out[n++] = c;
+        }
     } else {
-        line.copy(scratch.data(), line.size());
-        n = line.size();
+        if (options.expandTabs) {
+            n = expandTabs(line, scratch);
+        } else {
+            if (scratch.size() < line.size())
+                scratch.resize(line.size());
+            line.copy(scratch.data(), line.size());
+            n = line.size();
+        }
+        if (options.ignoreTrailingSpace)
+            while (n > 0 && IsHashWhitespace(scratch[n - 1]))
+                --n;
     }
-    if (ignoreCase)
+    if (options.ignoreCase)
         upperCaseInPlace(scratch.data(), n);
     return {scratch.data(), n};
+}
+
+bool IsBlankLine(std::u16string_view line, const TLineOptions& options)
+{
+    if (!(options.ignoreAllSpace || options.ignoreSpaceChange || options.ignoreTrailingSpace))
+        return line.empty();
+    for (const char16_t c : line)
+        if (!IsHashWhitespace(c))
+            return false;
+    return true;
 }
 
 std::uint32_t LineHash(std::u16string_view line, bool ignoreCase, bool ignoreWhitespace)
@@ -111,6 +183,15 @@ std::uint32_t LineHash(std::u16string_view line, bool ignoreCase, bool ignoreWhi
         return Crc32OfChars(line, static_cast<std::ptrdiff_t>(line.size()));
     thread_local std::u16string scratch;
     const auto text = NormalizeLine(line, ignoreCase, ignoreWhitespace, scratch);
+    return Crc32OfChars(text, static_cast<std::ptrdiff_t>(text.size()));
+}
+
+std::uint32_t LineHash(std::u16string_view line, const TLineOptions& options)
+{
+    if (!options.Any())
+        return Crc32OfChars(line, static_cast<std::ptrdiff_t>(line.size()));
+    thread_local std::u16string scratch;
+    const auto text = NormalizeLine(line, options, scratch);
     return Crc32OfChars(text, static_cast<std::ptrdiff_t>(text.size()));
 }
 

@@ -21,7 +21,12 @@ TLineClasses::Slot* TLineClasses::AllocateSlots(std::size_t count)
 }
 
 TLineClasses::TLineClasses(bool ignoreCase, bool ignoreWhitespace)
-    : FIgnoreCase(ignoreCase), FIgnoreWhitespace(ignoreWhitespace), FSlots(AllocateSlots(1024)), FSlotCount(1024)
+    : TLineClasses(TLineOptions{.ignoreCase = ignoreCase, .ignoreAllSpace = ignoreWhitespace})
+{
+}
+
+TLineClasses::TLineClasses(const TLineOptions& options)
+    : FOptions(options), FSlots(AllocateSlots(1024)), FSlotCount(1024)
 {
 }
 
@@ -67,7 +72,7 @@ void TLineClasses::Grow()
 
 std::uint32_t TLineClasses::HashOf(std::u16string_view line) const
 {
-    return LineHash(line, FIgnoreCase, FIgnoreWhitespace);
+    return LineHash(line, FOptions);
 }
 
 template <class Same> std::uint32_t TLineClasses::Find(std::uint32_t hash, Same same, std::size_t& slot) const
@@ -95,7 +100,7 @@ std::uint32_t TLineClasses::AddClass(std::size_t slot, std::uint32_t hash, const
 
 std::uint32_t TLineClasses::AddHashed(std::u16string_view line, std::uint32_t hash)
 {
-    const std::u16string_view text = NormalizeLine(line, FIgnoreCase, FIgnoreWhitespace, FScratch);
+    const std::u16string_view text = NormalizeLine(line, FOptions, FScratch);
     std::size_t slot = 0;
     if (const std::uint32_t cls = Find(
             hash, [&](const Rep& r) { return RepText(r) == text; }, slot);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HashUnit.h"
 #include "platform/Prefetch.h"
 
 #include <cstdint>
@@ -18,6 +19,7 @@ namespace textdiff {
 class TLineClasses {
 public:
     TLineClasses(bool ignoreCase, bool ignoreWhitespace);
+    explicit TLineClasses(const TLineOptions& options);
 
     // Without ignore options the class keeps a view of the line, which must outlive this object.
     std::uint32_t Add(std::u16string_view line) { return AddHashed(line, HashOf(line)); }
@@ -69,8 +71,7 @@ private:
     std::uint32_t AddClass(std::size_t slot, std::uint32_t hash, const Rep& rep);
     void Grow();
 
-    bool FIgnoreCase;
-    bool FIgnoreWhitespace;
+    TLineOptions FOptions;
     // zeroed by calloc: fresh pages come zeroed from the system, with no pass over them
     struct FreeSlots {
         void operator()(Slot* p) const { std::free(p); }

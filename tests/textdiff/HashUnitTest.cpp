@@ -102,3 +102,104 @@ TEST(LineClasses, ManyLinesKeepTheirClasses)
         for (std::size_t j = 0; j < lines.size(); j += 1009)
             EXPECT_EQ(ids[i] == ids[j], lines[i] == lines[j]);
 }
+
+namespace {
+TLineOptions WhiteSpace(const char* flags)
+{
+    TLineOptions o;
+    for (const char* f = flags; *f; ++f) {
+        o.ignoreCase |= *f == 'i';
+        o.ignoreAllSpace |= *f == 'w';
+        o.ignoreSpaceChange |= *f == 'b';
+        o.ignoreTrailingSpace |= *f == 'Z';
+        o.expandTabs |= *f == 'E';
+    }
+    return o;
+}
+} // namespace
+
+// What each white-space option leaves of a line, as GNU diff's -w, -b, -Z and -E mean them.
+TEST(LineHash, WhiteSpaceOptionsNormalizeAsGnuDiff)
+{
+    struct Case {
+        const char* flags;
+        const char16_t* line;
+        const char16_t* normalized;
+    };
+    const Case cases[] = {
+        {"", u" a \t b ", u" a \t b "},
+        {"w", u" a \t b ", u"ab"},
+        {"b", u" a \t b ", u" a b"},        // a run is one space, the run at the end none
+        {"b", u"a\u00A0\u3000b\t", u"a b"}, // any white space
+        {"b", u"   ", u""},
+        {"Z", u" a \t b \t\u00A0", u" a \t b"},
+        {"Z", u"\t ", u""},
+        {"E", u"a\tb", u"a       b"}, // to the next multiple of 8 columns
+        {"E", u"abcdefgh\tx", u"abcdefgh        x"},
+        {"E", u"\U0001F600\tx", u"\U0001F600       x"}, // a surrogate pair is one column
+        {"E", u"a\t ", u"a        "},
+        {"EZ", u"a\tb\t", u"a       b"},
+        {"bE", u"a\t\tb", u"a b"}, // -b covers -E
+        {"wb", u" a  b ", u"ab"},  // the strongest rule wins
+        {"bZ", u" a  b ", u" a b"},
+        {"ib", u" a  B ", u" A B"}, // white space first, then case
+        {"iZ", u"abc  ", u"ABC"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string line = c.line;
+        SCOPED_TRACE(std::string(c.flags) + ": " + std::string(line.begin(), line.end()));
+        std::u16string scratch;
+        const TLineOptions options = WhiteSpace(c.flags);
+        EXPECT_EQ(NormalizeLine(line, options, scratch), std::u16string_view(c.normalized));
+        EXPECT_EQ(LineHash(line, options), LineHash(c.normalized, TLineOptions{}));
+    }
+}
+
+// The options of the design keep their hashes through the new form.
+TEST(LineHash, OldOptionsGiveTheSameHashes)
+{
+    for (const std::u16string line : {u"", u"abc", u" A b\tC ", u"istanbul  \u00A0", u"x\u2028y"})
+        for (const bool ic : {false, true})
+            for (const bool iw : {false, true}) {
+                TLineOptions o;
+                o.ignoreCase = ic;
+                o.ignoreAllSpace = iw;
+                EXPECT_EQ(LineHash(line, o), LineHash(line, ic, iw));
+            }
+}
+
+TEST(LineHash, BlankLinesUnderTheOptions)
+{
+    EXPECT_TRUE(IsBlankLine(u"", WhiteSpace("")));
+    EXPECT_FALSE(IsBlankLine(u" \t", WhiteSpace("")));
+    EXPECT_FALSE(IsBlankLine(u" \t", WhiteSpace("E"))); // tabs expanded are still there
+    for (const char* f : {"Z", "b", "w"}) {
+        EXPECT_TRUE(IsBlankLine(u" \t\u00A0", WhiteSpace(f))) << f;
+        EXPECT_FALSE(IsBlankLine(u" x ", WhiteSpace(f))) << f;
+    }
+}
+
+// Lines whose texts differ after the options keep apart even when their hashes are equal, and
+// lines equal after the options share a class.
+TEST(LineClasses, EqualClassesExactlyForEqualTextsUnderEveryOption)
+{
+    const std::u16string x = u":`AkTX}8", y = u"biZ-P&fT"; // the same CRC-32
+    struct Case {
+        const char* flags;
+        std::u16string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Z", x + u"  ", y, false},          {"Z", x + u"  ", x + u"\t", true},   {"b", u" " + x, u" " + y, false},
+        {"b", u"a  b", u"a\tb ", true},      {"b", u"a b", u"ab", false},         {"E", x, y, false},
+        {"E", u"ab\tc", u"ab      c", true}, {"E", u"ab\tc", u"ab     c", false}, {"iZ", x + u" ", y, false},
+        {"ibZE", u"A\tb ", u"a b", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.flags) + ": " + std::string(c.a.begin(), c.a.end()));
+        TLineClasses classes(WhiteSpace(c.flags));
+        EXPECT_EQ(classes.Add(c.a) == classes.Add(c.b), c.same);
+    }
+    TLineClasses classes(WhiteSpace("Z"));
+    ASSERT_EQ(classes.HashOf(x + u"  "), classes.HashOf(y)); // the texts differ, the hashes do not
+}

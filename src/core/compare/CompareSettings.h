@@ -13,10 +13,35 @@ namespace core {
 // "DifferenceAlgorithm"; any other value, or none, means the default.
 CompareOptions ReadCompareOptions(const IniFile& ini);
 
-enum class CompareSetting { IgnoreCase, IgnoreWhitespace, Algorithm };
+// The further options, each ON or OFF (off unless exactly ON): IgnoreSpaceChange,
+// IgnoreTrailingSpace, IgnoreTabExpansion, IgnoreBlankLines, CompareLineEnds. The filters:
+// LineFilters (their number) and LineFilter1, LineFilter2, ... ("ON," or "OFF," and the
+// pattern), Substitutions and Substitution1, ... (the same) with Substitution1With, ... (the
+// replacement). Patterns and replacements are kept as they are but for '%' (as %25), control
+// characters (%0A ...) and a space at either end (%20), which the file's lines would lose.
+enum class CompareSetting {
+    IgnoreCase,
+    IgnoreWhitespace,
+    Algorithm,
+    IgnoreSpaceChange,
+    IgnoreTrailingSpace,
+    IgnoreTabExpansion,
+    IgnoreBlankLines,
+    CompareLineEnds,
+    LineFilters,
+    Substitutions
+};
 
 // Writes one option's key from options and saves the file at once.
 void WriteCompareSetting(IniFile& ini, CompareSetting which, const CompareOptions& options);
+
+// The filters' texts as settings.ini keeps them, and back.
+QString EncodeFilterText(const std::string& text);
+std::string DecodeFilterText(const QString& value);
+
+// Whether the result window shows ignored differences (in their quiet style) or leaves those
+// rows out: key ShowIgnoredDifferences of section "Settings", off only as "OFF".
+bool ReadShowIgnored(const IniFile& ini);
 
 // Whether the result window marks the changed characters inside modified lines: key
 // ShowLineChanges of section "Settings", off only as "OFF".
@@ -35,6 +60,7 @@ public:
 
     const CompareOptions& Options() const { return FOptions; }
     bool ShowLineChanges() const { return FShowLineChanges; }
+    bool ShowIgnored() const { return FShowIgnored; }
     const ResultViewSettings& ViewSettings() const { return FViewSettings; }
 
     // Each takes the value, tells the windows and writes its key (also when the value was
@@ -42,13 +68,18 @@ public:
     void SetIgnoreCase(bool on);
     void SetIgnoreWhitespace(bool on);
     void SetAlgorithm(textdiff::TDiffAlgorithm algorithm);
+    // Any of the options (the ones of the design too): the keys of those that changed are
+    // written, the windows told once.
+    void SetOptions(const CompareOptions& options);
     void SetShowLineChanges(bool show);
+    void SetShowIgnored(bool show);
     // Writes all three view keys.
     void SetViewSettings(const ResultViewSettings& settings);
 
 signals:
     void OptionsChanged(const core::CompareOptions& options);
     void ShowLineChangesChanged(bool show);
+    void ShowIgnoredChanged(bool show);
     void ViewSettingsChanged(const core::ResultViewSettings& settings);
 
 private:
@@ -57,6 +88,7 @@ private:
     IniFile& FIni;
     CompareOptions FOptions;
     bool FShowLineChanges;
+    bool FShowIgnored;
     ResultViewSettings FViewSettings;
 };
 

@@ -150,7 +150,8 @@ void AppendHtmlEscapedPlain(std::string& out, std::u16string_view text)
 
 std::string MakeHtmlReport(const TextComparison& comparison, std::string_view name1, std::string_view name2)
 {
-    const textdiff::TDiffStats stats = comparison.Stats();
+    const textdiff::TDiffStats stats = comparison.CountedStats(); // ignored changes are not counted
+    const IgnoredChanges& ignored = comparison.Ignored();
     std::string out;
     out.reserve(4096 + comparison.Records().size() * 96);
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -188,6 +189,9 @@ std::string MakeHtmlReport(const TextComparison& comparison, std::string_view na
                " { background: " + cssColor(KindRgb(kind)) + "; }\n";
         out += std::string("tr.") + KindClass[k] + " .x { background: " + cssColor(ChangedCharsRgb(kind)) + "; }\n";
     }
+    if (!ignored.Empty()) // ignored changes: their kind's colour, the text grey
+        out += "tr.ig td.t { color: #8a8a8a; } tr.ig td.t .x { background: none; }\n"
+               ".counts i.ig { background: repeating-linear-gradient(45deg, #ddd 0 2px, #fff 2px 4px); }\n";
     out += ".c { font-size: 80%; border: 1px solid #888; border-radius: 2px; padding: 0 1px; color: #444; "
            "background: #fff8d0; }\n"
            "@media print {\n"
@@ -210,10 +214,14 @@ std::string MakeHtmlReport(const TextComparison& comparison, std::string_view na
     };
     for (const auto& [label, n] : counts)
         out += std::string("<li><i class=\"") + label + std::to_string(n) + "</li>";
+    if (!ignored.Empty())
+        out += "<li><i class=\"ig\"></i>Ignored: " + std::to_string(ignored.RecordCount()) + "</li>";
     out += "</ul>\n<table>\n<colgroup><col class=\"n\"><col><col class=\"n\"><col></colgroup>\n"
            "<thead><tr><th></th><th>Text #1</th><th></th><th>Text #2</th></tr></thead>\n<tbody>\n";
     const CompareOptions& options = comparison.Options();
-    for (const textdiff::TCompareRec& r : comparison.Records()) {
+    const auto& records = comparison.Records();
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const textdiff::TCompareRec& r = records[k];
         const bool left = r.Kind != textdiff::ckAdd, right = r.Kind != textdiff::ckDelete;
         const std::u16string line1 =
             left ? comparison.LineText(0, static_cast<std::size_t>(r.oldIndex1)) : std::u16string();
@@ -223,6 +231,8 @@ std::string MakeHtmlReport(const TextComparison& comparison, std::string_view na
         const bool marks = r.Kind == textdiff::ckModify && !(changes = FindLineChanges(line1, line2, options)).skipped;
         out += "<tr class=\"";
         out += KindClass[r.Kind & 3];
+        if (r.Kind != textdiff::ckNone && ignored.Contains(k))
+            out += " ig";
         out += "\"><td class=\"n\">";
         if (left)
             out += std::to_string(r.oldIndex1 + 1);

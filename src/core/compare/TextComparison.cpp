@@ -1,5 +1,8 @@
 #include "core/compare/TextComparison.h"
 
+#include "core/compare/IgnoredChanges.h"
+#include "core/compare/LineFilters.h"
+
 #include "platform/LargePages.h"
 #include "textdiff/LineClasses.h"
 
@@ -15,9 +18,31 @@ void TextComparison::SetText(int side, LinedText text)
     FCompared = false;
 }
 
+namespace {
+// whether the line numbers stay the same from one set of options to the other
+bool sameLineClasses(const CompareOptions& a, const CompareOptions& b)
+{
+    auto substitutions = [](const CompareOptions& o) {
+        std::vector<SubstitutionFilter> on;
+        for (const SubstitutionFilter& f : o.substitutions)
+            if (f.enabled)
+                on.push_back(f);
+        return on;
+    };
+    return LineOptionsOf(a) == LineOptionsOf(b) && a.compareLineEnds == b.compareLineEnds &&
+           (!a.compareLineEnds || a.stripTrailingCr == b.stripTrailingCr) && substitutions(a) == substitutions(b);
+}
+} // namespace
+
 void TextComparison::SetOptions(const CompareOptions& options)
 {
-    if (options.ignoreCase != FOptions.ignoreCase || options.ignoreWhitespace != FOptions.ignoreWhitespace)
+    if (!(options.lineFilters == FOptions.lineFilters && options.substitutions == FOptions.substitutions)) {
+        std::shared_ptr<const CompiledFilters> filters;
+        if (HasLineFilters(options) || HasSubstitutions(options))
+            filters = std::make_shared<const CompiledFilters>(options); // throws for a broken filter
+        FFilters = std::move(filters);
+    }
+    if (!sameLineClasses(options, FOptions))
         FClassesValid = false;
     if (!(options == FOptions))
         FCompared = false;
@@ -26,10 +51,9 @@ void TextComparison::SetOptions(const CompareOptions& options)
 
 void TextComparison::PrepareTexts()
 {
-    // Two UTF-8 texts without ignore options are numbered from their bytes; otherwise every
-    // text is numbered in UTF-16 (a UTF-8 one is decoded for it now)
-    const bool noOptions = !FOptions.ignoreCase && !FOptions.ignoreWhitespace;
-    if (!(noOptions && FTexts[0].IsUtf8() && FTexts[1].IsUtf8()))
+    // Two UTF-8 texts are numbered from their bytes (under options from keys made of them);
+    // otherwise every text is numbered in UTF-16 (a UTF-8 one is decoded for it now)
+    if (!(FTexts[0].IsUtf8() && FTexts[1].IsUtf8()))
         for (LinedText& text : FTexts)
             text.ToUtf16();
 }
@@ -37,8 +61,21 @@ void TextComparison::PrepareTexts()
 void TextComparison::NumberLines()
 {
     PrepareTexts();
+    const bool substituting = FFilters && FFilters->HasSubstitutions();
+    const bool utf8 = FTexts[0].IsUtf8() && FTexts[1].IsUtf8();
+    if (substituting || (utf8 && LineOptionsOf(FOptions).Any()))
+        NumberKeyedLines(FTexts, FFilters.get(), LineOptionsOf(FOptions), FClasses);
+    else
+        NumberPlainLines();
+    if (FOptions.compareLineEnds)
+        NumberLineEnds(FTexts, FOptions.stripTrailingCr, FClasses);
+    FClassesValid = true;
+}
+
+void TextComparison::NumberPlainLines()
+{
     const bool bytes = FTexts[0].IsUtf8() && FTexts[1].IsUtf8();
-    textdiff::TLineClasses classes(FOptions.ignoreCase, FOptions.ignoreWhitespace);
+    textdiff::TLineClasses classes(LineOptionsOf(FOptions));
     classes.Reserve(FTexts[0].Count() + FTexts[1].Count());
     // hash every line first: the two texts on two threads when they are large enough to pay
     // for it (the hash reads nothing but the line)
@@ -82,7 +119,6 @@ void TextComparison::NumberLines()
         else
             classes.NumberLines(FClasses[side], [&text](std::size_t i) { return text.Line(i); });
     }
-    FClassesValid = true;
 }
 
 void TextComparison::SetProcessMessages(const textdiff::ProcessMessagesHook& hook)
@@ -98,10 +134,17 @@ bool TextComparison::Run()
     FCompared = false;
     if (!FClassesValid)
         NumberLines();
+    FIgnored = {};
     if (!FDiff->Execute(FClasses[0], FClasses[1], FOptions.algorithm) || FDiff->Cancelled())
         return false;
+    FIgnored = FindIgnoredChanges(Records(), FTexts, FOptions, FFilters.get());
     FCompared = true;
     return true;
+}
+
+textdiff::TDiffStats TextComparison::CountedStats() const
+{
+    return core::CountedStats(Stats(), FIgnored);
 }
 
 double TextComparison::Progress() const
@@ -120,6 +163,7 @@ void TextComparison::Clear()
     }
     FClassesValid = false;
     FCompared = false;
+    FIgnored = {};
     FDiff = std::make_unique<textdiff::TDiff>(); // both engines' records go
     FDiff->SetProcessMessages(FHook);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/compare/CompareOptions.h"
 #include "core/files/LinedText.h"
 #include "core/files/Readers.h" // ReadComparedFile, the result window's reader
 #include "textdiff/Diff.h"
@@ -14,13 +15,7 @@
 
 namespace core {
 
-// How two texts are compared.
-struct CompareOptions {
-    bool ignoreCase = false;
-    bool ignoreWhitespace = false;
-    textdiff::TDiffAlgorithm algorithm = textdiff::algNP;
-    bool operator==(const CompareOptions&) const = default;
-};
+class CompiledFilters;
 
 // Two texts compared line by line. Every line is hashed with the options and given a class
 // number (equal numbers exactly for lines equal after the options); the engine aligns the two
@@ -33,11 +28,13 @@ public:
     TextComparison& operator=(const TextComparison&) = delete;
 
     void SetText(int side, LinedText text); // side 0: Text #1, side 1: Text #2
+    // Throws FilterError (LineFilters.h) for a filter that does not compile; the options
+    // stay as they were.
     void SetOptions(const CompareOptions& options);
     const CompareOptions& Options() const { return FOptions; }
 
-    // Makes the texts UTF-16 when the options need it (ignoring case or white space), as Run
-    // would; called before a run on another thread, so that the run changes no text that a
+    // Makes the texts UTF-16 unless both are UTF-8 (which are compared as their bytes, or under
+    // options as keys made of them), as Run would; called before a run on another thread, so that the run changes no text that a
     // reader on this thread may look at meanwhile.
     void PrepareTexts();
 
@@ -58,6 +55,10 @@ public:
     // The records of the last run, one a row, in the order of both texts.
     const std::vector<textdiff::TCompareRec>& Records() const { return FDiff->CompareList(); }
     textdiff::TDiffStats Stats() const { return FDiff->DiffStats(); }
+    // The blocks of changes of the last run that the options ignore (-B, -I), and the counters
+    // without them (Stats() when nothing is ignored).
+    const IgnoredChanges& Ignored() const { return FIgnored; }
+    textdiff::TDiffStats CountedStats() const;
 
     const LinedText& Text(int side) const { return FTexts[Index(side)]; }
     // A line of a text set as UTF-16 (a UTF-8 text becomes UTF-16 only when options need it).
@@ -71,12 +72,15 @@ public:
 private:
     static std::size_t Index(int side) { return side == 0 ? 0 : 1; }
     void NumberLines();
+    void NumberPlainLines(); // without substitution filters
 
     std::array<LinedText, 2> FTexts;
     std::array<std::vector<std::uint32_t>, 2> FClasses;
     bool FClassesValid = false;
     bool FCompared = false;
     CompareOptions FOptions;
+    std::shared_ptr<const CompiledFilters> FFilters; // the options' enabled filters, or none
+    IgnoredChanges FIgnored;
     textdiff::ProcessMessagesHook FHook;
     std::unique_ptr<textdiff::TDiff> FDiff = std::make_unique<textdiff::TDiff>();
 };

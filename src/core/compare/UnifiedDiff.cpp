@@ -179,10 +179,63 @@ void appendLine(std::string& out, char prefix, std::string_view line)
 
 } // namespace
 
+PatchOptions PatchOptionsOf(const CompareOptions& options, const IgnoredChanges* ignored)
+{
+    PatchOptions p;
+    p.ignoring = ChangesLineEquality(options);
+    p.anyLineEnd = options.ignoreWhitespace || options.ignoreSpaceChange || options.ignoreTrailingSpace;
+    p.stripTrailingCr = options.stripTrailingCr;
+    p.ignored = ignored && !ignored->Empty() ? ignored : nullptr;
+    return p;
+}
+
 std::string MakeUnifiedDiff(const std::vector<textdiff::TCompareRec>& records, const RawText& first,
                             const RawText& second, bool ignoring, int context, const PatchFileLabel& label1,
                             const PatchFileLabel& label2)
 {
+    PatchOptions options;
+    options.ignoring = ignoring;
+    return MakeUnifiedDiff(records, first, second, options, context, label1, label2);
+}
+
+namespace {
+
+// a line end with the CR before a line feed left out
+std::string_view withoutCr(std::string_view end)
+{
+    if (end.size() >= 2 && end[end.size() - 2] == '\r' && end.back() == '\n')
+        return end.substr(end.size() - 1);
+    if (end.size() >= 4 && end.substr(end.size() - 4) == std::string_view("\r\0\n\0", 4)) // UTF-16 LE
+        return end.substr(end.size() - 2);
+    if (end.size() >= 4 && end.substr(end.size() - 4) == std::string_view("\0\r\0\n", 4)) // UTF-16 BE
+        return end.substr(end.size() - 2);
+    return end;
+}
+
+// Text lines flagged in prefix (prefix[i + 1] - prefix[i]: line i is flagged) that lie in bytes
+// [from, to) of raw.
+bool anyFlagged(const RawText& raw, const std::vector<std::uint32_t>& prefix, std::uint64_t from, std::uint64_t to)
+{
+    if (from >= to)
+        return false;
+    const auto& lines = raw.lines;
+    const auto first = std::upper_bound(lines.begin(), lines.end(), from,
+                                        [](std::uint64_t v, const RawText::Line& l) { return v < l.end; });
+    const auto last = std::lower_bound(lines.begin(), lines.end(), to,
+                                       [](const RawText::Line& l, std::uint64_t v) { return l.start < v; });
+    if (first >= last)
+        return false;
+    return prefix[static_cast<std::size_t>(last - lines.begin())] !=
+           prefix[static_cast<std::size_t>(first - lines.begin())];
+}
+
+} // namespace
+
+std::string MakeUnifiedDiff(const std::vector<textdiff::TCompareRec>& records, const RawText& first,
+                            const RawText& second, const PatchOptions& options, int context,
+                            const PatchFileLabel& label1, const PatchFileLabel& label2)
+{
+    const bool ignoring = options.ignoring;
     if (first.bytes == second.bytes)
         return {};
     const std::size_t n = static_cast<std::size_t>(std::max(context, 0));
@@ -199,8 +252,36 @@ std::string MakeUnifiedDiff(const std::vector<textdiff::TCompareRec>& records, c
         if (r.Kind != textdiff::ckNone)
             return false;
         const auto i = static_cast<std::size_t>(r.oldIndex1), j = static_cast<std::size_t>(r.oldIndex2);
-        return ignoring ? lineEnd(first, i) == lineEnd(second, j) : lineBytes(first, i) == lineBytes(second, j);
+        if (options.stripTrailingCr) {
+            const std::string_view end1 = withoutCr(lineEnd(first, i)), end2 = withoutCr(lineEnd(second, j));
+            if (!options.anyLineEnd && end1 != end2)
+                return false;
+            return ignoring || lineBytes(first, i).substr(0, first.lines[i].textEnd - first.lines[i].start) ==
+                                   lineBytes(second, j).substr(0, second.lines[j].textEnd - second.lines[j].start);
+        }
+        if (ignoring)
+            return options.anyLineEnd || lineEnd(first, i) == lineEnd(second, j);
+        return lineBytes(first, i) == lineBytes(second, j);
     };
+    // the text lines of changes that count (not in an ignored block), as prefix sums
+    std::vector<std::uint32_t> counted1, counted2;
+    if (options.ignored) {
+        counted1.assign(first.lines.size() + 1, 0);
+        counted2.assign(second.lines.size() + 1, 0);
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            const textdiff::TCompareRec& r = records[k];
+            if ((r.Kind == textdiff::ckNone && keepable(r)) || options.ignored->Contains(k))
+                continue;
+            if (r.Kind != textdiff::ckAdd && static_cast<std::size_t>(r.oldIndex1) < first.lines.size())
+                counted1[static_cast<std::size_t>(r.oldIndex1) + 1] = 1;
+            if (r.Kind != textdiff::ckDelete && static_cast<std::size_t>(r.oldIndex2) < second.lines.size())
+                counted2[static_cast<std::size_t>(r.oldIndex2) + 1] = 1;
+        }
+        for (std::size_t i = 1; i < counted1.size(); ++i)
+            counted1[i] += counted1[i - 1];
+        for (std::size_t i = 1; i < counted2.size(); ++i)
+            counted2[i] += counted2[i - 1];
+    }
     for (std::size_t k = 0; k < records.size();) {
         const textdiff::TCompareRec& r = records[k];
         if (r.Kind != textdiff::ckAdd && static_cast<std::size_t>(r.oldIndex1) != lines1)
@@ -264,14 +345,44 @@ std::string MakeUnifiedDiff(const std::vector<textdiff::TCompareRec>& records, c
     if (changes.empty())
         return {};
 
+    // a change of ignored blocks alone
+    auto patchBytes = [](const PatchLines& side, std::size_t at, std::size_t count) {
+        const std::uint64_t from = at < side.Count() ? side.starts[at] : side.raw.bytes.size();
+        const std::uint64_t to = at + count < side.Count() ? side.starts[at + count] : side.raw.bytes.size();
+        return std::pair{from, to};
+    };
+    auto ignoredChange = [&](const Change& c) {
+        if (!options.ignored)
+            return false;
+        const auto [from1, to1] = patchBytes(side1, c.at1, c.count1);
+        const auto [from2, to2] = patchBytes(side2, c.at2, c.count2);
+        return !anyFlagged(first, counted1, from1, to1) && !anyFlagged(second, counted2, from2, to2);
+    };
+    std::vector<char> ignoredChanges(changes.size());
+    for (std::size_t c = 0; c < changes.size(); ++c)
+        ignoredChanges[c] = ignoredChange(changes[c]);
+
     std::string out;
-    out += "--- " + QuotePatchName(label1.name) + "\t" + label1.time + "\n";
-    out += "+++ " + QuotePatchName(label2.name) + "\t" + label2.time + "\n";
     for (std::size_t h = 0; h < changes.size();) {
-        // changes whose context would meet go into one hunk
+        // changes whose context would meet go into one hunk; an ignored change only when it
+        // lies within the context of the one before
         std::size_t last = h;
-        while (last + 1 < changes.size() && changes[last + 1].at1 - (changes[last].at1 + changes[last].count1) <= 2 * n)
+        while (last + 1 < changes.size()) {
+            const std::size_t gap = changes[last + 1].at1 - (changes[last].at1 + changes[last].count1);
+            if (ignoredChanges[last + 1] ? gap >= n : gap > 2 * n)
+                break;
             ++last;
+        }
+        if (std::all_of(ignoredChanges.begin() + static_cast<std::ptrdiff_t>(h),
+                        ignoredChanges.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                        [](char i) { return i != 0; })) {
+            h = last + 1;
+            continue;
+        }
+        if (out.empty()) {
+            out += "--- " + QuotePatchName(label1.name) + "\t" + label1.time + "\n";
+            out += "+++ " + QuotePatchName(label2.name) + "\t" + label2.time + "\n";
+        }
         const Change& a = changes[h];
         const Change& z = changes[last];
         const std::size_t before = std::min(n, a.at1);
@@ -316,7 +427,7 @@ std::string UnifiedDiffOfFiles(const std::string& file1, const std::string& file
     comparison.SetText(1, std::move(b.text));
     comparison.SetOptions(options);
     comparison.Run();
-    return MakeUnifiedDiff(comparison.Records(), a.raw, b.raw, options.ignoreCase || options.ignoreWhitespace, context,
+    return MakeUnifiedDiff(comparison.Records(), a.raw, b.raw, PatchOptionsOf(options, &comparison.Ignored()), context,
                            label1, label2);
 }
 

@@ -55,6 +55,24 @@ std::string MakeUnifiedDiff(const std::vector<textdiff::TCompareRec>& records, c
                             const RawText& second, bool ignoring, int context, const PatchFileLabel& label1,
                             const PatchFileLabel& label2);
 
+// What besides the records decides a patch: whether the comparison makes lines equal that are
+// not equal byte for byte (ignoring: then matched lines stay context, printed as the first file
+// has them), whether their line ends must then still be equal (with the white-space options of
+// GNU diff a line end is white space too: anyLineEnd), whether a CR before a line feed counts
+// (stripTrailingCr), and the ignored blocks of changes (-B, -I), which are left out, as GNU
+// diff leaves them out: unless they lie within the context of a change that is printed.
+struct PatchOptions {
+    bool ignoring = false;
+    bool anyLineEnd = false;
+    bool stripTrailingCr = false;
+    const IgnoredChanges* ignored = nullptr;
+};
+PatchOptions PatchOptionsOf(const CompareOptions& options, const IgnoredChanges* ignored);
+
+std::string MakeUnifiedDiff(const std::vector<textdiff::TCompareRec>& records, const RawText& first,
+                            const RawText& second, const PatchOptions& options, int context,
+                            const PatchFileLabel& label1, const PatchFileLabel& label2);
+
 // Reads and compares two files with options and gives their unified diff (velquist-diff -u):
 // the two files on two threads, "-" read once when both are the standard input. Throws
 // TextFileError naming a file that cannot be read.

@@ -42,6 +42,20 @@ std::u16string LinedText::LineText(std::size_t i) const
     return line;
 }
 
+LineEnd LinedText::LineEndOf(std::size_t i) const
+{
+    const LineSpan& span = FSpans[i];
+    const std::size_t at = std::size_t(span.start) + span.size;
+    auto ending = [at](auto text) {
+        if (at >= text.size())
+            return LineEnd::None;
+        if (text[at] == '\n')
+            return LineEnd::Lf;
+        return at + 1 < text.size() && text[at + 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+    };
+    return IsUtf8() ? ending(FUtf8.bytes) : ending(std::u16string_view(FText));
+}
+
 void LinedText::ToUtf16()
 {
     if (!IsUtf8())

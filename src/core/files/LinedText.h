@@ -17,6 +17,9 @@ struct Utf8Text {
     std::string_view bytes;
 };
 
+// How a line ends: none (the last line of a text without a final line end), LF, CR LF or a lone CR.
+enum class LineEnd : std::uint8_t { None, Lf, CrLf, Cr };
+
 // A text and where each of its lines lies in it: UTF-16, or valid UTF-8 kept as it was read
 // (its lines are compared by their bytes, which for valid UTF-8 are equal exactly when their
 // characters are, and decoded only when asked for).
@@ -44,6 +47,8 @@ public:
     }
     // line i of either, as UTF-16
     std::u16string LineText(std::size_t i) const;
+    // how line i ends
+    LineEnd LineEndOf(std::size_t i) const;
     // the whole text of a UTF-16 text
     const std::u16string& Text() const { return FText; }
     // A UTF-8 text becomes UTF-16 (the same lines); a UTF-16 text stays as it is.

@@ -387,8 +387,8 @@ TEST_F(ResultWindowTest, NumberColumnsFitTheLargestLineNumber)
 }
 
 // The hand-over files come back as UTF-8 bytes: the grid shows their lines decoded, the longest
-// line is the one with the most UTF-16 units (not bytes), and an ignore option decodes the texts
-// before its run, with the same cells.
+// line is the one with the most UTF-16 units (not bytes), and an ignore option compares keys
+// made of the bytes (the texts stay as they are), with the same cells.
 TEST_F(ResultWindowTest, HandOverTextsKeptAsBytesReadAsText)
 {
     const QString accents = QString(100, QChar(0x00E9));                // 100 units, 200 bytes
@@ -403,7 +403,7 @@ TEST_F(ResultWindowTest, HandOverTextsKeptAsBytesReadAsText)
     EXPECT_EQ(w->Model()->LongestLine(), plain);
     w->CheckBoxIgnoreCase->click();
     WaitForComparison(w);
-    EXPECT_FALSE(w->Comparison().Text(0).IsUtf8());
+    EXPECT_TRUE(w->Comparison().Text(0).IsUtf8());
     EXPECT_EQ(Kinds(w->Comparison()), "MNN");
     EXPECT_EQ(Cell(w, 1, 1), emoji);
     EXPECT_EQ(w->Model()->LongestLine(), plain);
