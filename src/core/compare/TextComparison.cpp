@@ -177,15 +177,33 @@ bool TextComparison::Run()
     FCompared = false;
     if (!FClassesValid)
         NumberLines();
-    if (!FDiff->Execute(FClasses[0], FClasses[1], FOptions.algorithm) || FDiff->Cancelled())
+    FAligned = false;
+    std::vector<textdiff::TCompareRec>().swap(FAlignedRecords);
+    if (!FAlignPoints.empty()) {
+        if (!ExecuteAligned(*FDiff, FClasses[0], FClasses[1], FOptions.algorithm, FAlignPoints, FAlignedRecords,
+                            FAlignedStats, &FAlignedProgress))
+            return false;
+        FAligned = true;
+        FDiff->Clear(); // the last part's records: the merged list holds them
+    } else if (!FDiff->Execute(FClasses[0], FClasses[1], FOptions.algorithm) || FDiff->Cancelled()) {
         return false;
+    }
     FCompared = true;
     return true;
+}
+
+void TextComparison::SetAlignment(std::vector<AlignPoint> points)
+{
+    if (points != FAlignPoints)
+        FCompared = false;
+    FAlignPoints = std::move(points);
 }
 
 double TextComparison::Progress() const
 {
     // the engine's estimate of its work, not the rows made so far: a long search makes none
+    if (!FAlignPoints.empty())
+        return FAlignedProgress.done + FAlignedProgress.part * FDiff->Progress();
     return FDiff->Progress();
 }
 
@@ -199,6 +217,8 @@ void TextComparison::Clear()
     }
     FClassesValid = false;
     FCompared = false;
+    FAligned = false;
+    std::vector<textdiff::TCompareRec>().swap(FAlignedRecords);
     FDiff = std::make_unique<textdiff::TDiff>(); // both engines' records go
     FDiff->SetProcessMessages(FHook);
 }
