@@ -135,8 +135,17 @@ bool TextComparison::Run()
     if (!FClassesValid)
         NumberLines();
     FIgnored = {};
-    if (!FDiff->Execute(FClasses[0], FClasses[1], FOptions.algorithm) || FDiff->Cancelled())
+    FAligned = false;
+    std::vector<textdiff::TCompareRec>().swap(FAlignedRecords);
+    if (!FAlignPoints.empty()) {
+        if (!ExecuteAligned(*FDiff, FClasses[0], FClasses[1], FOptions.algorithm, FAlignPoints, FAlignedRecords,
+                            FAlignedStats, &FAlignedProgress))
+            return false;
+        FAligned = true;
+        FDiff->Clear(); // the last part's records: the merged list holds them
+    } else if (!FDiff->Execute(FClasses[0], FClasses[1], FOptions.algorithm) || FDiff->Cancelled()) {
         return false;
+    }
     FIgnored = FindIgnoredChanges(Records(), FTexts, FOptions, FFilters.get());
     FCompared = true;
     return true;
@@ -147,9 +156,18 @@ textdiff::TDiffStats TextComparison::CountedStats() const
     return core::CountedStats(Stats(), FIgnored);
 }
 
+void TextComparison::SetAlignment(std::vector<AlignPoint> points)
+{
+    if (points != FAlignPoints)
+        FCompared = false;
+    FAlignPoints = std::move(points);
+}
+
 double TextComparison::Progress() const
 {
     // the engine's estimate of its work, not the rows made so far: a long search makes none
+    if (!FAlignPoints.empty())
+        return FAlignedProgress.done + FAlignedProgress.part * FDiff->Progress();
     return FDiff->Progress();
 }
 
@@ -164,6 +182,8 @@ void TextComparison::Clear()
     FClassesValid = false;
     FCompared = false;
     FIgnored = {};
+    FAligned = false;
+    std::vector<textdiff::TCompareRec>().swap(FAlignedRecords);
     FDiff = std::make_unique<textdiff::TDiff>(); // both engines' records go
     FDiff->SetProcessMessages(FHook);
 }

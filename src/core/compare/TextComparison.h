@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/compare/AlignedComparison.h"
 #include "core/compare/CompareOptions.h"
 #include "core/files/LinedText.h"
 #include "core/files/Readers.h" // ReadComparedFile, the result window's reader
@@ -53,12 +54,29 @@ public:
 
     bool Compared() const { return FCompared; }
     // The records of the last run, one a row, in the order of both texts.
-    const std::vector<textdiff::TCompareRec>& Records() const { return FDiff->CompareList(); }
-    textdiff::TDiffStats Stats() const { return FDiff->DiffStats(); }
+    const std::vector<textdiff::TCompareRec>& Records() const
+    {
+        return FAligned ? FAlignedRecords : FDiff->CompareList();
+    }
+    textdiff::TDiffStats Stats() const { return FAligned ? FAlignedStats : FDiff->DiffStats(); }
     // The blocks of changes of the last run that the options ignore (-B, -I), and the counters
     // without them (Stats() when nothing is ignored).
     const IgnoredChanges& Ignored() const { return FIgnored; }
     textdiff::TDiffStats CountedStats() const;
+
+    // Lines to stand on one row each (aligned by hand): the next run compares the parts between
+    // them on their own (ExecuteAligned). None: the plain run.
+    void SetAlignment(std::vector<AlignPoint> points);
+    const std::vector<AlignPoint>& Alignment() const { return FAlignPoints; }
+
+    // The class number of every line of a text (equal exactly for lines equal under the options);
+    // PrepareClasses numbers the lines when the texts or options changed. Not during a run.
+    void PrepareClasses()
+    {
+        if (!FClassesValid)
+            NumberLines();
+    }
+    const std::vector<std::uint32_t>& Classes(int side) const { return FClasses[Index(side)]; }
 
     const LinedText& Text(int side) const { return FTexts[Index(side)]; }
     // A line of a text set as UTF-16 (a UTF-8 text becomes UTF-16 only when options need it).
@@ -82,6 +100,11 @@ private:
     std::shared_ptr<const CompiledFilters> FFilters; // the options' enabled filters, or none
     IgnoredChanges FIgnored;
     textdiff::ProcessMessagesHook FHook;
+    std::vector<AlignPoint> FAlignPoints;
+    bool FAligned = false; // the records are FAlignedRecords
+    std::vector<textdiff::TCompareRec> FAlignedRecords;
+    textdiff::TDiffStats FAlignedStats;
+    AlignedProgress FAlignedProgress;
     std::unique_ptr<textdiff::TDiff> FDiff = std::make_unique<textdiff::TDiff>();
 };
 
