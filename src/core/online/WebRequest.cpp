@@ -113,6 +113,7 @@ QString PostForm(const QString& url, const QStringList& fields, int timeoutMs, c
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
         timedOut = true;
         reply->abort();
+        loop.quit();
     });
     // a worker asked to stop (the program ends), or a cancelled request, gives up at once
     QTimer stopCheck;
@@ -120,6 +121,9 @@ QString PostForm(const QString& url, const QStringList& fields, int timeoutMs, c
         if (QThread::currentThread()->isInterruptionRequested() || (cancel && cancel->load())) {
             cancelled = true;
             reply->abort();
+            // not left to the reply's end: an abort in the middle of a connection does not
+            // always give one, and the wait would go on for ever
+            loop.quit();
         }
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -282,7 +282,7 @@ void TFeedbackForm::BitBtn1Click()
         // the request runs on a worker; this window's own events, a close by the window
         // manager included, go on meanwhile (a close gives the request up at once)
         struct Request {
-            std::atomic<bool> cancel{false};
+            std::atomic<bool> cancel{false}, ended{false};
             core::TPostOutcome outcome;
             QPointer<QEventLoop> wait; // read on the window's thread only
         };
@@ -297,6 +297,7 @@ void TFeedbackForm::BitBtn1Click()
             BusyWindow busy(this); // keeps painting, takes no input but a close, which cancels
             QThreadPool::globalInstance()->start([request, url = FeedbackServiceUrl(), fields, timeout = TimeoutMs] {
                 request->outcome = core::PostToService(url, fields, timeout, &request->cancel);
+                request->ended = true;
                 // the window's thread is told, unless its wait has ended meanwhile
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
@@ -307,6 +308,15 @@ void TFeedbackForm::BitBtn1Click()
                     Qt::QueuedConnection);
             });
             wait.exec();
+            if (request->cancel && !request->ended) {
+                // closed: the window has gone, the request ends at its next look at the flag
+                // (within 50 ms). It is waited for here, with the event loop going on: a
+                // worker's event loop gets no more events once the application object goes.
+                QEventLoop end;
+                request->wait = &end;
+                if (!request->ended)
+                    end.exec();
+            }
             if (!self) // closed and freed meanwhile
                 return;
             FSending = false;
