@@ -5,38 +5,43 @@
 #include "platform/FileName.h"
 #include "ui/BusyCursor.h"
 #include "ui/SlotGuard.h"
+#include "ui/dialogs/ImportProgress.h"
 #include "ui/pane/PaneEdits.h"
 #include "ui/pane/TextPane.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
-LoadedPaneText ReadPaneText(const QString& fileName)
+LoadedPaneText ReadPaneText(const QString& fileName, const std::atomic<bool>* cancel)
 {
     const std::string name = platform::FileNameBytes(fileName);
-    LoadedPaneText read;
-    read.ascii = core::FileToAsciiText(name);
-    if (!read.ascii)
-        read.text = core::FileToText(name, u"\n");
-    return read;
+    if (core::IsWordDocumentName(name)) {
+        LoadedPaneText read;
+        read.text = core::FileToText(name, u"\n", cancel); // converted: the one read that can take long
+        return read;
+    }
+    return core::ReadPaneFile(name); // read once
 }
 
 LoadedPaneTextReads::LoadedPaneTextReads(const QStringList& fileNames)
 {
     for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i) {
         try {
-            FReads.push_back(std::async(std::launch::async, ReadPaneText, fileNames[i]));
+            FReads.push_back(std::async(std::launch::async, [name = fileNames[i]] { return ReadPaneText(name); }));
         } catch (const std::system_error&) {
-            FReads.push_back(std::async(std::launch::deferred, ReadPaneText, fileNames[i])); // no thread to be had
+            // no thread to be had
+            FReads.push_back(std::async(std::launch::deferred, [name = fileNames[i]] { return ReadPaneText(name); }));
         }
     }
 }
 
-std::function<LoadedPaneText(const QString&)> TPaneFiles::ReadFile = ReadPaneText;
+std::function<LoadedPaneText(const QString&, const std::atomic<bool>*)> TPaneFiles::ReadFile = ReadPaneText;
 
 namespace {
 
@@ -101,23 +106,44 @@ void TPaneFiles::Put(int pane, LoadedPaneText text, const QString& fileName)
     UpdateSources();
 }
 
+std::optional<LoadedPaneText> TPaneFiles::ReadWithProgress(int pane, const QString& fileName)
+{
+    // the worker may outlive a cancel: it keeps what it writes to, and its own reader
+    const auto read = std::make_shared<LoadedPaneText>();
+    QString error;
+    const TReadOutcome outcome = RunWithProgress(
+        Pane(pane)->window(), QStringLiteral("Reading \"%1\"...").arg(QFileInfo(fileName).fileName()),
+        [read, reader = ReadFile, fileName](const std::atomic<bool>& cancel) { *read = reader(fileName, &cancel); },
+        &error);
+    switch (outcome) {
+    case TReadOutcome::roRead:
+        return std::move(*read);
+    case TReadOutcome::roCancelled:
+        return std::nullopt;
+    case TReadOutcome::roFailed:
+        break;
+    }
+    throw std::runtime_error(error.toLocal8Bit().toStdString()); // it names the file
+}
+
 void TPaneFiles::Load(int pane, const QString& fileName)
 {
-    BusyCursor busy;
-    LoadedPaneText text = ReadFile(fileName); // whole, before the pane changes
-    Put(pane, std::move(text), fileName);
+    std::optional<LoadedPaneText> text = ReadWithProgress(pane, fileName); // whole, before the pane changes
+    if (text)
+        Put(pane, std::move(*text), fileName);
 }
 
 void TPaneFiles::Drop(int pane, const QStringList& fileNames)
 {
     // each file read replaces the one before; only the last goes into the pane, so that one
     // Undo brings back the text from before the drop
-    BusyCursor busy;
     std::optional<LoadedPaneText> last;
     QString lastName;
     try {
         for (const QString& name : fileNames) {
-            LoadedPaneText text = ReadFile(name);
+            std::optional<LoadedPaneText> text = ReadWithProgress(pane, name);
+            if (!text)
+                break;              // cancelled: the files after it are not read
             last = std::move(text); // the one before goes
             lastName = name;
         }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/editing/TextBuffer.h"
+#include "core/files/DocumentImport.h"
 #include "core/files/TextFile.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -18,12 +20,10 @@ class TTextPane;
 
 // A file's text as a pane takes it: LF between lines (CR LF comes back when it is written); a
 // file of ASCII alone in one byte a character. Touches no window: any thread, also before the
-// application object exists.
-struct LoadedPaneText {
-    std::optional<core::FileBlock> ascii;
-    std::u16string text;
-};
-LoadedPaneText ReadPaneText(const QString& fileName);
+// application object exists. A Word document's conversion ends at once when *cancel is set
+// (platform::ConversionCancelled is thrown).
+using LoadedPaneText = core::PaneFileText;
+LoadedPaneText ReadPaneText(const QString& fileName, const std::atomic<bool>* cancel = nullptr);
 
 // The files of the command line, each read on a thread of its own from the moment this is made
 // (while the windows are being built).
@@ -48,11 +48,13 @@ class TPaneFiles : public QObject {
 public:
     TPaneFiles(TTextPane* left, TTextPane* right, QObject* parent = nullptr);
 
-    // Throws naming the file when it cannot be read.
+    // Read on a worker thread, with a progress window and its Cancel when it takes long (a
+    // Word document's conversion); a cancelled load changes nothing. Throws naming the file
+    // when it cannot be read.
     void Load(int pane, const QString& fileName);
-    // Files dropped on a pane, read one after the other, each replacing the one before (the last
-    // one stays), as one edit; a file that cannot be read ends the loop, thrown, and the pane
-    // holds the file before it (or its own text).
+    // Files dropped on a pane, read one after the other as Load reads them, each replacing the
+    // one before (the last one stays), as one edit; a file that cannot be read ends the loop,
+    // thrown, as a cancel ends it, and the pane holds the file before it (or its own text).
     void Drop(int pane, const QStringList& fileNames);
     // A text read already (the command line's): into the pane, named after its file.
     void Put(int pane, LoadedPaneText text, const QString& fileName);
@@ -71,14 +73,16 @@ public:
     // gives back the name of the text before it, an emptied pane has none)
     const QString& SourceFile(int pane) const { return FSources[pane == 0 ? 0 : 1]; }
 
-    // How a file is read; tests replace it.
-    static std::function<LoadedPaneText(const QString& fileName)> ReadFile;
+    // How a file is read (on a worker thread); tests replace it.
+    static std::function<LoadedPaneText(const QString& fileName, const std::atomic<bool>* cancel)> ReadFile;
 
 signals:
     void SourcesChanged();
 
 private:
     TTextPane* Pane(int pane) const { return FPanes[pane == 0 ? 0 : 1]; }
+    // the file's text, read with the progress window; nothing when cancelled
+    std::optional<LoadedPaneText> ReadWithProgress(int pane, const QString& fileName);
     // the name of what the pane holds now, from the steps that brought files in
     QString NameNow(int pane);
     void UpdateSources();

@@ -20,10 +20,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,11 +101,11 @@ TEST_F(PaneFilesTest, AFailedLoadLeavesThePaneAsItWas)
         const QString title = Form().windowTitle();
         shown.clear();
         if (c.fakeLimit) // the size limit as the reader applies it, lowered to a few bytes
-            TPaneFiles::ReadFile = [](const QString& name) {
+            TPaneFiles::ReadFile = [](const QString& name, const std::atomic<bool>* cancel) {
                 core::InputRules rules;
                 rules.maxBytes = 4;
                 core::ReadFileBlock(platform::FileNameBytes(name), rules);
-                return ReadPaneText(name);
+                return ReadPaneText(name, cancel);
             };
         Load(0, c.file);
         TPaneFiles::ReadFile = ReadPaneText;
@@ -306,4 +314,40 @@ TEST_F(PaneFilesTest, APaneFindBarLeavesTheColumnsEqual)
     QApplication::processEvents();
     const QList<int> after = Form().Splitter1->sizes();
     EXPECT_LE(std::abs(after.value(0) - after.value(1)), 1);
+}
+
+// A read that takes long (a Word document's conversion) runs off the window's thread with a
+// progress window; its Cancel ends the load at once and leaves the pane as it was.
+TEST_F(PaneFilesTest, ALongLoadCanBeCancelled)
+{
+    Form();
+    MemoLeft->setPlainText(QStringLiteral("kept"));
+    auto sawCancel = std::make_shared<std::atomic<bool>>(false);
+    TPaneFiles::ReadFile = [sawCancel](const QString& name, const std::atomic<bool>* cancel) {
+        while (!*cancel)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        *sawCancel = true;
+        return ReadPaneText(name, cancel);
+    };
+    const QString file = WriteFile(QStringLiteral("slow.docx"), "never read");
+    bool progressShown = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w); progress && progress->isVisible()) {
+                progressShown = true;
+                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton); // Cancel
+            }
+    });
+    press.start(20);
+    Load(0, file);
+    press.stop();
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+    EXPECT_EQ(MemoLeft->toPlainText(), QStringLiteral("kept"));
+    EXPECT_TRUE(Form().SourceFile(0).isEmpty());
+    for (int waited = 0; !*sawCancel && waited < 10000; waited += 5)
+        QTest::qWait(5); // the reader saw the flag and ended
+    EXPECT_TRUE(*sawCancel);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
