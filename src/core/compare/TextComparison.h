@@ -35,8 +35,8 @@ public:
     const CompareOptions& Options() const { return FOptions; }
 
     // Makes the texts UTF-16 unless both are UTF-8 (which are compared as their bytes, or under
-    // options as keys made of them), as Run would; called before a run on another thread, so that the run changes no text that a
-    // reader on this thread may look at meanwhile.
+    // options as keys made of them), as Run would; called before a run on another thread, so that the run changes no
+    // text that a reader on this thread may look at meanwhile.
     void PrepareTexts();
 
     // Compares the two texts. False when the engine refused the run (one is already going on)

@@ -33,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -42,7 +43,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 
 QString CompanyName, ProductName, AppTitle, AppVersion, AppDataPath;
 QString HandOverPath;
@@ -71,6 +74,13 @@ std::function<QString(QWidget*)> TAppForm::AskSaveFileName = [](QWidget* parent)
     dialog.setNameFilters({QStringLiteral("TXT File (*.txt)"), QStringLiteral("Any File (*)")});
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                    : QString();
+};
+
+std::function<void(QWidget*, const QString&)> TAppForm::ShowNotice = [](QWidget* parent, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, AppTitle, text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText); // a file name is no markup
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 };
 
 TAppForm::TAppForm(const QString& programFile, const QString& programFolder)
@@ -253,6 +263,8 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     AppDataPath = core::ChooseAppDataPath(programFolder, QString::fromStdString(platform::UserAppDataFolder()),
                                           CompanyName, ProductName);
     FSettingsIni = std::make_unique<core::IniFile>(AppDataPath + QStringLiteral("settings.ini"));
+    if (const QString notice = FSettingsIni->Notice(); !notice.isEmpty())
+        QTimer::singleShot(0, this, [this, notice] { ShowNotice(this, notice); }); // once the window is up
     FRunFolder = std::make_unique<platform::RunFolder>();
     HandOverPath = FRunFolder->Create(QFile::encodeName(AppDataPath).toStdString()) == 0
                        ? QFile::decodeName(QByteArray::fromStdString(FRunFolder->Path()))
@@ -627,8 +639,30 @@ void TAppForm::About1Click()
     box->exec();
 }
 
+namespace {
+
+[[noreturn]] void ThrowRunFolderError(int error)
+{
+    throw std::runtime_error(QStringLiteral("The folder for the compared texts, %1, is no longer this program's own "
+                                            "(%2): nothing was compared.")
+                                 .arg(HandOverPath, QString::fromLocal8Bit(std::strerror(error)))
+                                 .toStdString());
+}
+
+} // namespace
+
+// The texts go through this copy's own folder: one replaced or opened to others since the start
+// is neither written to nor read from (0, or the error number).
+int TAppForm::RunFolderError() const
+{
+    // without a folder of its own the hand-over writes refuse a folder that is not private
+    return FRunFolder->Path().empty() ? 0 : FRunFolder->Verify();
+}
+
 void TAppForm::ButtonCompareClick()
 {
+    if (const int error = RunFolderError(); error != 0)
+        ThrowRunFolderError(error);
     auto* form = new TFormTextCompare;
     const TFormTextCompare* previous = FormTextCompare();
     FResultWindows.emplace_back(form);
@@ -636,6 +670,11 @@ void TAppForm::ButtonCompareClick()
     form->SetSourceNames(FPaneFiles->SourceFile(0), FPaneFiles->SourceFile(1));
     form->PlaceAfter(previous && previous->isVisible() ? previous : nullptr);
     FPaneFiles->WriteHandOverFiles(HandOverPath);
+    if (const int error = RunFolderError(); error != 0) { // replaced while they were written: not read back
+        FResultWindows.pop_back();
+        delete form;
+        ThrowRunFolderError(error);
+    }
     form->Actions()->SetPanes(MemoLeft, MemoRight); // copies across go into the panes
     form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));
     // shown before it compares, so that a long comparison can show its progress and be

@@ -73,6 +73,9 @@ public:
     // The file dialogs; an empty name means the user cancelled. Tests replace them.
     static std::function<QString(QWidget* parent)> AskOpenFileName;
     static std::function<QString(QWidget* parent)> AskSaveFileName;
+    // Says something the user should know at the start (a settings file that was replaced),
+    // without holding the start up; replaced by tests.
+    static std::function<void(QWidget* parent, const QString& text)> ShowNotice;
     void ButtonCompareClick();
     void IgnoreCase1Click();
     void IgnoreWhitespace1Click();
@@ -147,6 +150,7 @@ private:
     TPaneFind* FPaneFind[2] = {nullptr, nullptr};
     int FFindPane = 0; // the pane F3 looks in
     std::vector<QPointer<TFormTextCompare>> FResultWindows;
+    int RunFolderError() const;
     std::unique_ptr<TNewVer> FNewVer;
     std::unique_ptr<platform::RunFolder> FRunFolder; // holds HandOverPath
 };

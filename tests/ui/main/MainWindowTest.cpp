@@ -53,7 +53,14 @@ TEST_F(MainWindowTest, OptionsReadFromTheSettingsFile)
 TEST_F(MainWindowTest, SettingsFileThatIsNotUtf8IsReplaced)
 {
     WriteSettings("[Settings]\r\nIgnoreCase=ON\r\nName=caf\xE9\r\n"); // ANSI bytes, no mark
+    QStringList notices;
+    const testsupport::ScopedValue notice(TAppForm::ShowNotice,
+                                          [&](QWidget*, const QString& text) { notices << text; });
     EXPECT_FALSE(Form().IgnoreCase1->isChecked());
+    QApplication::processEvents();
+    // the user is told, once, which file was replaced
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(dir.filePath(QStringLiteral("settings.ini")))) << notices[0].toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("settings.ini"))));
     Form().IgnoreCase1->trigger();
     EXPECT_EQ(ReadSettings(), QByteArray("\xEF\xBB\xBF[Settings]\r\nIgnoreCase=ON\r\n\r\n"));
@@ -511,4 +518,28 @@ TEST(SettingsFile, ManySectionsAndKeys)
     EXPECT_TRUE(written.startsWith("\xEF\xBB\xBF[Settings]\r\nKey0=0\r\nKey1=1\r\n"));
     EXPECT_TRUE(written.contains("Key7=last\r\n"));
     EXPECT_TRUE(written.endsWith("[Other]\r\nkey7=other\r\n\r\n[new]\r\nA=2\r\n\r\n"));
+}
+
+TEST_F(MainWindowTest, AHandOverFolderReplacedSinceTheStartIsNotUsed)
+{
+    // another user of a shared program folder swaps this copy's run folder for a link to one of
+    // theirs, holding texts of their choice: COMPARE neither writes nor reads there
+    Form();
+    const QString ours = HandOverPath;
+    ASSERT_TRUE(ours.startsWith(dir.path() + QStringLiteral("/run-")));
+    const QString moved = dir.filePath(QStringLiteral("moved-away"));
+    const QString theirs = dir.filePath(QStringLiteral("theirs"));
+    ASSERT_TRUE(QDir().mkdir(theirs));
+    WriteFile(QStringLiteral("theirs/temp1.txt"), "planted\r\n");
+    WriteFile(QStringLiteral("theirs/temp2.txt"), "planted\r\n");
+    ASSERT_EQ(::rename(QFile::encodeName(ours.chopped(1)).constData(), QFile::encodeName(moved).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(theirs).constData(), QFile::encodeName(ours.chopped(1)).constData()), 0);
+    MemoLeft->setPlainText(QStringLiteral("mine\n"));
+    MemoRight->setPlainText(QStringLiteral("also mine\n"));
+    const QString shown = Shown([this] { Form().ButtonCompare->click(); });
+    EXPECT_TRUE(shown.contains(QStringLiteral("no longer this program's own"))) << shown.toStdString();
+    EXPECT_EQ(Form().FormTextCompare(), nullptr);
+    EXPECT_EQ(Bytes(theirs + QStringLiteral("/temp1.txt")), QByteArray("planted\r\n"));
+    ::unlink(QFile::encodeName(ours.chopped(1)).constData());
+    ::rename(QFile::encodeName(moved).constData(), QFile::encodeName(ours.chopped(1)).constData());
 }
