@@ -23,6 +23,9 @@ namespace textdiff {
 // checks in their order. Otherwise it searches ahead: it takes the pending range that the work
 // list will reach last and finds its cut, which then waits in the list. Either way the cuts are
 // those of one thread, so the records are the same with and without it.
+//
+// Which strategy finds a range's cut, on either thread, is planned in Diff_NPPlanner.cpp from
+// the engine's TTuning.
 class TNPDiff : public TDiffEngine {
 public:
     bool Execute(std::span<const std::uint32_t> alist1, std::span<const std::uint32_t> alist2) override;

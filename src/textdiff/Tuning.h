@@ -12,7 +12,7 @@ enum class TUse : std::uint8_t { Never, Auto, Always };
 // Every threshold and switch of the two engines. The default is what the program runs with;
 // Plain() is the reference that every strategy must agree with: each range searched by the
 // plain band sweeps (the middle-snake search of the difference algorithm), one diagonal at a
-// time. A threshold counts elements and is read only where its strategy is Auto.
+// time. A strategy's thresholds are read only where it is Auto.
 struct TTuning {
     // Ranges whose two sides share no value (both engines): their records depend on the two
     // lengths alone and are made without a search.
