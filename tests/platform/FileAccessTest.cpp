@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -253,10 +254,11 @@ TEST(FileAccess, TemporaryFilesOfCopiesThatAreGoneAreRemovedOnlyThose)
     ASSERT_EQ(::mkdir(folder.Path(".dir." + dead + "-1.tmp").c_str(), 0700), 0);
 
     EXPECT_EQ(platform::RemoveStaleTemporaryFiles(folder.Root().string()), 4);
-    EXPECT_EQ(NamesIn(folder.Root()),
-              (std::vector<std::string>{".dir." + dead + "-1.tmp", ".link." + dead + "-1.tmp",
-                                        ".settings.ini." + alive + "-9.tmp", ".settings.ini.777.tmp",
-                                        "notes." + dead + "-1.tmp", "settings.ini"}));
+    std::vector<std::string> kept{".dir." + dead + "-1.tmp",           ".link." + dead + "-1.tmp",
+                                  ".settings.ini." + alive + "-9.tmp", ".settings.ini.777.tmp",
+                                  "notes." + dead + "-1.tmp",          "settings.ini"};
+    std::sort(kept.begin(), kept.end()); // as NamesIn lists them, whatever the process ids
+    EXPECT_EQ(NamesIn(folder.Root()), kept);
 }
 
 TEST(FileAccess, ASaveRemovesWhatAKilledSaveOfTheSameFileLeftBesideIt)
