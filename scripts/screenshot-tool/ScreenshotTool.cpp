@@ -5,6 +5,7 @@
 #include "core/online/UpdateCheck.h"
 #include "ui/FindBar.h"
 #include "ui/application.h"
+#include "ui/dialogs/FilterDialog.h"
 #include "ui/dialogs/about.h"
 #include "ui/dialogs/feedback.h"
 #include "ui/dialogs/newversion.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTimer>
@@ -54,6 +56,22 @@ std::pair<QString, QString> ReadingSample()
                                         "jumps\n"));
     }
     return {left, right};
+}
+
+QPalette DarkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(45, 45, 48));
+    palette.setColor(QPalette::WindowText, QColor(225, 225, 225));
+    palette.setColor(QPalette::Base, QColor(30, 30, 30));
+    palette.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
+    palette.setColor(QPalette::Text, QColor(225, 225, 225));
+    palette.setColor(QPalette::Button, QColor(55, 55, 58));
+    palette.setColor(QPalette::ButtonText, QColor(225, 225, 225));
+    palette.setColor(QPalette::Highlight, QColor(38, 79, 120));
+    palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    palette.setColor(QPalette::PlaceholderText, QColor(160, 160, 160));
+    return palette;
 }
 
 // lets events through until a result window's comparison has ended
@@ -116,6 +134,64 @@ void SaveReadingShots(TAppForm& form, const std::function<void(QWidget*, const Q
     QApplication::processEvents();
     save(dark, QStringLiteral("result-window-dark"));
     dark->hide();
+}
+
+// The options: two logs whose times, ids and blank lines differ, compared with blank lines and a
+// line filter ignored and a substitution for the times, light and dark; the filter dialog.
+void SaveOptionShots(TAppForm& form, const std::function<void(QWidget*, const QString&)>& save)
+{
+    QString left, right;
+    for (int i = 0; i < 40; ++i) {
+        const QString step = QStringLiteral("step %1: %2 items").arg(i).arg(i * 7 % 50);
+        left += QStringLiteral("12:00:%1 %2\n").arg(i, 2, 10, QLatin1Char('0')).arg(step);
+        right += QStringLiteral("13:%1:05 %2\n")
+                     .arg(i, 2, 10, QLatin1Char('0'))
+                     .arg(i == 9 ? step + QStringLiteral(" (retried)") : step);
+        if (i == 3 || i == 14)
+            left += QStringLiteral("\n");
+        if (i == 6)
+            right += QStringLiteral("\n\n");
+        if (i == 11) {
+            left += QStringLiteral("# build 1.4.2\n");
+            right += QStringLiteral("# build 1.5.0\n");
+        }
+    }
+    MemoLeft->setPlainText(left);
+    MemoRight->setPlainText(right);
+    for (const bool dark : {false, true}) {
+        form.ButtonCompare->click();
+        TFormTextCompare* w = form.FormTextCompare();
+        WaitForComparison(w);
+        if (dark)
+            w->setPalette(DarkPalette());
+        core::CompareOptions options = w->Comparison().Options();
+        options.ignoreBlankLines = true;
+        options.ignoreTrailingSpace = true;
+        options.lineFilters = {{"^# build", true}};
+        options.substitutions = {{"^\\d\\d:\\d\\d:\\d\\d", "TIME", true}};
+        w->SetOptions(options);
+        w->CompareNow();
+        WaitForComparison(w);
+        w->resize(980, 520);
+        QApplication::processEvents();
+        save(w, dark ? QStringLiteral("result-window-options-dark") : QStringLiteral("result-window-options"));
+        w->hide();
+    }
+    for (const bool dark : {false, true}) {
+        TFilterDialog dialog({{"^# build", true}, {"^DEBUG ", false}},
+                             {{"\\d\\d:\\d\\d:\\d\\d", "TIME", true}, {"v(\\d+)\\.\\d+", "v\\1", true}}, &form);
+        if (dark)
+            dialog.setPalette(DarkPalette());
+        dialog.EditTest->setText(QStringLiteral("12:00:07 step 7: 49 items, v2.3"));
+        if (dark) { // a broken pattern, named with where it fails
+            dialog.ButtonAddLineFilter->click();
+            dialog.LineFilterTable->item(2, 1)->setText(QStringLiteral("(retried"));
+        }
+        dialog.show();
+        QApplication::processEvents();
+        save(&dialog, dark ? QStringLiteral("filter-dialog-dark") : QStringLiteral("filter-dialog"));
+        dialog.hide();
+    }
 }
 
 } // namespace
@@ -190,6 +266,7 @@ int main(int argc, char** argv)
                     save(about, QStringLiteral("about-window"));
                     about->close();
                     SaveReadingShots(form, save);
+                    SaveOptionShots(form, save);
                     // a long comparison: progress and Cancel, caught while it runs
                     QString left, right;
                     std::mt19937 random(7);

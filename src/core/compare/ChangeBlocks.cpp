@@ -36,11 +36,14 @@ std::optional<ChangeBlock> ChangeBlockAt(const std::vector<textdiff::TCompareRec
     return block;
 }
 
-std::optional<std::size_t> PreviousChange(const std::vector<textdiff::TCompareRec>& records, std::size_t record)
+std::optional<std::size_t> PreviousChange(const std::vector<textdiff::TCompareRec>& records, std::size_t record,
+                                          const IgnoredChanges* ignored)
 {
     if (record == 0 || record >= records.size())
         return std::nullopt;
-    const auto kind = [&](std::size_t i) { return records[i].Kind; };
+    const auto kind = [&](std::size_t i) {
+        return ignored && !ignored->Empty() && ignored->Contains(i) ? textdiff::ckNone : records[i].Kind;
+    };
     std::size_t r = record;
     const textdiff::TChangeKind k = kind(r);
     while (r > 0 && kind(r) == k)
@@ -50,12 +53,15 @@ std::optional<std::size_t> PreviousChange(const std::vector<textdiff::TCompareRe
     return r;
 }
 
-std::optional<std::size_t> NextChange(const std::vector<textdiff::TCompareRec>& records, std::size_t record)
+std::optional<std::size_t> NextChange(const std::vector<textdiff::TCompareRec>& records, std::size_t record,
+                                      const IgnoredChanges* ignored)
 {
     if (records.empty() || record >= records.size() - 1)
         return std::nullopt;
     const std::size_t last = records.size() - 1;
-    const auto kind = [&](std::size_t i) { return records[i].Kind; };
+    const auto kind = [&](std::size_t i) {
+        return ignored && !ignored->Empty() && ignored->Contains(i) ? textdiff::ckNone : records[i].Kind;
+    };
     std::size_t r = record;
     const textdiff::TChangeKind k = kind(r);
     while (r < last && kind(r) == k)

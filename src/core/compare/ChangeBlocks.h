@@ -25,10 +25,13 @@ std::optional<ChangeBlock> ChangeBlockAt(const std::vector<textdiff::TCompareRec
 // that a modified record next to a deleted one starts a block of its own.
 // Previous: the last record of the nearest block of changes before the block of record, or
 // record 0 when there is none; nothing from record 0 or without records.
-std::optional<std::size_t> PreviousChange(const std::vector<textdiff::TCompareRec>& records, std::size_t record);
+// Records of an ignored block (ignored, when given) count as matches: they are no stop.
+std::optional<std::size_t> PreviousChange(const std::vector<textdiff::TCompareRec>& records, std::size_t record,
+                                          const IgnoredChanges* ignored = nullptr);
 // Next: the first record of the next block of changes after the block of record, or the last
 // record when there is none; nothing from the last record (or past it) or without records.
-std::optional<std::size_t> NextChange(const std::vector<textdiff::TCompareRec>& records, std::size_t record);
+std::optional<std::size_t> NextChange(const std::vector<textdiff::TCompareRec>& records, std::size_t record,
+                                      const IgnoredChanges* ignored = nullptr);
 
 // Lines [first, end) of a text, each followed by LF.
 std::u16string LinesWithBreaks(const LinedText& text, std::size_t first, std::size_t end);

@@ -15,6 +15,7 @@
 #include "ui/SlotGuard.h"
 #include "ui/StandInFont.h"
 #include "ui/dialogs/CaptionedDialog.h"
+#include "ui/dialogs/FilterDialog.h"
 #include "ui/dialogs/about.h"
 #include "ui/dialogs/feedback.h"
 #include "ui/dialogs/newversion.h"
@@ -198,6 +199,29 @@ void TAppForm::BuildMenus()
     IgnoreWhitespace1 = settings->addAction(QStringLiteral("Ignore Whitespace"), this,
                                             Guarded(this, &TAppForm::IgnoreWhitespace1Click));
     IgnoreWhitespace1->setCheckable(true);
+    // the further options: the same choices as the result window's third row
+    auto addOption = [this, settings](const QString& caption, bool core::CompareOptions::*flag) {
+        QAction* action = settings->addAction(caption, this, [this, flag] {
+            RunGuarded([&] {
+                core::CompareOptions options = FSettings->Options();
+                options.*flag = !(options.*flag);
+                FSettings->SetOptions(options);
+            });
+        });
+        action->setCheckable(true);
+        FOptionActions.push_back({action, flag});
+        return action;
+    };
+    addOption(QStringLiteral("Ignore Whitespace at Line End"), &core::CompareOptions::ignoreTrailingSpace);
+    addOption(QStringLiteral("Ignore Amount of Whitespace"), &core::CompareOptions::ignoreSpaceChange);
+    addOption(QStringLiteral("Ignore Tab Expansion"), &core::CompareOptions::expandTabs);
+    addOption(QStringLiteral("Ignore Blank Lines"), &core::CompareOptions::ignoreBlankLines);
+    addOption(QStringLiteral("Compare Line Ends"), &core::CompareOptions::compareLineEnds);
+    Filters1 = settings->addAction(QStringLiteral("Filters..."), this, Guarded(this, &TAppForm::Filters1Click));
+    ShowIgnored1 = settings->addAction(QStringLiteral("Show Ignored Differences"), this, [this] {
+        RunGuarded([&] { FSettings->SetShowIgnored(!FSettings->ShowIgnored()); });
+    });
+    ShowIgnored1->setCheckable(true);
     settings->addSeparator();
     QMenu* algorithm = settings->addMenu(QStringLiteral("Algorithm"));
     auto* group = new QActionGroup(this);
@@ -326,6 +350,8 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     ShowOptions(FSettings->Options());
     connect(FSettings.get(), &core::CompareSettings::OptionsChanged, this,
             [this](const core::CompareOptions& options) { ShowOptions(options); });
+    connect(FSettings.get(), &core::CompareSettings::ShowIgnoredChanged, this,
+            [this](bool show) { ShowIgnored1->setChecked(show); });
 
     // the update check starts on the timer's first tick
     core::CheckSetup.AppTitle = AppTitle;
@@ -567,6 +593,25 @@ void TAppForm::ShowOptions(const core::CompareOptions& options)
     IgnoreCase1->setChecked(options.ignoreCase);
     IgnoreWhitespace1->setChecked(options.ignoreWhitespace);
     (options.algorithm == textdiff::algND ? DifferenceAlgorithm1 : SequenceComparisonAlgorithm1)->setChecked(true);
+    for (const auto& [action, flag] : FOptionActions)
+        action->setChecked(options.*flag);
+    const auto on = [](const auto& filters) {
+        return std::count_if(filters.begin(), filters.end(), [](const auto& f) { return f.enabled; });
+    };
+    const auto filters = on(options.lineFilters) + on(options.substitutions);
+    Filters1->setText(filters ? QStringLiteral("Filters (%1 on)...").arg(filters) : QStringLiteral("Filters..."));
+    ShowIgnored1->setChecked(FSettings->ShowIgnored());
+}
+
+void TAppForm::Filters1Click()
+{
+    TFilterDialog dialog(FSettings->Options().lineFilters, FSettings->Options().substitutions, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    core::CompareOptions options = FSettings->Options();
+    options.lineFilters = dialog.LineFilters();
+    options.substitutions = dialog.Substitutions();
+    FSettings->SetOptions(options);
 }
 
 void TAppForm::IgnoreCase1Click()

@@ -81,6 +81,7 @@ public:
     void IgnoreWhitespace1Click();
     void DifferenceAlgorithm1Click();
     void SequenceComparisonAlgorithm1Click();
+    void Filters1Click();
     void Help2Click();
     void About1Click();
     void Exit1Click();
@@ -119,6 +120,9 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QWidget *Panel1, *Panel2, *Panel9, *Panel10;
     QAction *IgnoreCase1, *IgnoreWhitespace1, *DifferenceAlgorithm1, *SequenceComparisonAlgorithm1;
+    QAction *Filters1, *ShowIgnored1; // "Filters...", "Show Ignored Differences"
+    // the further options' check items and the option each shows
+    std::vector<std::pair<QAction*, bool core::CompareOptions::*>> FOptionActions;
     QAction* SwapTexts1;
     QAction *UpdateNotifications1, *Compare1, *Clear1, *Exit1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
     QTimer* TimerChecker;

@@ -73,6 +73,19 @@ bool IsDarkPalette(const QPalette& palette)
     return palette.color(QPalette::Window).lightness() < 128;
 }
 
+QColor IgnoredFillColor(TChangeKind kind, bool dark)
+{
+    // a quarter of the kind's colour on the unchanged rows' ground
+    const QColor k = KindColor(kind, dark), ground = KindColor(ckNone, dark);
+    auto mix = [](int a, int b) { return (a + 3 * b) / 4; };
+    return QColor(mix(k.red(), ground.red()), mix(k.green(), ground.green()), mix(k.blue(), ground.blue()));
+}
+
+QColor IgnoredTextColor(bool dark)
+{
+    return dark ? QColor(140, 140, 140) : QColor(128, 128, 128);
+}
+
 QColor KindColor(TChangeKind kind, bool dark)
 {
     if (dark) {
@@ -385,6 +398,10 @@ void TResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     if (lineCell && kind.isValid())
         fill = KindColor(static_cast<TChangeKind>(kind.toInt()), dark);
+    if (lineCell && kind.isValid() && index.data(TResultModel::IgnoredRole).toBool()) {
+        fill = IgnoredFillColor(static_cast<TChangeKind>(kind.toInt()), dark);
+        text = IgnoredTextColor(dark);
+    }
     if (folded && lineCell) {
         fill = pal.color(QPalette::AlternateBase);
         text = pal.color(QPalette::PlaceholderText);

@@ -76,5 +76,8 @@ bool IsDarkPalette(const QPalette& palette);
 QColor KindColor(textdiff::TChangeKind kind, bool dark = false);
 // The stronger shade of that fill behind the changed characters inside a line.
 QColor ChangedCharsColor(textdiff::TChangeKind kind, bool dark = false);
+// Ignored differences: the fill of a line cell (its kind's colour, faded) and its text.
+QColor IgnoredFillColor(textdiff::TChangeKind kind, bool dark = false);
+QColor IgnoredTextColor(bool dark = false);
 // The fill behind the hits of a search.
 QColor FindHitColor(bool dark);

@@ -187,9 +187,17 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
     case KindRole:
         if (FCompared) {
             const int record = ItemOfRow(index.row());
-            if (record >= 0 && record < RecordCount())
+            if (record >= 0 && record < RecordCount()) {
+                if (!FShowIgnored && Ignored(record))
+                    return static_cast<int>(ckNone); // as an unchanged row
                 return static_cast<int>(FComparison->Records()[static_cast<std::size_t>(record)].Kind);
+            }
         }
+        return {};
+    case IgnoredRole:
+        if (FCompared && FShowIgnored && FoldCount(index.row()) == 0)
+            if (const int record = ItemOfRow(index.row()); Ignored(record))
+                return true;
         return {};
     case FoldRole:
         if (const int folded = FoldCount(index.row()); folded > 0)
@@ -207,9 +215,26 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
     }
 }
 
+bool TResultModel::Ignored(int record) const
+{
+    const core::IgnoredChanges& ignored = FComparison->Ignored();
+    return record >= 0 && record < RecordCount() && !ignored.Empty() &&
+           FComparison->Records()[static_cast<std::size_t>(record)].Kind != ckNone &&
+           ignored.Contains(static_cast<std::size_t>(record));
+}
+
+void TResultModel::SetShowIgnored(bool show)
+{
+    if (show == FShowIgnored)
+        return;
+    FShowIgnored = show;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 const core::LineChanges* TResultModel::LineChangesOfRecord(int record) const
 {
-    if (!FShowLineChanges || record < 0 || record >= RecordCount())
+    if (!FShowLineChanges || record < 0 || record >= RecordCount() || Ignored(record))
         return nullptr;
     const TCompareRec& r = FComparison->Records()[static_cast<std::size_t>(record)];
     if (r.Kind != ckModify)

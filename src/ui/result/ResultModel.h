@@ -26,6 +26,8 @@ public:
                                      // of a modified row; none when not shown or the line is too long
         FoldRole,                    // int: the number of unchanged lines a folded row stands for; none
                                      // for other rows
+        IgnoredRole,                 // bool: the row's record lies in a block of changes the options
+                                     // ignore, drawn in a quiet style (none while they are not shown)
     };
 
     explicit TResultModel(std::shared_ptr<const core::TextComparison> comparison, QObject* parent = nullptr);
@@ -46,6 +48,10 @@ public:
     int RecordCount() const { return FCompared ? static_cast<int>(FComparison->Records().size()) : 0; }
     // whether LineChangesRole answers
     void SetShowLineChanges(bool show);
+    // Ignored differences in their quiet style (IgnoredRole), or drawn as unchanged rows
+    // (KindRole none, no IgnoredRole).
+    void SetShowIgnored(bool show);
+    bool ShowIgnored() const { return FShowIgnored; }
     void SetLineChangeUnit(core::LineChangeUnit unit);
     core::LineChangeUnit LineChangeUnit() const { return FUnit; }
 
@@ -71,6 +77,8 @@ public:
     TLineData CellLineData(int row, int column) const;
     // the changed characters of a record's modified lines; null when there are none to show
     const core::LineChanges* LineChangesOfRecord(int record) const;
+    // whether a record lies in an ignored block of changes
+    bool Ignored(int record) const;
     // a record's kind (records from 0 to RecordCount() - 1)
     textdiff::TChangeKind RecordKind(int record) const
     {
@@ -89,6 +97,7 @@ private:
     bool FCompared = false;
     bool FEmpty = true;
     bool FShowLineChanges = true;
+    bool FShowIgnored = true;
     bool FHideUnchanged = false;
     core::LineChangeUnit FUnit = core::LineChangeUnit::Characters;
     TFoldMap FFolds;

@@ -17,6 +17,7 @@
 #include "ui/ScreenPlacement.h"
 #include "ui/SlotGuard.h"
 #include "ui/StandInFont.h"
+#include "ui/dialogs/FilterDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,6 +95,39 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
                        static_cast<QWidget*>(ButtonFind)})
         row2->addWidget(w);
 
+    // a third row: the further comparison options and how ignored differences show
+    auto* Panel3 = new QWidget(this);
+    CheckBoxIgnoreTrailingSpace = new QCheckBox(QStringLiteral("Ignore Whitespace at Line End"), Panel3);
+    CheckBoxIgnoreSpaceChange = new QCheckBox(QStringLiteral("Ignore Amount of Whitespace"), Panel3);
+    CheckBoxIgnoreTabExpansion = new QCheckBox(QStringLiteral("Ignore Tab Expansion"), Panel3);
+    CheckBoxIgnoreBlankLines = new QCheckBox(QStringLiteral("Ignore Blank Lines"), Panel3);
+    CheckBoxCompareLineEnds = new QCheckBox(QStringLiteral("Compare Line Ends"), Panel3);
+    ButtonFilters = new QPushButton(QStringLiteral("Filters..."), Panel3);
+    CheckBoxShowIgnored = new QCheckBox(QStringLiteral("Show ignored differences"), Panel3);
+    CheckBoxShowIgnored->setChecked(true);
+    LabelIgnoredLegend = new QLabel(Panel3);
+    LabelIgnoredLegend->setTextFormat(Qt::RichText);
+    LabelIgnoredLegend->hide();
+    CheckBoxIgnoreTrailingSpace->setToolTip(QStringLiteral("Lines that differ only in white space at their end match"));
+    CheckBoxIgnoreSpaceChange->setToolTip(
+        QStringLiteral("Every run of white space counts as one space, none at line end"));
+    CheckBoxIgnoreTabExpansion->setToolTip(
+        QStringLiteral("A tab matches the spaces up to the next multiple of 8 columns"));
+    CheckBoxIgnoreBlankLines->setToolTip(QStringLiteral("A block of changes whose lines are all blank is ignored"));
+    CheckBoxCompareLineEnds->setToolTip(
+        QStringLiteral("Lines that differ only in their line end (LF, CR LF, CR, none) are modified"));
+    ButtonFilters->setToolTip(QStringLiteral("Line filters and substitution filters"));
+    CheckBoxShowIgnored->setToolTip(
+        QStringLiteral("Draw ignored differences in their own quiet style, or as unchanged lines"));
+    auto* row3 = new TFlowLayout(Panel3, 14, 2);
+    row3->setContentsMargins(6, 0, 3, 3);
+    for (QWidget* w :
+         {static_cast<QWidget*>(CheckBoxIgnoreTrailingSpace), static_cast<QWidget*>(CheckBoxIgnoreSpaceChange),
+          static_cast<QWidget*>(CheckBoxIgnoreTabExpansion), static_cast<QWidget*>(CheckBoxIgnoreBlankLines),
+          static_cast<QWidget*>(CheckBoxCompareLineEnds), static_cast<QWidget*>(ButtonFilters),
+          static_cast<QWidget*>(CheckBoxShowIgnored), static_cast<QWidget*>(LabelIgnoredLegend)})
+        row3->addWidget(w);
+
     FComparison = std::make_shared<core::TextComparison>();
     FRunner = new core::ComparisonRun(FComparison, this);
     connect(FRunner, &core::ComparisonRun::Finished, this,
@@ -135,6 +169,10 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
         panel->setMinimumWidth(100); // wider for a long count, never cut
         StatusBar1->addWidget(panel);
     }
+    StatusIgnored = new QLabel(StatusBar1);
+    StatusIgnored->setMinimumWidth(100);
+    StatusBar1->addWidget(StatusIgnored);
+    StatusIgnored->hide();
     ProgressBar1 = new QProgressBar(StatusBar1);
     ProgressBar1->setRange(0, 1000);
     ProgressBar1->setTextVisible(false);
@@ -158,11 +196,12 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     layout->setSpacing(0);
     layout->addWidget(Panel1);
     layout->addWidget(Panel2);
+    layout->addWidget(Panel3);
     layout->addWidget(FView->FindBar);
     layout->addLayout(gridRow, 1);
     layout->addWidget(FView->HorzScrollBar);
     layout->addWidget(StatusBar1);
-    resize(736, 418 + Panel2->sizeHint().height());
+    resize(736, 418 + Panel2->sizeHint().height() + Panel3->sizeHint().height());
 
     connect(Button1, &QPushButton::clicked, this, Guarded(this, &TFormTextCompare::Button1Click));
     connect(Button2, &QPushButton::clicked, this, Guarded(this, &TFormTextCompare::Button2Click));
@@ -173,6 +212,11 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     connect(ComboBox1, &QComboBox::activated, this, Guarded(this, &TFormTextCompare::ComboBox1Change));
     connect(CheckBoxShowLineChanges, &QCheckBox::toggled, this,
             Guarded(this, &TFormTextCompare::CheckBoxShowLineChangesClick));
+    for (QCheckBox* box : {CheckBoxIgnoreSpaceChange, CheckBoxIgnoreTrailingSpace, CheckBoxIgnoreTabExpansion,
+                           CheckBoxIgnoreBlankLines, CheckBoxCompareLineEnds})
+        connect(box, &QCheckBox::toggled, this, Guarded(this, &TFormTextCompare::Recompare));
+    connect(ButtonFilters, &QPushButton::clicked, this, Guarded(this, &TFormTextCompare::ButtonFiltersClick));
+    connect(CheckBoxShowIgnored, &QCheckBox::toggled, this, Guarded(this, &TFormTextCompare::CheckBoxShowIgnoredClick));
 
     // Keys: F7 and Shift+F7 step through the changes, Ctrl+C copies the selected row. Nothing
     // else in the window uses them (the grid's own Ctrl+C copied a single cell).
@@ -327,10 +371,33 @@ void TFormTextCompare::ShowProgress()
 void TFormTextCompare::SetOptions(const core::CompareOptions& options)
 {
     const QSignalBlocker blockCase(CheckBoxIgnoreCase), blockSpace(CheckBoxIgnoreWhiteSpace);
+    const QSignalBlocker b1(CheckBoxIgnoreSpaceChange), b2(CheckBoxIgnoreTrailingSpace), b3(CheckBoxIgnoreTabExpansion),
+        b4(CheckBoxIgnoreBlankLines), b5(CheckBoxCompareLineEnds);
     CheckBoxIgnoreCase->setChecked(options.ignoreCase);
     CheckBoxIgnoreWhiteSpace->setChecked(options.ignoreWhitespace);
     ComboBox1->setCurrentIndex(options.algorithm == algND ? 1 : 0);
-    FComparison->SetOptions(options);
+    CheckBoxIgnoreSpaceChange->setChecked(options.ignoreSpaceChange);
+    CheckBoxIgnoreTrailingSpace->setChecked(options.ignoreTrailingSpace);
+    CheckBoxIgnoreTabExpansion->setChecked(options.expandTabs);
+    CheckBoxIgnoreBlankLines->setChecked(options.ignoreBlankLines);
+    CheckBoxCompareLineEnds->setChecked(options.compareLineEnds);
+    FLineFilters = options.lineFilters;
+    FSubstitutions = options.substitutions;
+    FComparison->SetOptions(options); // a broken filter (settings.ini edited by hand) throws, naming it
+}
+
+void TFormTextCompare::ShowIgnoredLegend()
+{
+    // a swatch in the ignored rows' style beside the words, when there are ignored differences
+    const bool some = FModel->Compared() && !FComparison->Ignored().Empty();
+    LabelIgnoredLegend->setVisible(some);
+    if (!some)
+        return;
+    const bool dark = IsDarkPalette(palette());
+    const QColor fill = IgnoredFillColor(ckModify, dark), text = IgnoredTextColor(dark);
+    LabelIgnoredLegend->setText(QStringLiteral("<span style=\"background:%1; color:%2\">&nbsp;ignored&nbsp;</span>"
+                                               " not counted, skipped by Previous and Next")
+                                    .arg(fill.name(), text.name()));
 }
 
 void TFormTextCompare::ClearResults()
@@ -338,6 +405,9 @@ void TFormTextCompare::ClearResults()
     FModel->SetEmpty();
     for (QLabel* panel : StatusPanels)
         panel->clear();
+    StatusIgnored->clear();
+    StatusIgnored->hide();
+    LabelIgnoredLegend->hide();
 }
 
 namespace {
@@ -470,11 +540,15 @@ void TFormTextCompare::ShowResult(bool done)
     }
     ButtonCancel->hide();
     FModel->SetCompared(true);
-    const TDiffStats s = FComparison->Stats();
+    const TDiffStats s = FComparison->CountedStats(); // ignored differences are not counted
     StatusPanels[0]->setText(QStringLiteral(" Matches: %1").arg(s.matches));
     StatusPanels[1]->setText(QStringLiteral(" Modifies: %1").arg(s.modifies));
     StatusPanels[2]->setText(QStringLiteral(" Adds: %1").arg(s.adds));
     StatusPanels[3]->setText(QStringLiteral(" Deletes: %1").arg(s.deletes));
+    const std::size_t ignored = FComparison->Ignored().RecordCount();
+    StatusIgnored->setText(QStringLiteral(" Ignored: %1").arg(ignored));
+    StatusIgnored->setVisible(ignored > 0);
+    ShowIgnoredLegend();
     // row 1 selected, so that the user sees where Next starts
     ResultGrid->scrollToTop();
     SelectRow(0);
@@ -497,7 +571,8 @@ void TFormTextCompare::Button1Click()
     const int item = FModel->ItemOfRow(CurrentRow());
     if (item < 0 || !FModel->Compared())
         return;
-    const auto r = core::PreviousChange(FComparison->Records(), static_cast<std::size_t>(item));
+    const auto r =
+        core::PreviousChange(FComparison->Records(), static_cast<std::size_t>(item), &FComparison->Ignored());
     if (!r)
         return;
     const int row = FModel->RowOfItem(static_cast<int>(*r));
@@ -514,7 +589,7 @@ void TFormTextCompare::Button2Click()
         return;
     // a fold's lines are all alike: Next goes on from its last
     const int from = item + std::max(0, FModel->FoldCount(current) - 1);
-    const auto r = core::NextChange(FComparison->Records(), static_cast<std::size_t>(from));
+    const auto r = core::NextChange(FComparison->Records(), static_cast<std::size_t>(from), &FComparison->Ignored());
     if (!r)
         return;
     const int row = FModel->RowOfItem(static_cast<int>(*r));
@@ -548,7 +623,37 @@ core::CompareOptions TFormTextCompare::ShownOptions() const
     options.ignoreCase = CheckBoxIgnoreCase->isChecked();
     options.ignoreWhitespace = CheckBoxIgnoreWhiteSpace->isChecked();
     options.algorithm = ComboBox1->currentIndex() == 1 ? algND : algNP;
+    options.ignoreSpaceChange = CheckBoxIgnoreSpaceChange->isChecked();
+    options.ignoreTrailingSpace = CheckBoxIgnoreTrailingSpace->isChecked();
+    options.expandTabs = CheckBoxIgnoreTabExpansion->isChecked();
+    options.ignoreBlankLines = CheckBoxIgnoreBlankLines->isChecked();
+    options.compareLineEnds = CheckBoxCompareLineEnds->isChecked();
+    options.lineFilters = FLineFilters;
+    options.substitutions = FSubstitutions;
     return options;
+}
+
+void TFormTextCompare::ButtonFiltersClick()
+{
+    TFilterDialog dialog(FLineFilters, FSubstitutions, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    FLineFilters = dialog.LineFilters();
+    FSubstitutions = dialog.Substitutions();
+    if (FSettings) { // the program's filters too: the next windows compare with them
+        core::CompareOptions options = FSettings->Options();
+        options.lineFilters = FLineFilters;
+        options.substitutions = FSubstitutions;
+        FSettings->SetOptions(options);
+    }
+    Recompare();
+}
+
+void TFormTextCompare::CheckBoxShowIgnoredClick()
+{
+    FModel->SetShowIgnored(CheckBoxShowIgnored->isChecked());
+    if (FSettings)
+        FSettings->SetShowIgnored(CheckBoxShowIgnored->isChecked());
 }
 
 void TFormTextCompare::CheckBoxIgnoreCaseClick()
@@ -579,6 +684,9 @@ void TFormTextCompare::UseSettings(core::CompareSettings& settings)
     SetOptions(settings.Options());
     SetShowLineChanges(settings.ShowLineChanges());
     SetViewSettings(settings.ViewSettings());
+    const QSignalBlocker block(CheckBoxShowIgnored);
+    CheckBoxShowIgnored->setChecked(settings.ShowIgnored());
+    FModel->SetShowIgnored(settings.ShowIgnored());
 }
 
 void TFormTextCompare::CheckBoxShowLineChangesClick()

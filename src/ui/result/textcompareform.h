@@ -72,6 +72,16 @@ public:
 
     QCheckBox* CheckBoxIgnoreCase;
     QCheckBox* CheckBoxIgnoreWhiteSpace;
+    // the further options, in a row of their own
+    QCheckBox* CheckBoxIgnoreSpaceChange;   // "Ignore Amount of Whitespace"
+    QCheckBox* CheckBoxIgnoreTrailingSpace; // "Ignore Whitespace at Line End"
+    QCheckBox* CheckBoxIgnoreTabExpansion;  // "Ignore Tab Expansion"
+    QCheckBox* CheckBoxIgnoreBlankLines;    // "Ignore Blank Lines"
+    QCheckBox* CheckBoxCompareLineEnds;     // "Compare Line Ends"
+    QPushButton* ButtonFilters;             // "Filters..."
+    QCheckBox* CheckBoxShowIgnored;         // "Show ignored differences"
+    QLabel* LabelIgnoredLegend;             // the ignored differences' style, when there are some
+    QLabel* StatusIgnored;                  // " Ignored: N", when some are
     QCheckBox* CheckBoxShowLineChanges;
     QCheckBox* CheckBoxByWord;        // changes within lines by word
     QCheckBox* CheckBoxWrapLines;     // "Wrap lines"
@@ -92,6 +102,8 @@ public:
     void CheckBoxIgnoreWhiteSpaceClick();
     void ComboBox1Change();
     void CheckBoxShowLineChangesClick();
+    void ButtonFiltersClick();
+    void CheckBoxShowIgnoredClick();
     void ViewSettingClick();
     void Copy1Click();
     void FormResize();
@@ -128,6 +140,9 @@ private:
     void OpenFile(const QString& filename, int side);
     void ShowTexts(std::optional<core::LinedText> (&texts)[2]);
     core::CompareOptions ShownOptions() const;
+    // the filters this window compares with (set with the options, changed by Filters...)
+    std::vector<core::LineFilter> FLineFilters;
+    std::vector<core::SubstitutionFilter> FSubstitutions;
     void ClearResults();
     void Recompare();
     void SelectRow(int row);
@@ -136,6 +151,7 @@ private:
     void ReleaseData();
     void Discard();
     void ApplyShownOptions();
+    void ShowIgnoredLegend();
     void PrepareRun();
     void RunFinished(bool compared);
     void ShowResult(bool done);
