@@ -1,0 +1,161 @@
+// The further comparison options in the result window's third row and in the Settings menu,
+// ignored differences in the grid, and the filter dialog.
+
+#include "support/UiTestSupport.h"
+#include "ui/dialogs/FilterDialog.h"
+#include "ui/result/ResultModel.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+
+using namespace textdiff;
+
+namespace {
+
+std::string Kinds(const core::TextComparison& comparison)
+{
+    std::string out;
+    for (const auto& r : comparison.Records())
+        out += "NADM"[r.Kind];
+    return out;
+}
+
+} // namespace
+
+class OptionsRowTest : public MainWindowTest {};
+
+// Each check box of the row recompares at once with its option; unticking brings the result back.
+TEST_F(OptionsRowTest, EachOptionRecomparesAtOnce)
+{
+    struct Case {
+        QCheckBox* TFormTextCompare::*box;
+        QString left, right;
+        const char *before, *after;
+    };
+    const Case cases[] = {
+        {&TFormTextCompare::CheckBoxIgnoreTrailingSpace, QStringLiteral("a  \nb"), QStringLiteral("a\nb"), "MN", "NN"},
+        {&TFormTextCompare::CheckBoxIgnoreSpaceChange, QStringLiteral("a  b\nc"), QStringLiteral("a b\nc"), "MN", "NN"},
+        {&TFormTextCompare::CheckBoxIgnoreTabExpansion, QStringLiteral("a\tb\nc"), QStringLiteral("a       b\nc"), "MN",
+         "NN"},
+        {&TFormTextCompare::CheckBoxIgnoreBlankLines, QStringLiteral("a\n\nb"), QStringLiteral("a\nb"), "NDN", "NDN"},
+    };
+    for (const Case& c : cases) {
+        TFormTextCompare* w = Compare(c.left, c.right);
+        SCOPED_TRACE((w->*c.box)->text().toStdString());
+        EXPECT_EQ(Kinds(w->Comparison()), c.before);
+        (w->*c.box)->click();
+        WaitForComparison(w);
+        EXPECT_EQ(Kinds(w->Comparison()), c.after);
+        (w->*c.box)->click();
+        WaitForComparison(w);
+        EXPECT_EQ(Kinds(w->Comparison()), c.before);
+    }
+    // the hand-over files end every line with CR LF, so their line ends never differ
+    TFormTextCompare* w = Compare(QStringLiteral("a\nb"), QStringLiteral("a\nb"));
+    w->CheckBoxCompareLineEnds->click();
+    WaitForComparison(w);
+    EXPECT_TRUE(w->Comparison().Options().compareLineEnds);
+    EXPECT_EQ(Kinds(w->Comparison()), "NN");
+}
+
+// An ignored block: drawn quietly (or as unchanged), not counted, no stop for Previous and Next.
+TEST_F(OptionsRowTest, IgnoredDifferencesShownQuietlyAndSkipped)
+{
+    TFormTextCompare* w = Compare(QStringLiteral("a\n\nb\nc\nd"), QStringLiteral("a\nb\nc\nx"));
+    EXPECT_EQ(Kinds(w->Comparison()), "NDNNM");
+    EXPECT_TRUE(w->StatusIgnored->isHidden());
+    w->CheckBoxIgnoreBlankLines->click();
+    WaitForComparison(w);
+    EXPECT_EQ(Kinds(w->Comparison()), "NDNNM"); // the records stay
+    EXPECT_EQ(w->StatusPanels[3]->text(), QStringLiteral(" Deletes: 0"));
+    EXPECT_EQ(w->StatusIgnored->text(), QStringLiteral(" Ignored: 1"));
+    EXPECT_FALSE(w->StatusIgnored->isHidden());
+    EXPECT_FALSE(w->LabelIgnoredLegend->isHidden());
+    const QModelIndex cell = w->Model()->index(1, 1);
+    EXPECT_TRUE(cell.data(TResultModel::IgnoredRole).toBool());
+    EXPECT_EQ(cell.data(TResultModel::KindRole).toInt(), ckDelete);
+    EXPECT_FALSE(w->Model()->index(4, 1).data(TResultModel::IgnoredRole).isValid());
+    w->ResultGrid->selectRow(0);
+    w->Button2->click(); // Next passes the ignored deletion
+    EXPECT_EQ(w->CurrentRow(), 4);
+    w->Button1->click();
+    EXPECT_EQ(w->CurrentRow(), 0);
+    // not shown: drawn as an unchanged row, and the choice is kept
+    w->CheckBoxShowIgnored->click();
+    EXPECT_FALSE(cell.data(TResultModel::IgnoredRole).isValid());
+    EXPECT_EQ(cell.data(TResultModel::KindRole).toInt(), ckNone);
+    EXPECT_FALSE(Form().Settings().ShowIgnored());
+    EXPECT_TRUE(ReadSettings().contains("ShowIgnoredDifferences=OFF"));
+    EXPECT_FALSE(Compare(QStringLiteral("a"), QStringLiteral("b"))->CheckBoxShowIgnored->isChecked());
+}
+
+// The Settings menu shows the same choices through the one settings object: written at once,
+// and what the next result window starts with.
+TEST_F(OptionsRowTest, SettingsMenuShowsTheSameChoices)
+{
+    QAction* blank = nullptr;
+    QAction* lineEnd = nullptr;
+    for (QAction* a : Form().findChildren<QAction*>()) {
+        if (a->text() == QStringLiteral("Ignore Blank Lines"))
+            blank = a;
+        if (a->text() == QStringLiteral("Ignore Whitespace at Line End"))
+            lineEnd = a;
+    }
+    ASSERT_TRUE(blank && lineEnd);
+    blank->trigger();
+    EXPECT_TRUE(Form().Settings().Options().ignoreBlankLines);
+    EXPECT_TRUE(blank->isChecked());
+    EXPECT_TRUE(ReadSettings().contains("IgnoreBlankLines=ON"));
+    core::CompareOptions o = Form().Settings().Options();
+    o.ignoreTrailingSpace = true;
+    o.lineFilters = {{"^#", true}};
+    Form().Settings().SetOptions(o);
+    EXPECT_TRUE(lineEnd->isChecked());
+    EXPECT_EQ(Form().Filters1->text(), QStringLiteral("Filters (1 on)..."));
+    TFormTextCompare* w = Compare(QStringLiteral("# a\nx  \n\ny"), QStringLiteral("# b\nx\ny"));
+    EXPECT_TRUE(w->CheckBoxIgnoreBlankLines->isChecked());
+    EXPECT_TRUE(w->CheckBoxIgnoreTrailingSpace->isChecked());
+    EXPECT_EQ(w->Comparison().Ignored().blocks.size(), 2u); // the comment and the blank line
+    EXPECT_EQ(w->StatusPanels[1]->text(), QStringLiteral(" Modifies: 0"));
+    // the design's keys keep their names and values
+    EXPECT_FALSE(ReadSettings().contains("IgnoreCase=ON"));
+}
+
+// The filter dialog: a broken pattern named with its position, OK held back until it is mended;
+// a test line shows what the filters do.
+TEST_F(OptionsRowTest, FilterDialogNamesABrokenPattern)
+{
+    TFilterDialog dialog({{"(ab", true}}, {{"\\d+", "N", true}});
+    QPushButton* ok = dialog.Buttons->button(QDialogButtonBox::Ok);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(dialog.LabelError->text(),
+              QStringLiteral("Line filter 1: invalid regular expression '(ab' at character 4: missing )"));
+    dialog.LineFilterTable->item(0, 1)->setText(QStringLiteral("^(ab)"));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(dialog.LabelError->text().isEmpty());
+    dialog.EditTest->setText(QStringLiteral("ab 12 cd 3"));
+    EXPECT_EQ(dialog.LabelTest->text(), QStringLiteral("Matched by line filter 1.\nCompared as: ab N cd N"));
+    // a replacement naming a group the pattern has not
+    dialog.SubstitutionTable->item(0, 2)->setText(QStringLiteral("\\1"));
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_TRUE(dialog.LabelError->text().startsWith(
+        QStringLiteral("Substitution 1: invalid replacement '\\1' at character 1")))
+        << dialog.LabelError->text().toStdString();
+    dialog.SubstitutionTable->item(0, 2)->setText(QStringLiteral("N"));
+    // add, turn off, remove
+    dialog.ButtonAddLineFilter->click();
+    dialog.LineFilterTable->item(1, 1)->setText(QStringLiteral("x"));
+    dialog.LineFilterTable->item(1, 0)->setCheckState(Qt::Unchecked);
+    ASSERT_EQ(dialog.LineFilters().size(), 2u);
+    EXPECT_FALSE(dialog.LineFilters()[1].enabled);
+    dialog.LineFilterTable->setCurrentCell(0, 1);
+    dialog.ButtonRemoveLineFilter->click();
+    ASSERT_EQ(dialog.LineFilters().size(), 1u);
+    EXPECT_EQ(dialog.LineFilters()[0].pattern, "x");
+    EXPECT_EQ(dialog.Substitutions(), (std::vector<core::SubstitutionFilter>{{"\\d+", "N", true}}));
+}
