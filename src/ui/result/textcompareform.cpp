@@ -10,6 +10,7 @@
 #include "core/compare/ChangeBlocks.h"
 #include "core/compare/CompareSettings.h"
 #include "core/compare/ComparisonRun.h"
+#include "core/compare/FileFacts.h"
 #include "core/files/TextFile.h"
 #include "platform/CodePage.h"
 #include "ui/FindBar.h"
@@ -197,6 +198,11 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     layout->addWidget(Panel1);
     layout->addWidget(Panel2);
     layout->addWidget(Panel3);
+    LabelFileFacts = new QLabel(this);
+    LabelFileFacts->setWordWrap(true);
+    LabelFileFacts->setContentsMargins(6, 0, 3, 3);
+    LabelFileFacts->hide();
+    layout->addWidget(LabelFileFacts);
     layout->addWidget(FView->FindBar);
     layout->addLayout(gridRow, 1);
     layout->addWidget(FView->HorzScrollBar);
@@ -724,6 +730,16 @@ void TFormTextCompare::SetSourceNames(const QString& file1, const QString& file2
 {
     FSourceNames = {file1, file2};
     setWindowTitle(SourcesCaption(file1, file2) + QStringLiteral(" - Text Compare"));
+    // where the files differ beside their lines: encoding, byte-order mark, line ends, final line end
+    core::FileFacts facts[2];
+    std::vector<std::string> differ;
+    if (!file1.isEmpty() && !file2.isEmpty() && core::DescribeFile(file1.toStdString(), facts[0]) &&
+        core::DescribeFile(file2.toStdString(), facts[1]))
+        differ = core::FactsThatDiffer(facts[0], facts[1]);
+    LabelFileFacts->setVisible(!differ.empty());
+    if (!differ.empty())
+        LabelFileFacts->setText(QStringLiteral("The files differ beside their lines: Text #1 %1; Text #2 %2")
+                                    .arg(QString::fromStdString(differ[0]), QString::fromStdString(differ[1])));
 }
 
 void TFormTextCompare::PlaceAfter(const QWidget* previous)

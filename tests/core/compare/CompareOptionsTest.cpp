@@ -3,6 +3,7 @@
 
 #include "core/app/IniFile.h"
 #include "core/compare/CompareSettings.h"
+#include "core/compare/FileFacts.h"
 #include "core/compare/IgnoredChanges.h"
 #include "core/compare/LineFilters.h"
 #include "core/compare/TextComparison.h"
@@ -348,4 +349,39 @@ TEST(CompareOptions, Utf8KeysGiveTheRecordsOfUtf16)
             }
         }
     }
+}
+
+// What a file's bytes say beside its lines, and where two files differ in it.
+TEST(FileFacts, EncodingMarkLineEndsAndFinalLineEnd)
+{
+    struct Case {
+        std::string bytes;
+        FileFacts facts;
+    };
+    const Case cases[] = {
+        {"a\nb\n", {"UTF-8", false, "LF", true}},
+        {"\xEF\xBB\xBF"
+         "a\r\nb",
+         {"UTF-8", true, "CR LF", false}},
+        {"a\rb\r", {"UTF-8", false, "CR", true}},
+        {"a\r\nb\nc", {"UTF-8", false, "mixed", false}},
+        {"caf\xE9\n", {"ANSI", false, "LF", true}},
+        {std::string("\xFF\xFE"
+                     "a\0\r\0\n\0",
+                     8),
+         {"UTF-16 LE", true, "CR LF", true}},
+        {std::string("\xFE\xFF\0a\0\n\0b", 8), {"UTF-16 BE", true, "LF", false}},
+        {"", {"UTF-8", false, "none", false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DescribeBytes(c.bytes), c.facts) << c.bytes;
+    // a part of a large file cut in the middle of a character is still UTF-8
+    EXPECT_EQ(DescribeBytes("a\n\xC3", false, "z\n").encoding, "UTF-8");
+    EXPECT_TRUE(DescribeBytes("a\n\xC3", false, "z\n").finalLineEnd);
+    EXPECT_EQ(FactsThatDiffer(DescribeBytes("a\nb\n"), DescribeBytes("a\nc\n")), std::vector<std::string>());
+    EXPECT_EQ(FactsThatDiffer(DescribeBytes("\xEF\xBB\xBF"
+                                            "a\r\nb\r\n"),
+                              DescribeBytes("a\nb")),
+              (std::vector<std::string>{"UTF-8 with BOM, line ends CR LF, final line end",
+                                        "UTF-8, no BOM, line ends LF, no final line end"}));
 }

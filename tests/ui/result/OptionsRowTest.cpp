@@ -159,3 +159,22 @@ TEST_F(OptionsRowTest, FilterDialogNamesABrokenPattern)
     EXPECT_EQ(dialog.LineFilters()[0].pattern, "x");
     EXPECT_EQ(dialog.Substitutions(), (std::vector<core::SubstitutionFilter>{{"\\d+", "N", true}}));
 }
+
+// The window says where the two files differ beside their lines, and nothing when they do not.
+TEST_F(OptionsRowTest, TheWindowSaysWhereTheFilesDiffer)
+{
+    const QString a = WriteFile(QStringLiteral("a.txt"), QByteArray("\xEF\xBB\xBF"
+                                                                    "one\r\ntwo\r\n"));
+    const QString b = WriteFile(QStringLiteral("b.txt"), QByteArray("one\ntwo"));
+    const QString c = WriteFile(QStringLiteral("c.txt"), QByteArray("one\nthree"));
+    TFormTextCompare* w = Compare(QStringLiteral("one\ntwo"), QStringLiteral("one\ntwo"));
+    w->SetSourceNames(a, b);
+    EXPECT_FALSE(w->LabelFileFacts->isHidden());
+    EXPECT_EQ(w->LabelFileFacts->text(),
+              QStringLiteral("The files differ beside their lines: Text #1 UTF-8 with BOM, line ends CR LF, final line "
+                             "end; Text #2 UTF-8, no BOM, line ends LF, no final line end"));
+    w->SetSourceNames(b, c);
+    EXPECT_TRUE(w->LabelFileFacts->isHidden());
+    w->SetSourceNames(a, QString()); // a typed text has no file
+    EXPECT_TRUE(w->LabelFileFacts->isHidden());
+}
