@@ -321,7 +321,6 @@ std::string TResultActions::PatchText() const
     const core::TextComparison& comparison = FForm->Comparison();
     if (!comparison.Compared())
         throw std::runtime_error("The texts have not been compared");
-    const bool ignoring = comparison.Options().ignoreCase || comparison.Options().ignoreWhitespace;
     const std::string now = core::FormatPatchTime([] {
         std::timespec t{};
         std::timespec_get(&t, TIME_UTC);
@@ -344,15 +343,17 @@ std::string TResultActions::PatchText() const
             return *files[side];
         return fromPane ? core::RawTextOfText(Pane(side)->TextView()) : core::RawTextOfLines(comparison.Text(side));
     };
+    // ignored blocks of changes stay out of the patch, as with velquist-diff -u
+    const core::PatchOptions patchOptions = core::PatchOptionsOf(comparison.Options(), &comparison.Ignored());
     if (Pane(0) && Pane(1) && !FStale[0] && !FStale[1]) {
         try {
-            return core::MakeUnifiedDiff(comparison.Records(), rawText(0, true), rawText(1, true), ignoring, 3,
+            return core::MakeUnifiedDiff(comparison.Records(), rawText(0, true), rawText(1, true), patchOptions, 3,
                                          labels[0], labels[1]);
         } catch (const std::invalid_argument&) {
             // a pane holds lines the comparison does not
         }
     }
-    return core::MakeUnifiedDiff(comparison.Records(), rawText(0, false), rawText(1, false), ignoring, 3, labels[0],
+    return core::MakeUnifiedDiff(comparison.Records(), rawText(0, false), rawText(1, false), patchOptions, 3, labels[0],
                                  labels[1]);
 }
 
