@@ -11,6 +11,7 @@
 #include "core/compare/CompareSettings.h"
 #include "core/compare/ComparisonRun.h"
 #include "core/compare/FileFacts.h"
+#include "core/compare/LineFilters.h"
 #include "core/files/TextFile.h"
 #include "platform/CodePage.h"
 #include "ui/FindBar.h"
@@ -203,6 +204,12 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     LabelFileFacts->setContentsMargins(6, 0, 3, 3);
     LabelFileFacts->hide();
     layout->addWidget(LabelFileFacts);
+    LabelFilterNote = new QLabel(this);
+    LabelFilterNote->setWordWrap(true);
+    LabelFilterNote->setContentsMargins(6, 0, 3, 3);
+    LabelFilterNote->setStyleSheet(QStringLiteral("color: #c00000;"));
+    LabelFilterNote->hide();
+    layout->addWidget(LabelFilterNote);
     layout->addWidget(FView->FindBar);
     layout->addLayout(gridRow, 1);
     layout->addWidget(FView->HorzScrollBar);
@@ -387,9 +394,27 @@ void TFormTextCompare::SetOptions(const core::CompareOptions& options)
     CheckBoxIgnoreTabExpansion->setChecked(options.expandTabs);
     CheckBoxIgnoreBlankLines->setChecked(options.ignoreBlankLines);
     CheckBoxCompareLineEnds->setChecked(options.compareLineEnds);
-    FLineFilters = options.lineFilters;
-    FSubstitutions = options.substitutions;
-    FComparison->SetOptions(options); // a broken filter (settings.ini edited by hand) throws, naming it
+    // a filter that does not compile (settings.ini edited by hand) is turned off, and said so:
+    // nothing is compared with it
+    core::CompareOptions usable = options;
+    QStringList broken;
+    for (core::LineFilter& f : usable.lineFilters)
+        if (f.enabled)
+            if (const auto e = core::CheckPattern(f.pattern)) {
+                f.enabled = false;
+                broken << QString::fromStdString(e->what());
+            }
+    for (core::SubstitutionFilter& f : usable.substitutions)
+        if (f.enabled)
+            if (const auto e = core::CheckSubstitution(f.pattern, f.replacement)) {
+                f.enabled = false;
+                broken << QString::fromStdString(e->what());
+            }
+    LabelFilterNote->setText(QStringLiteral("A filter was turned off: ") + broken.join(QStringLiteral("; ")));
+    LabelFilterNote->setVisible(!broken.isEmpty());
+    FLineFilters = usable.lineFilters;
+    FSubstitutions = usable.substitutions;
+    FComparison->SetOptions(usable);
 }
 
 void TFormTextCompare::ShowIgnoredLegend()

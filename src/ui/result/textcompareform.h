@@ -82,6 +82,7 @@ public:
     QCheckBox* CheckBoxShowIgnored;         // "Show ignored differences"
     QLabel* LabelIgnoredLegend;             // the ignored differences' style, when there are some
     QLabel* StatusIgnored;                  // " Ignored: N", when some are
+    QLabel* LabelFilterNote;                // a filter of the settings that does not compile, turned off
     QLabel* LabelFileFacts;                 // where the two files differ in encoding, mark, line ends, final line end
     QCheckBox* CheckBoxShowLineChanges;
     QCheckBox* CheckBoxByWord;        // changes within lines by word

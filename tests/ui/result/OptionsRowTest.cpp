@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -177,4 +178,19 @@ TEST_F(OptionsRowTest, TheWindowSaysWhereTheFilesDiffer)
     EXPECT_TRUE(w->LabelFileFacts->isHidden());
     w->SetSourceNames(a, QString()); // a typed text has no file
     EXPECT_TRUE(w->LabelFileFacts->isHidden());
+}
+
+// A filter of settings.ini that does not compile is turned off in the window, and it says so.
+TEST_F(OptionsRowTest, ABrokenFilterFromTheSettingsIsTurnedOff)
+{
+    WriteSettings("[Settings]\r\nLineFilters=2\r\nLineFilter1=ON,(x\r\nLineFilter2=ON,^#\r\nIgnoreBlankLines=ON\r\n");
+    TFormTextCompare* w = Compare(QStringLiteral("a\n# one\nb"), QStringLiteral("a\n# two\nb"));
+    EXPECT_EQ(w->LabelFilterNote->text(),
+              QStringLiteral("A filter was turned off: invalid regular expression '(x' at character 3: missing )"));
+    EXPECT_FALSE(w->LabelFilterNote->isHidden());
+    const auto& filters = w->Comparison().Options().lineFilters;
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_FALSE(filters[0].enabled);
+    EXPECT_TRUE(filters[1].enabled);
+    EXPECT_EQ(w->Comparison().Ignored().blocks.size(), 1u); // the good one still works
 }
