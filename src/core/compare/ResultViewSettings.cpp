@@ -9,6 +9,7 @@ const QString Off = QStringLiteral("OFF");
 const QString WrapLinesKey = QStringLiteral("WrapLines");
 const QString HideUnchangedKey = QStringLiteral("HideUnchangedLines");
 const QString ByWordKey = QStringLiteral("LineChangesByWord");
+const QString FollowEditsKey = QStringLiteral("FollowEdits");
 } // namespace
 
 ResultViewSettings ReadResultViewSettings(const IniFile& ini)
@@ -17,6 +18,7 @@ ResultViewSettings ReadResultViewSettings(const IniFile& ini)
     settings.wrapLines = ini.ReadString(Section, WrapLinesKey) == On;
     settings.hideUnchanged = ini.ReadString(Section, HideUnchangedKey) == On;
     settings.byWord = ini.ReadString(Section, ByWordKey) == On;
+    settings.followEdits = ini.ReadString(Section, FollowEditsKey) != Off;
     return settings;
 }
 
@@ -25,6 +27,7 @@ void WriteResultViewSettings(IniFile& ini, const ResultViewSettings& settings)
     ini.WriteString(Section, WrapLinesKey, settings.wrapLines ? On : Off);
     ini.WriteString(Section, HideUnchangedKey, settings.hideUnchanged ? On : Off);
     ini.WriteString(Section, ByWordKey, settings.byWord ? On : Off);
+    ini.WriteString(Section, FollowEditsKey, settings.followEdits ? On : Off);
     ini.UpdateFile();
 }
 

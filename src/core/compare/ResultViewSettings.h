@@ -5,16 +5,18 @@
 namespace core {
 
 // How the result window shows a comparison, as settings.ini keeps it in section "Settings":
-// WrapLines, HideUnchangedLines and LineChangesByWord, each on only as "ON".
+// WrapLines, HideUnchangedLines and LineChangesByWord, each on only as "ON"; FollowEdits, off
+// only as "OFF".
 struct ResultViewSettings {
     bool wrapLines = false;
     bool hideUnchanged = false;
-    bool byWord = false; // changes within lines marked word by word, else character by character
+    bool byWord = false;     // changes within lines marked word by word, else character by character
+    bool followEdits = true; // a window whose texts came from the panes compares again when they change
     bool operator==(const ResultViewSettings&) const = default;
 };
 
 ResultViewSettings ReadResultViewSettings(const IniFile& ini);
-// Writes the three keys and saves the file at once.
+// Writes the four keys and saves the file at once.
 void WriteResultViewSettings(IniFile& ini, const ResultViewSettings& settings);
 
 } // namespace core

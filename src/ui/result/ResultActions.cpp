@@ -10,6 +10,7 @@
 #include "ui/SlotGuard.h"
 #include "ui/pane/PaneEdits.h"
 #include "ui/pane/TextPane.h"
+#include "ui/result/FollowEdits.h"
 #include "ui/result/ResultModel.h"
 #include "ui/result/textcompareform.h"
 
@@ -142,6 +143,13 @@ void TResultActions::SetPanes(TTextPane* left, TTextPane* right)
     for (int side = 0; side < 2; ++side)
         if (FPanes[side])
             connect(FPanes[side], &TTextPane::textChanged, this, [this, side] { PaneChanged(side); });
+    FForm->Follow()->SetPanes(left, right);
+}
+
+void TResultActions::SetCurrent(int side)
+{
+    FStale[side == 0 ? 0 : 1] = false;
+    UpdateEnabled();
 }
 
 TTextPane* TResultActions::Pane(int side) const
@@ -186,30 +194,39 @@ void TResultActions::CopyAcross(int target)
         ShowNote(QStringLiteral("Select a row of a block of changes to copy it"));
         return;
     }
-    TTextPane* pane = Pane(target);
-    if (!pane) {
-        ShowNote(QStringLiteral("%1 is no longer open").arg(SideName(target)));
-        return;
-    }
-    if (FStale[target]) {
-        ShowNote(QStringLiteral("%1 has changed since this comparison: press COMPARE again").arg(SideName(target)));
-        return;
-    }
     const int source = 1 - target;
     const std::u16string lines =
         core::LinesWithBreaks(comparison.Text(source), block->firstLine[source], block->endLine[source]);
+    EditPaneLines(target, block->firstLine[target], block->endLine[target], lines,
+                  QStringLiteral("%1 changed: lines copied from %2 (not saved; its pane's Save saves it)")
+                      .arg(SideName(target), SideName(source)),
+                  static_cast<int>(block->firstRecord));
+}
+
+bool TResultActions::EditPaneLines(int target, std::size_t first, std::size_t end, std::u16string_view lines,
+                                   const QString& note, int selectItem)
+{
+    TTextPane* pane = Pane(target);
+    if (!pane) {
+        ShowNote(QStringLiteral("%1 is no longer open").arg(SideName(target)));
+        return false;
+    }
+    if (FStale[target]) {
+        ShowNote(QStringLiteral("%1 has changed since this comparison: press COMPARE again").arg(SideName(target)));
+        return false;
+    }
     {
         FEditing = true;
         struct Done {
             bool& editing;
             ~Done() { editing = false; }
         } done{FEditing};
-        ReplacePaneLines(*pane, block->firstLine[target], block->endLine[target], lines);
+        ReplacePaneLines(*pane, first, end, lines);
     }
     FCopies.push_back(target);
-    ShowNote(QStringLiteral("%1 changed: lines copied from %2 (not saved; its pane's Save saves it)")
-                 .arg(SideName(target), SideName(source)));
-    RecompareFromPanes(static_cast<int>(block->firstRecord));
+    ShowNote(note);
+    RecompareFromPanes(selectItem);
+    return true;
 }
 
 bool TResultActions::UndoCopy()
@@ -243,12 +260,13 @@ void TResultActions::RecompareFromPanes(int selectItem)
     for (int side = 0; side < 2; ++side) {
         if (TTextPane* pane = Pane(side)) {
             // the whole text, as COMPARE hands it over (a NUL is a character like any other)
-            texts[side] = core::LinedText(std::u16string(pane->TextView()));
+            texts[side] = PaneLinedText(*pane);
         } else {
             texts[side] = comparison.Text(side);
         }
         FStale[side] = false;
     }
+    FForm->Follow()->TextsTaken();
     // the view stays where it was: put back once the comparison has ended
     QTableView* grid = FForm->ResultGrid;
     const int top = grid->verticalScrollBar()->value(), left = grid->horizontalScrollBar()->value();

@@ -39,6 +39,19 @@ public:
     // Takes the last copy back in its pane; false when there is none (or its pane has been
     // edited since).
     bool UndoCopy();
+    // Lines [first, end) of a side's pane replaced with lines (each ending with LF), as a copy
+    // across replaces them: one edit its pane's Undo takes back, as does the window's Undo Copy;
+    // then the comparison again with the row of record selectItem selected. False (with a note)
+    // when the pane is gone or has changed since the comparison.
+    bool EditPaneLines(int side, std::size_t first, std::size_t end, std::u16string_view lines, const QString& note,
+                       int selectItem);
+    // whether a pane has been edited since its text was compared (no copy goes into it)
+    bool Stale(int side) const { return FStale[side == 0 ? 0 : 1]; }
+    // The comparison has caught up with a pane's text (the window followed its edits).
+    void SetCurrent(int side);
+    // whether the pane's change going on now is one of ours
+    bool ChangingPane() const { return FEditing; }
+    TTextPane* PaneOf(int side) const { return Pane(side); }
     void SaveAsPatch();
     void SaveAsReport();
 

@@ -1,9 +1,13 @@
 #include "textcompareform.h"
 
+#include "FollowEdits.h"
+#include "IdenticalNote.h"
+#include "LineEditor.h"
 #include "OverviewStrip.h"
 #include "ResultActions.h"
 #include "ResultGridDelegate.h"
 #include "ResultModel.h"
+#include "ResultPrint.h"
 #include "ResultView.h"
 #include "SourceNames.h"
 #include "WrapRows.h"
@@ -287,6 +291,12 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     connect(FProgressTimer, &QTimer::timeout, this, Guarded(this, &TFormTextCompare::ShowProgress));
     FActions = new TResultActions(this);
     FActions->AddToMenu(PopupMenu1);
+    FFollow = new TFollowEdits(this);
+    connect(FFollow->CheckBox, &QCheckBox::toggled, this, Guarded(this, &TFormTextCompare::ViewSettingClick));
+    FLineEditor = new TLineEditor(this);
+    FPrint = new TResultPrint(this);
+    FPrint->AddToMenu(PopupMenu1);
+    FIdentical = new TIdenticalNote(this);
 }
 
 TFormTextCompare::~TFormTextCompare()
@@ -439,6 +449,8 @@ void TFormTextCompare::ClearResults()
     StatusIgnored->clear();
     StatusIgnored->hide();
     LabelIgnoredLegend->hide();
+    if (FIdentical)
+        FIdentical->Clear();
 }
 
 namespace {
@@ -492,6 +504,23 @@ bool TFormTextCompare::CompareTexts(core::LinedText text1, core::LinedText text2
     return true;
 }
 
+void TFormTextCompare::FollowTexts(std::optional<core::LinedText> text1, std::optional<core::LinedText> text2)
+{
+    // kept until the comparison is back in this window's hands; a later call replaces them
+    if (text1)
+        FPendingTexts[0] = std::move(text1);
+    if (text2)
+        FPendingTexts[1] = std::move(text2);
+    if (Comparing()) {
+        CompareNow(); // takes them when the cancelled run has ended
+        return;
+    }
+    ShowTexts(FPendingTexts);
+    for (auto& text : FPendingTexts)
+        text.reset();
+    Recompare();
+}
+
 void TFormTextCompare::OpenFile1(const QString& filename)
 {
     OpenFile(filename, 0);
@@ -521,6 +550,11 @@ void TFormTextCompare::CompareNow()
 {
     if (Comparing()) { // the old run ends first; the new one starts, as Recompare, when it has
         FRunner->Start([this] {
+            if (FPendingTexts[0] || FPendingTexts[1]) { // the texts that follow the panes
+                ShowTexts(FPendingTexts);
+                for (auto& text : FPendingTexts)
+                    text.reset();
+            }
             ApplyShownOptions();
             PrepareRun();
         });
@@ -583,6 +617,21 @@ void TFormTextCompare::ShowResult(bool done)
     // row 1 selected, so that the user sees where Next starts
     ResultGrid->scrollToTop();
     SelectRow(0);
+    FIdentical->Update();
+    if (!FShownOnce) {
+        // a new window: the keyboard in the grid, on the first change (arrow keys and F7 at once)
+        FShownOnce = true;
+        const auto& records = FComparison->Records();
+        if (!records.empty() && records.front().Kind == ckNone)
+            if (const auto first = core::NextChange(records, 0); first && records[*first].Kind != ckNone) {
+                // as F7 would go there: in view, its changed part too
+                const int row = FModel->RowOfItem(static_cast<int>(*first));
+                FView->ScrollRowIntoView(row, false);
+                SelectRow(row);
+                FView->ScrollToFirstChange(row);
+            }
+        ResultGrid->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 int TFormTextCompare::CurrentRow() const
@@ -736,11 +785,13 @@ void TFormTextCompare::SetViewSettings(const core::ResultViewSettings& settings)
     FModel->SetLineChangeUnit(settings.byWord ? core::LineChangeUnit::Words : core::LineChangeUnit::Characters);
     FView->SetWrap(settings.wrapLines);
     FView->SetHideUnchanged(settings.hideUnchanged);
+    FFollow->SetOn(settings.followEdits);
 }
 
 core::ResultViewSettings TFormTextCompare::ViewSettings() const
 {
-    return {CheckBoxWrapLines->isChecked(), CheckBoxHideUnchanged->isChecked(), CheckBoxByWord->isChecked()};
+    return {CheckBoxWrapLines->isChecked(), CheckBoxHideUnchanged->isChecked(), CheckBoxByWord->isChecked(),
+            FFollow->On()};
 }
 
 void TFormTextCompare::ViewSettingClick()

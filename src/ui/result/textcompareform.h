@@ -27,6 +27,10 @@ class QTableView;
 class TResultGridDelegate;
 class QTimer;
 class TResultActions;
+class TFollowEdits;
+class TLineEditor;
+class TResultPrint;
+class TIdenticalNote;
 class TResultModel;
 class TResultView;
 
@@ -51,6 +55,9 @@ public:
     // Replaces both texts and compares them (a copy across changed a pane); false while a
     // comparison runs.
     bool CompareTexts(core::LinedText text1, core::LinedText text2);
+    // Replaces the texts given (a side without one keeps its text) and compares; a comparison
+    // going on is cancelled first and the new one starts when it has ended.
+    void FollowTexts(std::optional<core::LinedText> text1, std::optional<core::LinedText> text2);
     // Whether a comparison of this window runs now.
     bool Comparing() const { return FRunner->Running(); }
     // Takes the options, "Show changes within lines" and the view choices from the program's
@@ -130,6 +137,14 @@ public:
     // copy across, save as patch or report
     TResultActions* Actions() const { return FActions; }
     TResultView* View() const { return FView; }
+    // "Follow edits": compares again when a pane changes
+    TFollowEdits* Follow() const { return FFollow; }
+    // a line cell edited in place (F2, double-click)
+    TLineEditor* LineEditor() const { return FLineEditor; }
+    // printing the comparison, and saving it as PDF
+    TResultPrint* Print() const { return FPrint; }
+    // "The texts are identical", over the grid and in the status bar
+    TIdenticalNote* IdenticalNote() const { return FIdentical; }
     int CurrentRow() const;
     textdiff::TDiffAlgorithm DiffAlgorithm() const { return FComparison->Options().algorithm; }
 
@@ -169,4 +184,11 @@ private:
     QTimer* FProgressTimer;
     bool FClosed = false; // by the user: it is never shown again
     std::array<QString, 2> FSourceNames;
+    TFollowEdits* FFollow = nullptr;
+    TLineEditor* FLineEditor = nullptr;
+    TResultPrint* FPrint = nullptr;
+    TIdenticalNote* FIdentical = nullptr;
+    // texts to take when the cancelled comparison has ended (FollowTexts)
+    std::optional<core::LinedText> FPendingTexts[2];
+    bool FShownOnce = false; // the first result shown: the keyboard goes to its first change
 };

@@ -129,6 +129,7 @@ TEST_F(ReadingTest, PreviousNextAndCopyAreTheSameFoldedOrNot)
         SCOPED_TRACE(folded ? "folded" : "not folded");
         TFormTextCompare* w = Compare(left, right);
         ASSERT_EQ(Kinds(w->Comparison()), kinds);
+        w->View()->SelectRow(0); // from the top (a new window starts on the first change)
         if (folded)
             w->CheckBoxHideUnchanged->click();
         // the rows reached show the records reached without folding (the last record lies in a fold)
@@ -158,6 +159,7 @@ TEST_F(ReadingTest, FindCountsHighlightsAndGoesRound)
 {
     TFormTextCompare* w = Compare(QStringLiteral("alpha\nBeta beta\ngamma\ndelta"),
                                   QStringLiteral("alpha\nbeta\ngamma beta\ndelta\nbeta"));
+    w->View()->SelectRow(0); // from the top (a new window starts on the first change)
     QTest::keyClick(w, Qt::Key_F, Qt::ControlModifier);
     TFindBar* bar = w->View()->FindBar;
     ASSERT_TRUE(bar->isVisible());
@@ -242,6 +244,8 @@ TEST_F(ReadingTest, OverviewShowsTheKindsAndAClickJumps)
     const auto [left, right] = TextsFor(kinds);
     TFormTextCompare* w = Compare(left, right);
     w->resize(736, 418);
+    w->View()->SelectRow(0); // from the top (a new window starts on the first change)
+    w->ResultGrid->scrollToTop();
     QApplication::processEvents();
     TOverviewStrip* strip = w->View()->Overview;
     ASSERT_TRUE(strip->isVisible());
@@ -273,6 +277,8 @@ TEST_F(ReadingTest, LongLinesScrollTogetherOrWrap)
     ASSERT_TRUE(bar->isVisible());
     EXPECT_GT(bar->maximum(), 0);
     // Next brings the change at the end of the line into view, on both sides at once
+    w->View()->SelectRow(0); // from the top (a new window starts on the first change)
+    bar->setValue(0);
     w->Button2->click();
     EXPECT_EQ(w->CurrentRow(), 1);
     const int x = static_cast<int>(TResultGridDelegate::TextX(head + QStringLiteral("tail"), w->ResultGrid->font(),
@@ -445,21 +451,29 @@ TEST_F(ReadingTest, DarkPaletteHasReadableKindColours)
     EXPECT_GT(lightInk, 3);
 }
 
-TEST_F(ReadingTest, RowOneIsSelectedAndF7StartsThere)
+TEST_F(ReadingTest, ANewWindowStartsOnTheFirstChangeWithTheKeyboardInTheGrid)
 {
     struct Case {
         std::string kinds;
-        int next;
+        int first, next, down;
     };
-    for (const Case& c : {Case{"MNNAN", 3}, Case{"NNMN", 2}, Case{"ANNN", 3}}) {
+    for (const Case& c :
+         {Case{"MNNAN", 0, 3, 1}, Case{"NNMN", 2, 3, 3}, Case{"ANNN", 0, 3, 1}, Case{"NNNN", 0, 3, 1}}) {
         SCOPED_TRACE(c.kinds);
         const auto [left, right] = TextsFor(c.kinds);
         TFormTextCompare* w = Compare(left, right);
+        QApplication::processEvents();
         ASSERT_EQ(w->ResultGrid->selectionModel()->selectedRows().size(), 1);
-        EXPECT_EQ(w->CurrentRow(), 0);
-        EXPECT_EQ(CellColor(w, 0, 0), w->palette().color(QPalette::Highlight));
+        EXPECT_EQ(w->CurrentRow(), c.first);
+        EXPECT_EQ(CellColor(w, c.first, 0), w->palette().color(QPalette::Highlight));
+        EXPECT_EQ(w->focusWidget(), w->ResultGrid);
+        // the keys work at once: F7 from the first change, an arrow key from where F7 went
+        w->View()->SelectRow(c.first);
         QTest::keyClick(w, Qt::Key_F7);
         EXPECT_EQ(w->CurrentRow(), c.next);
+        w->View()->SelectRow(c.first);
+        QTest::keyClick(w->focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(w->CurrentRow(), c.down);
         w->close();
     }
 }

@@ -1,0 +1,217 @@
+#include "ui/result/FollowEdits.h"
+
+#include "ui/SlotGuard.h"
+#include "ui/pane/TextPane.h"
+#include "ui/result/ResultActions.h"
+#include "ui/result/ResultModel.h"
+#include "ui/result/ResultView.h"
+#include "ui/result/textcompareform.h"
+
+#include <QCheckBox>
+#include <QLayout>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstring>
+#include <memory>
+
+using namespace textdiff;
+
+core::LinedText PaneLinedText(const TTextPane& pane)
+{
+    const core::TextBuffer& buffer = pane.Text();
+    if (buffer.IsAscii()) {
+        // ASCII is valid UTF-8: its bytes are compared as the hand-over files are, no UTF-16 copy
+        const std::string_view bytes = buffer.AsciiText();
+        std::shared_ptr<char[]> block = std::make_shared_for_overwrite<char[]>(bytes.size() + 1);
+        std::memcpy(block.get(), bytes.data(), bytes.size());
+        return core::LinedText(core::Utf8Text{block, std::string_view(block.get(), bytes.size())});
+    }
+    // copied from both sides of the gap, which stays where the caret is
+    return core::LinedText(buffer.Text(0, buffer.Size()));
+}
+
+TFollowEdits::TFollowEdits(TFormTextCompare* form) : QObject(form), FForm(form)
+{
+    QWidget* row = form->CheckBoxHideUnchanged->parentWidget();
+    CheckBox = new QCheckBox(QStringLiteral("Follow edits"), row);
+    CheckBox->setChecked(true);
+    CheckBox->setToolTip(QStringLiteral("Compare again a moment after a text is edited in its pane"));
+    if (QLayout* layout = row->layout())
+        layout->addWidget(CheckBox);
+    connect(CheckBox, &QCheckBox::toggled, this, [this](bool on) { RunGuarded([&] { Toggled(on); }); });
+    FTimer = new QTimer(this);
+    FTimer->setSingleShot(true);
+    connect(FTimer, &QTimer::timeout, this, [this] { RunGuarded([&] { Follow(); }); });
+}
+
+void TFollowEdits::SetPanes(TTextPane* left, TTextPane* right)
+{
+    FPanes = {left, right};
+    for (int side = 0; side < 2; ++side) {
+        if (!FPanes[side])
+            continue;
+        FTaken[side] = FPanes[side]->EditCount();
+        connect(FPanes[side], &TTextPane::textChanged, this, [this, side] { PaneChanged(side); });
+    }
+}
+
+void TFollowEdits::SetOn(bool on)
+{
+    const QSignalBlocker block(CheckBox);
+    CheckBox->setChecked(on);
+    Toggled(on);
+}
+
+bool TFollowEdits::On() const
+{
+    return CheckBox->isChecked();
+}
+
+bool TFollowEdits::Pending() const
+{
+    return FTimer->isActive() || FRunning;
+}
+
+void TFollowEdits::Toggled(bool on)
+{
+    if (!on) {
+        FTimer->stop(); // the picture stays as it is
+        return;
+    }
+    if (FBehind[0] || FBehind[1])
+        FTimer->start(DelayMs);
+}
+
+void TFollowEdits::PaneChanged(int side)
+{
+    TTextPane* pane = FPanes[side];
+    if (!pane || pane->EditCount() == FTaken[side] || FForm->Actions()->ChangingPane())
+        return; // nothing new, or a copy across, which compares at once
+    FBehind[side] = true;
+    if (On())
+        FTimer->start(DelayMs); // again from the last change
+}
+
+void TFollowEdits::TextsTaken()
+{
+    FTimer->stop();
+    for (int side = 0; side < 2; ++side) {
+        if (FPanes[side])
+            FTaken[side] = FPanes[side]->EditCount();
+        FBehind[side] = false;
+    }
+}
+
+void TFollowEdits::FollowNow()
+{
+    Follow();
+}
+
+TFollowEdits::Place TFollowEdits::PlaceOfRow(int row) const
+{
+    Place place;
+    const TResultModel* model = FForm->Model();
+    const int item = row >= 0 ? model->ItemOfRow(row) : -1;
+    if (item < 0)
+        return place;
+    if (model->Compared()) {
+        const TCompareRec& r = FForm->Comparison().Records()[static_cast<std::size_t>(item)];
+        if (r.Kind != ckAdd)
+            place.line[0] = r.oldIndex1;
+        if (r.Kind != ckDelete)
+            place.line[1] = r.oldIndex2;
+        return place;
+    }
+    for (int side = 0; side < 2; ++side)
+        if (static_cast<std::size_t>(item) < FForm->Comparison().Text(side).Count())
+            place.line[side] = item;
+    return place;
+}
+
+int TFollowEdits::RowOfPlace(const Place& place) const
+{
+    const TResultModel* model = FForm->Model();
+    const int items = model->ItemCount();
+    if (items <= 0)
+        return -1;
+    const int side = place.line[0] >= 0 ? 0 : 1;
+    const qsizetype line = place.line[side];
+    if (line < 0)
+        return 0;
+    int item = items - 1;
+    if (model->Compared()) {
+        // the first record that holds the line, or the first after it
+        const auto& records = FForm->Comparison().Records();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const TCompareRec& r = records[i];
+            const std::int32_t index =
+                side == 0 ? (r.Kind == ckAdd ? -1 : r.oldIndex1) : (r.Kind == ckDelete ? -1 : r.oldIndex2);
+            if (index >= line) {
+                item = static_cast<int>(i);
+                break;
+            }
+        }
+    } else {
+        item = static_cast<int>(std::min<qsizetype>(line, items - 1));
+    }
+    return model->RowOfItem(item);
+}
+
+void TFollowEdits::Follow()
+{
+    FTimer->stop();
+    std::optional<core::LinedText> texts[2];
+    bool any = false;
+    for (int side = 0; side < 2; ++side) {
+        TTextPane* pane = FPanes[side];
+        if (!pane || !FBehind[side])
+            continue;
+        texts[side] = PaneLinedText(*pane);
+        FTaken[side] = pane->EditCount();
+        FBehind[side] = false;
+        any = true;
+    }
+    if (!any)
+        return;
+    if (!FRunning) {
+        // where the view is, by line numbers; kept while comparisons that follow replace each other
+        QTableView* grid = FForm->ResultGrid;
+        const Place top = PlaceOfRow(grid->rowAt(0));
+        const Place current = PlaceOfRow(FForm->CurrentRow());
+        const bool hadFocus = FForm->focusWidget() == grid;
+        FRunning = true;
+        const QMetaObject::Connection finished = connect(
+            FForm, &TFormTextCompare::ComparisonFinished, this,
+            [this, top, current, hadFocus] { RunGuarded([&] { Restore(top, current, hadFocus); }); },
+            Qt::SingleShotConnection);
+        FForm->FollowTexts(std::move(texts[0]), std::move(texts[1]));
+        if (!FForm->Comparing()) { // nothing to compare (a text without lines)
+            disconnect(finished);
+            Restore(top, current, hadFocus);
+        }
+        return;
+    }
+    FForm->FollowTexts(std::move(texts[0]), std::move(texts[1]));
+}
+
+void TFollowEdits::Restore(const Place& top, const Place& current, bool hadFocus)
+{
+    FRunning = false;
+    if (!FForm->Comparing()) {
+        QTableView* grid = FForm->ResultGrid;
+        const int row = RowOfPlace(current);
+        if (row >= 0)
+            FForm->View()->SelectRow(row);
+        const int topRow = RowOfPlace(top);
+        if (topRow >= 0)
+            grid->scrollTo(FForm->Model()->index(topRow, 0), QAbstractItemView::PositionAtTop);
+        if (hadFocus)
+            grid->setFocus(Qt::OtherFocusReason);
+        // a pane not edited since its text was taken takes copies again
+        for (int side = 0; side < 2; ++side)
+            if (!FBehind[side] && FForm->Model()->Compared())
+                FForm->Actions()->SetCurrent(side);
+    }
+    emit Followed();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/files/LinedText.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class QCheckBox;
+class QTimer;
+class TFormTextCompare;
+class TTextPane;
+
+// A pane's whole text as a comparison takes it: one copy, without moving the pane's gap (a text
+// still in one byte a character is copied as its bytes, which are valid UTF-8).
+core::LinedText PaneLinedText(const TTextPane& pane);
+
+// "Follow edits": a result window whose texts came from the panes compares again by itself a
+// moment after a pane has changed (typed, pasted, copied across, undone). Only the texts that
+// changed are taken again; a comparison going on is cancelled first; the top line and the
+// selected row stay on the same line numbers. Off, the window keeps its picture.
+class TFollowEdits : public QObject {
+    Q_OBJECT
+public:
+    // Puts its check box beside the window's view choices.
+    explicit TFollowEdits(TFormTextCompare* form);
+
+    // The panes the texts came from (the window follows them from now on).
+    void SetPanes(TTextPane* left, TTextPane* right);
+    // Sets the check box without writing the settings.
+    void SetOn(bool on);
+    bool On() const;
+    // Both panes' texts have just been taken for a comparison (a copy across).
+    void TextsTaken();
+    // Compares again now with every pane that changed, also when following is off (an edit made
+    // in the window itself).
+    void FollowNow();
+    // whether a pane has changed since its text was taken for the comparison
+    bool Behind(int side) const { return FBehind[side == 0 ? 0 : 1]; }
+    // whether a comparison that follows is due or going on
+    bool Pending() const;
+
+    QCheckBox* CheckBox; // "Follow edits"
+    // how long after the last change the comparison starts
+    static inline int DelayMs = 300;
+
+signals:
+    // A comparison that followed the panes has ended and the view is back on its lines.
+    void Followed();
+
+private:
+    struct Place {
+        qsizetype line[2] = {-1, -1}; // the line on each side; -1 for none
+    };
+    void PaneChanged(int side);
+    void Toggled(bool on);
+    void Follow();
+    Place PlaceOfRow(int row) const;
+    int RowOfPlace(const Place& place) const;
+    void Restore(const Place& top, const Place& current, bool hadFocus);
+
+    TFormTextCompare* FForm;
+    std::array<QPointer<TTextPane>, 2> FPanes;
+    std::array<bool, 2> FBehind{};
+    std::array<std::uint64_t, 2> FTaken{}; // each pane's edit count when its text was taken
+    QTimer* FTimer;
+    bool FRunning = false; // a comparison that follows goes on
+};
