@@ -204,8 +204,14 @@ void TFollowEdits::Restore(const Place& top, const Place& current, bool hadFocus
         if (row >= 0)
             FForm->View()->SelectRow(row);
         const int topRow = RowOfPlace(top);
-        if (topRow >= 0)
+        if (topRow >= 0) {
             grid->scrollTo(FForm->Model()->index(topRow, 0), QAbstractItemView::PositionAtTop);
+            // again once the grid has laid out its new rows (which scrolls to the selection)
+            QTimer::singleShot(0, grid, [grid, index = QPersistentModelIndex(FForm->Model()->index(topRow, 0))] {
+                if (index.isValid())
+                    grid->scrollTo(index, QAbstractItemView::PositionAtTop);
+            });
+        }
         if (hadFocus)
             grid->setFocus(Qt::OtherFocusReason);
         // a pane not edited since its text was taken takes copies again
