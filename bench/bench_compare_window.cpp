@@ -7,6 +7,7 @@
 #include "ui/application.h"
 #include "ui/main/main.h"
 #include "ui/pane/PaneFind.h"
+#include "ui/result/FollowEdits.h"
 #include "ui/result/LinePieces.h"
 #include "ui/result/ResultFind.h"
 #include "ui/result/ResultModel.h"
@@ -452,6 +453,61 @@ BENCHMARK(BM_KeystrokeInPane)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);
+
+// Follow edits on two 1,000,000-line panes with 1 % changed: a key typed in the middle of Text #2
+// while its result window is open, a second key once the comparison that follows has started
+// (so that it is cancelled for the newer text), and the time from that last key until the window
+// shows the new result (the 300 ms wait after the last change included). key_ms: the longest a
+// key took, handled and painted (first_key_ms: the first after the load, apart); take_ms: the
+// longest the window thread spent taking the pane's text for a comparison.
+void BM_FollowEdits(benchmark::State& state)
+{
+    TAppForm* form = Form(1000000, 10);
+    CompareAndWait(form);
+    TFormTextCompare* w = form->FormTextCompare();
+    MemoRight->setFocus();
+    auto type = [] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(MemoRight, &press);
+        MemoRight->viewport()->repaint();
+    };
+    double keyMs = 0, takeMs = 0, firstKeyMs = 0;
+    {
+        // the first key after a load makes room in the text once (BM_KeystrokeInPane's first_key_ms)
+        MemoRight->SetCaretPosition(MemoRight->CharacterCount() / 2);
+        QElapsedTimer first;
+        first.start();
+        type();
+        firstKeyMs = static_cast<double>(first.nsecsElapsed()) / 1e6;
+        while (w->Follow()->Pending() || w->Comparing())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    for (auto _ : state) {
+        MemoRight->SetCaretPosition(MemoRight->CharacterCount() / 2);
+        QElapsedTimer key;
+        key.start();
+        type();
+        keyMs = std::max(keyMs, static_cast<double>(key.nsecsElapsed()) / 1e6);
+        while (!w->Comparing())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        key.restart();
+        type(); // while the comparison runs
+        keyMs = std::max(keyMs, static_cast<double>(key.nsecsElapsed()) / 1e6);
+        QElapsedTimer last;
+        last.start();
+        while (w->Follow()->Pending() || w->Comparing())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.SetIterationTime(static_cast<double>(last.nsecsElapsed()) / 1e9);
+        takeMs = std::max(takeMs, static_cast<double>(TFollowEdits::LastCopyNs) / 1e6);
+        if (!w->Model()->Compared())
+            state.SkipWithError("the window did not follow");
+    }
+    state.counters["first_key_ms"] = firstKeyMs;
+    state.counters["key_ms"] = keyMs;
+    state.counters["take_ms"] = takeMs;
+    w->close();
+}
+BENCHMARK(BM_FollowEdits)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Start-up reading a settings file of 50,000 and 100,000 keys.
 void BM_OpenSettingsFile(benchmark::State& state)

@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ pkg-config libicu-dev libdeflate-dev libre2-dev
 for what in "$@"; do
   case "$what" in
     build) ;;
-    test) packages+=(libgtest-dev libgmock-dev xvfb xauth libreoffice-writer-nogui openssl git clang-format patch) ;;
+    test) packages+=(libgtest-dev libgmock-dev xvfb xauth libreoffice-writer-nogui openssl git clang-format patch poppler-utils) ;;
     bench) packages+=(libbenchmark-dev hyperfine diffutils git time) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     # the Debian package and its checks (scripts/package.sh, scripts/package-check.sh)

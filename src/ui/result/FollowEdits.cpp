@@ -8,8 +8,11 @@
 #include "ui/result/textcompareform.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstring>
@@ -17,18 +20,32 @@
 
 using namespace textdiff;
 
-core::LinedText PaneLinedText(const TTextPane& pane)
+PaneTextCopy CopyPaneText(const TTextPane& pane)
 {
     const core::TextBuffer& buffer = pane.Text();
+    PaneTextCopy copy;
     if (buffer.IsAscii()) {
         // ASCII is valid UTF-8: its bytes are compared as the hand-over files are, no UTF-16 copy
         const std::string_view bytes = buffer.AsciiText();
         std::shared_ptr<char[]> block = std::make_shared_for_overwrite<char[]>(bytes.size() + 1);
         std::memcpy(block.get(), bytes.data(), bytes.size());
-        return core::LinedText(core::Utf8Text{block, std::string_view(block.get(), bytes.size())});
+        copy.bytes = core::Utf8Text{block, std::string_view(block.get(), bytes.size())};
+        copy.ascii = true;
+        return copy;
     }
     // copied from both sides of the gap, which stays where the caret is
-    return core::LinedText(buffer.Text(0, buffer.Size()));
+    copy.text = buffer.Text(0, buffer.Size());
+    return copy;
+}
+
+core::LinedText LineUp(PaneTextCopy copy)
+{
+    return copy.ascii ? core::LinedText(std::move(copy.bytes)) : core::LinedText(std::move(copy.text));
+}
+
+core::LinedText PaneLinedText(const TTextPane& pane)
+{
+    return LineUp(CopyPaneText(pane));
 }
 
 TFollowEdits::TFollowEdits(TFormTextCompare* form) : QObject(form), FForm(form)
@@ -70,7 +87,7 @@ bool TFollowEdits::On() const
 
 bool TFollowEdits::Pending() const
 {
-    return FTimer->isActive() || FRunning;
+    return FTimer->isActive() || FRunning || FInFlight[0] || FInFlight[1];
 }
 
 void TFollowEdits::Toggled(bool on)
@@ -96,6 +113,8 @@ void TFollowEdits::PaneChanged(int side)
 void TFollowEdits::TextsTaken()
 {
     FTimer->stop();
+    ++FGeneration; // a take whose lines are still being found is older
+    FInFlight = {};
     for (int side = 0; side < 2; ++side) {
         if (FPanes[side])
             FTaken[side] = FPanes[side]->EditCount();
@@ -158,22 +177,115 @@ int TFollowEdits::RowOfPlace(const Place& place) const
     return model->RowOfItem(item);
 }
 
+namespace {
+
+// Memory for a pane's text, made ready (its pages touched) on a worker, so that the window
+// thread only copies into it.
+struct Room {
+    bool wanted = false, ascii = false;
+    std::u16string text;
+    std::shared_ptr<char[]> block;
+    std::size_t blockSize = 0;
+};
+using Rooms = std::array<Room, 2>;
+constexpr std::size_t Slack = 64 * 1024; // for what is typed meanwhile
+
+} // namespace
+
 void TFollowEdits::Follow()
 {
     FTimer->stop();
-    std::optional<core::LinedText> texts[2];
+    // a text still on its way goes again with the newer one, so that no side is lost
+    auto rooms = std::make_shared<Rooms>();
     bool any = false;
     for (int side = 0; side < 2; ++side) {
         TTextPane* pane = FPanes[side];
-        if (!pane || !FBehind[side])
+        if (!pane || !(FBehind[side] || FInFlight[side]))
             continue;
-        texts[side] = PaneLinedText(*pane);
-        FTaken[side] = pane->EditCount();
+        Room& room = (*rooms)[side];
+        room.wanted = true;
+        room.ascii = pane->Text().IsAscii();
+        room.blockSize = pane->Text().Size() + Slack;
         FBehind[side] = false;
+        FInFlight[side] = true;
         any = true;
     }
     if (!any)
         return;
+    const std::uint64_t generation = ++FGeneration;
+    QThreadPool::globalInstance()->start([rooms, generation, self = QPointer<TFollowEdits>(this)] {
+        for (Room& room : *rooms) {
+            if (!room.wanted)
+                continue;
+            if (room.ascii) {
+                room.block = std::make_shared<char[]>(room.blockSize);
+            } else {
+                room.text.reserve(room.blockSize);
+                room.text.resize(room.blockSize - Slack);
+            }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [rooms, generation, self] {
+                if (self)
+                    RunGuarded([&] { self->CopyInto(generation, rooms); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TFollowEdits::CopyInto(std::uint64_t generation, const std::shared_ptr<void>& roomsHandle)
+{
+    if (generation != FGeneration)
+        return; // a newer take has them too
+    QElapsedTimer spent;
+    spent.start();
+    auto rooms = std::static_pointer_cast<Rooms>(roomsHandle);
+    // the one copy of each text on this thread; the lines are found on a worker
+    auto copies = std::make_shared<std::array<std::optional<PaneTextCopy>, 2>>();
+    for (int side = 0; side < 2; ++side) {
+        Room& room = (*rooms)[side];
+        TTextPane* pane = FPanes[side];
+        if (!room.wanted || !pane)
+            continue;
+        const core::TextBuffer& buffer = pane->Text();
+        PaneTextCopy copy;
+        if (buffer.IsAscii() && room.ascii && buffer.Size() + 1 <= room.blockSize) {
+            std::memcpy(room.block.get(), buffer.AsciiText().data(), buffer.Size());
+            copy.bytes = core::Utf8Text{room.block, std::string_view(room.block.get(), buffer.Size())};
+            copy.ascii = true;
+        } else if (!buffer.IsAscii() && !room.ascii) {
+            room.text.resize(buffer.Size()); // within the room made, unless much was typed meanwhile
+            buffer.Copy(0, buffer.Size(), room.text.data());
+            copy.text = std::move(room.text);
+        } else {
+            copy = CopyPaneText(*pane);
+        }
+        (*copies)[side] = std::move(copy);
+        FTaken[side] = pane->EditCount();
+    }
+    LastCopyNs = spent.nsecsElapsed();
+    QThreadPool::globalInstance()->start([copies, generation, self = QPointer<TFollowEdits>(this)] {
+        auto texts = std::make_shared<std::array<std::optional<core::LinedText>, 2>>();
+        for (int side = 0; side < 2; ++side)
+            if ((*copies)[side])
+                (*texts)[side] = LineUp(std::move(*(*copies)[side]));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [texts, generation, self] {
+                if (self)
+                    RunGuarded([&] { self->Taken(generation, std::move((*texts)[0]), std::move((*texts)[1])); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TFollowEdits::Taken(std::uint64_t generation, std::optional<core::LinedText> text1,
+                         std::optional<core::LinedText> text2)
+{
+    if (generation != FGeneration)
+        return; // a newer take has them too
+    FInFlight = {};
     if (!FRunning) {
         // where the view is, by line numbers; kept while comparisons that follow replace each other
         QTableView* grid = FForm->ResultGrid;
@@ -185,14 +297,14 @@ void TFollowEdits::Follow()
             FForm, &TFormTextCompare::ComparisonFinished, this,
             [this, top, current, hadFocus] { RunGuarded([&] { Restore(top, current, hadFocus); }); },
             Qt::SingleShotConnection);
-        FForm->FollowTexts(std::move(texts[0]), std::move(texts[1]));
+        FForm->FollowTexts(std::move(text1), std::move(text2));
         if (!FForm->Comparing()) { // nothing to compare (a text without lines)
             disconnect(finished);
             Restore(top, current, hadFocus);
         }
         return;
     }
-    FForm->FollowTexts(std::move(texts[0]), std::move(texts[1]));
+    FForm->FollowTexts(std::move(text1), std::move(text2));
 }
 
 void TFollowEdits::Restore(const Place& top, const Place& current, bool hadFocus)

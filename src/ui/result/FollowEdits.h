@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 class QCheckBox;
 class QTimer;
@@ -15,7 +17,16 @@ class TFormTextCompare;
 class TTextPane;
 
 // A pane's whole text as a comparison takes it: one copy, without moving the pane's gap (a text
-// still in one byte a character is copied as its bytes, which are valid UTF-8).
+// still in one byte a character is copied as its bytes, which are valid UTF-8)...
+struct PaneTextCopy {
+    std::u16string text;
+    core::Utf8Text bytes;
+    bool ascii = false;
+};
+PaneTextCopy CopyPaneText(const TTextPane& pane);
+// ... and its lines found (on any thread).
+core::LinedText LineUp(PaneTextCopy copy);
+// Both at once.
 core::LinedText PaneLinedText(const TTextPane& pane);
 
 // "Follow edits": a result window whose texts came from the panes compares again by itself a
@@ -46,6 +57,8 @@ public:
     QCheckBox* CheckBox; // "Follow edits"
     // how long after the last change the comparison starts
     static inline int DelayMs = 300;
+    // how long the window thread spent on the last copy of the panes' texts, in nanoseconds
+    static inline qint64 LastCopyNs = 0;
 
 signals:
     // A comparison that followed the panes has ended and the view is back on its lines.
@@ -58,6 +71,10 @@ private:
     void PaneChanged(int side);
     void Toggled(bool on);
     void Follow();
+    // the copies of the Follow of that generation, into memory made ready on a worker
+    void CopyInto(std::uint64_t generation, const std::shared_ptr<void>& rooms);
+    // the texts taken by the Follow of that generation, their lines found
+    void Taken(std::uint64_t generation, std::optional<core::LinedText> text1, std::optional<core::LinedText> text2);
     Place PlaceOfRow(int row) const;
     int RowOfPlace(const Place& place) const;
     void Restore(const Place& top, const Place& current, bool hadFocus);
@@ -67,5 +84,7 @@ private:
     std::array<bool, 2> FBehind{};
     std::array<std::uint64_t, 2> FTaken{}; // each pane's edit count when its text was taken
     QTimer* FTimer;
-    bool FRunning = false; // a comparison that follows goes on
+    bool FRunning = false;           // a comparison that follows goes on
+    std::array<bool, 2> FInFlight{}; // a text taken whose lines are being found
+    std::uint64_t FGeneration = 0;   // of the last Follow
 };
