@@ -19,7 +19,9 @@ TLineEditor::TLineEditor(TFormTextCompare* form) : QObject(form), FForm(form)
     QTableView* grid = form->ResultGrid;
     Editor = new QLineEdit(grid->viewport());
     Editor->setFont(grid->font());
-    Editor->setFrame(true);
+    // as tall as the row: a thin outline instead of the frame
+    Editor->setFrame(false);
+    Editor->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(highlight); padding: 0px 2px; }"));
     Editor->hide();
     Editor->installEventFilter(this);
     connect(Editor, &QLineEdit::returnPressed, this, [this] { RunGuarded([&] { Apply(); }); });
@@ -62,7 +64,7 @@ void TLineEditor::Place()
 {
     QTableView* grid = FForm->ResultGrid;
     QRect rect = grid->visualRect(FForm->Model()->index(FRow, FSide == 0 ? 1 : 3));
-    rect.setHeight(std::max(rect.height(), Editor->sizeHint().height()));
+    rect.setHeight(std::max(rect.height(), Editor->fontMetrics().height() + 2));
     Editor->setGeometry(rect);
 }
 

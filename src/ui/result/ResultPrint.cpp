@@ -135,9 +135,11 @@ int TResultPrint::PrintTo(QPrinter& printer, bool onlyChanges) const
     const int pages = std::max(1, static_cast<int>((rows.size() + perPage - 1) / perPage));
 
     const textdiff::TDiffStats s = comparison.Stats();
+    // "Text #1", or "Text #1: " and the file it came from
     auto name = [&](int side) {
         const QString& file = FForm->SourceName(side);
-        return file.isEmpty() ? (side == 0 ? QStringLiteral("Text #1") : QStringLiteral("Text #2")) : file;
+        const QString text = side == 0 ? QStringLiteral("Text #1") : QStringLiteral("Text #2");
+        return file.isEmpty() ? text : text + QStringLiteral(": ") + file;
     };
     const QString counters = QStringLiteral("Matches: %1   Modifies: %2   Adds: %3   Deletes: %4%5")
                                  .arg(s.matches)
@@ -155,10 +157,10 @@ int TResultPrint::PrintTo(QPrinter& printer, bool onlyChanges) const
         const qreal half = page.width() / 2;
         const QRectF first(0, 0, half - pad, hm.lineSpacing());
         painter.drawText(first, Qt::AlignLeft | Qt::AlignVCenter,
-                         hm.elidedText(QStringLiteral("Text #1: ") + name(0), Qt::ElideMiddle, first.width()));
+                         hm.elidedText(name(0), Qt::ElideMiddle, first.width()));
         const QRectF second(half + pad, 0, half - pad, hm.lineSpacing());
         painter.drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
-                         hm.elidedText(QStringLiteral("Text #2: ") + name(1), Qt::ElideMiddle, second.width()));
+                         hm.elidedText(name(1), Qt::ElideMiddle, second.width()));
         painter.setFont(headerFont);
         const QRectF info(0, hm.lineSpacing() * 1.1, page.width(), hm.lineSpacing());
         painter.drawText(info, Qt::AlignLeft | Qt::AlignVCenter, counters);
