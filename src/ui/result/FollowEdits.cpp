@@ -122,11 +122,6 @@ void TFollowEdits::TextsTaken()
     }
 }
 
-void TFollowEdits::FollowNow()
-{
-    Follow();
-}
-
 TFollowEdits::Place TFollowEdits::PlaceOfRow(int row) const
 {
     Place place;

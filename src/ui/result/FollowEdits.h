@@ -46,9 +46,6 @@ public:
     bool On() const;
     // Both panes' texts have just been taken for a comparison (a copy across).
     void TextsTaken();
-    // Compares again now with every pane that changed, also when following is off (an edit made
-    // in the window itself).
-    void FollowNow();
     // whether a pane has changed since its text was taken for the comparison
     bool Behind(int side) const { return FBehind[side == 0 ? 0 : 1]; }
     // whether a comparison that follows is due or going on
