@@ -303,6 +303,9 @@ TFormTextCompare::~TFormTextCompare()
 {
     // a run still going on stops at its next check and frees its data itself
     CancelComparison();
+    // their event filters watch the grid, which goes before them
+    delete FLineEditor;
+    delete FIdentical;
 }
 
 bool TFormTextCompare::eventFilter(QObject* watched, QEvent* event)
