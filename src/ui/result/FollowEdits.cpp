@@ -106,8 +106,8 @@ void TFollowEdits::PaneChanged(int side)
     if (!pane || pane->EditCount() == FTaken[side] || FForm->Actions()->ChangingPane())
         return; // nothing new, or a copy across, which compares at once
     FBehind[side] = true;
-    if (On())
-        FTimer->start(DelayMs); // again from the last change
+    if (On() && FForm->isVisible()) // a window put away by the program (never by the user) waits
+        FTimer->start(DelayMs);     // again from the last change
 }
 
 void TFollowEdits::TextsTaken()
