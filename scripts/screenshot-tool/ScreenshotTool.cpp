@@ -198,58 +198,69 @@ void SaveOptionShots(TAppForm& form, const std::function<void(QWidget*, const QS
         save(&dialog, dark ? QStringLiteral("filter-dialog-dark") : QStringLiteral("filter-dialog"));
         dialog.hide();
     }
+}
 
-    // Working in a comparison: the result window following an edit in its pane (both windows, from
-    // the screen), a line edited in place, and a page of the comparison printed to PDF.
-    void SaveWorkingShots(TAppForm & form, const QString& out, const QString& suffix)
-    {
-        // side by side on the screen (of its logical size, at any scale)
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        const int width = std::min(screen.width(), 1600) / 2 - 20, height = std::min(screen.height(), 1000) * 3 / 5;
-        form.setGeometry(screen.left() + 10, screen.top() + 10, width, height);
-        form.ButtonCompare->click();
-        TFormTextCompare* w = form.FormTextCompare();
-        WaitForComparison(w);
-        w->setGeometry(screen.left() + width + 25, screen.top() + 10, width, height);
-        QApplication::processEvents();
-        // "salt" becomes "sea salt" and a line is added, typed in Text #2
-        form.activateWindow();
-        MemoRight->setFocus();
-        MemoRight->SetCaretPosition(MemoRight->Text().LineStart(13));
-        auto type = [](const QString& text) {
-            for (const QChar c : text) {
-                const int key = c == u'\n' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
-                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, c == u'\n' ? QStringLiteral("\r") : QString(c));
-                QApplication::sendEvent(MemoRight, &press);
-            }
-        };
-        type(QStringLiteral("sea "));
-        MemoRight->SetCaretPosition(MemoRight->CharacterCount());
-        type(QStringLiteral("honey"));
-        // the window follows a moment later
-        QElapsedTimer waited;
-        waited.start();
-        while ((w->Follow()->Pending() || w->Comparing()) && waited.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        while (waited.elapsed() < 1500)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        const QRect both = form.frameGeometry().united(w->frameGeometry()).adjusted(-6, -6, 6, 6);
-        QGuiApplication::primaryScreen()
-            ->grabWindow(0, both.x(), both.y(), both.width(), both.height())
-            .save(out + QStringLiteral("/following-edits") + suffix + QStringLiteral(".png"));
+// Working in a comparison: the result window following an edit in its pane (both windows, from
+// the screen), a line edited in place, and a page of the comparison printed to PDF.
+void SaveWorkingShots(TAppForm& form, const QString& out, const QString& suffix)
+{
+    // side by side on the screen (of its logical size, at any scale)
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int width = std::min(screen.width(), 1600) / 2 - 20, height = std::min(screen.height(), 1000) * 3 / 5;
+    form.setGeometry(screen.left() + 10, screen.top() + 10, width, height);
+    form.ButtonCompare->click();
+    TFormTextCompare* w = form.FormTextCompare();
+    WaitForComparison(w);
+    w->setGeometry(screen.left() + width + 25, screen.top() + 10, width, height);
+    QApplication::processEvents();
+    // "salt" becomes "sea salt" and a line is added, typed in Text #2
+    form.activateWindow();
+    MemoRight->setFocus();
+    MemoRight->SetCaretPosition(MemoRight->Text().LineStart(13));
+    auto type = [](const QString& text) {
+        for (const QChar c : text) {
+            const int key = c == u'\n' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, c == u'\n' ? QStringLiteral("\r") : QString(c));
+            QApplication::sendEvent(MemoRight, &press);
+        }
+    };
+    type(QStringLiteral("sea "));
+    MemoRight->SetCaretPosition(MemoRight->CharacterCount());
+    type(QStringLiteral("honey"));
+    // the window follows a moment later
+    QElapsedTimer waited;
+    waited.start();
+    while ((w->Follow()->Pending() || w->Comparing()) && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (waited.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QRect both = form.frameGeometry().united(w->frameGeometry()).adjusted(-6, -6, 6, 6);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, both.x(), both.y(), both.width(), both.height())
+        .save(out + QStringLiteral("/following-edits") + suffix + QStringLiteral(".png"));
 
-        // an edit in place: the modified row of "eggs"
-        w->activateWindow();
-        w->ResultGrid->setFocus();
-        w->View()->SelectRow(3);
-        w->LineEditor()->Open(3, 0);
-        w->LineEditor()->Editor->setText(QStringLiteral("eggs (12"));
-        QApplication::processEvents();
-        w->grab().save(out + QStringLiteral("/result-window-edit-in-place") + suffix + QStringLiteral(".png"));
-        w->LineEditor()->Cancel();
-        if (suffix.isEmpty())
-            w->Print()->SavePdf(out + QStringLiteral("/comparison-print.pdf"), false);
-    }
+    // an edit in place: the modified row of "eggs"
+    w->activateWindow();
+    w->ResultGrid->setFocus();
+    w->View()->SelectRow(3);
+    w->LineEditor()->Open(3, 0);
+    w->LineEditor()->Editor->setText(QStringLiteral("eggs (12"));
+    QApplication::processEvents();
+    w->grab().save(out + QStringLiteral("/result-window-edit-in-place") + suffix + QStringLiteral(".png"));
+    w->LineEditor()->Cancel();
+    if (suffix.isEmpty())
+        w->Print()->SavePdf(out + QStringLiteral("/comparison-print.pdf"), false);
+    w->hide();
+
+    // identical texts say so
+    MemoLeft->setPlainText(MemoRight->toPlainText());
+    form.ButtonCompare->click();
+    TFormTextCompare* same = form.FormTextCompare();
+    WaitForComparison(same);
+    same->resize(780, 420);
+    QApplication::processEvents();
+    same->grab().save(out + QStringLiteral("/result-window-identical") + suffix + QStringLiteral(".png"));
+}
 
 } // namespace
 
