@@ -101,17 +101,17 @@ void Compare(benchmark::State& state, bool moves)
 {
     const Pair& pair = MadePair(static_cast<std::size_t>(state.range(0)), 100);
     std::int64_t found = 0;
+    std::unique_ptr<core::TextComparison> c;
     for (auto _ : state) {
-        state.PauseTiming();
-        core::TextComparison c;
-        c.SetText(0, core::LinedText(pair.a));
-        c.SetText(1, core::LinedText(pair.b));
+        state.PauseTiming(); // making the texts and freeing the last comparison go untimed
+        c = std::make_unique<core::TextComparison>();
+        c->SetText(0, core::LinedText(pair.a));
+        c->SetText(1, core::LinedText(pair.b));
         state.ResumeTiming();
-        c.Run();
+        c->Run();
         if (moves)
-            found = core::FindMovedBlocks(c).Moves();
-        benchmark::DoNotOptimize(c.Records().data());
-        state.PauseTiming(); // the texts go untimed
+            found = core::FindMovedBlocks(*c).Moves();
+        benchmark::DoNotOptimize(c->Records().data());
     }
     if (moves)
         state.counters["moves"] = static_cast<double>(found);

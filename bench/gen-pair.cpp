@@ -3,9 +3,12 @@
 //   gen-pair changed LINES PERCENT SEED FILE1 FILE2
 //       FILE2 is FILE1 with PERCENT % of its lines changed: half replaced, a quarter deleted,
 //       a quarter with a new line inserted before. Lines are 40-60 characters of a-z and blanks.
+//   gen-pair moved LINES PERCENT SEED FILE1 FILE2
+//       as changed, and then 100 blocks of 5-20 lines of FILE2 taken out and put back elsewhere.
 //   gen-pair pool LINES DISTINCT SEED FILE1 FILE2
 //       both files are LINES lines drawn at random, each on its own, from the same DISTINCT
 //       lines (repetitive logs, CSV columns).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,8 +72,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 7 || (std::strcmp(argv[1], "changed") != 0 && std::strcmp(argv[1], "pool") != 0)) {
-        std::fprintf(stderr, "usage: %s changed|pool LINES PERCENT|DISTINCT SEED FILE1 FILE2\n", argv[0]);
+    const bool moved = argc == 7 && std::strcmp(argv[1], "moved") == 0;
+    if (argc != 7 || (std::strcmp(argv[1], "changed") != 0 && std::strcmp(argv[1], "pool") != 0 && !moved)) {
+        std::fprintf(stderr, "usage: %s changed|moved|pool LINES PERCENT|DISTINCT SEED FILE1 FILE2\n", argv[0]);
         return 2;
     }
     const long n = std::atol(argv[2]);
@@ -105,7 +109,29 @@ int main(int argc, char** argv)
             b.buf += l;
         }
         a.maybeFlush();
-        b.maybeFlush();
+        if (!moved)
+            b.maybeFlush();
+    }
+    if (moved) { // FILE2 is still whole in its buffer
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; at < b.buf.size(); at = end + 1) {
+            end = b.buf.find('\n', at);
+            lines.push_back(b.buf.substr(at, end - at + 1));
+        }
+        for (int m = 0; m < 100; ++m) {
+            const std::size_t size = 5 + static_cast<std::size_t>(r.unit() * 16);
+            const auto from = static_cast<std::ptrdiff_t>(r.unit() * static_cast<double>(lines.size() - size));
+            std::vector<std::string> block(lines.begin() + from,
+                                           lines.begin() + from + static_cast<std::ptrdiff_t>(size));
+            lines.erase(lines.begin() + from, lines.begin() + from + static_cast<std::ptrdiff_t>(size));
+            const auto to = static_cast<std::ptrdiff_t>(r.unit() * static_cast<double>(lines.size()));
+            lines.insert(lines.begin() + to, block.begin(), block.end());
+        }
+        b.buf.clear();
+        for (const std::string& l : lines) {
+            b.buf += l;
+            b.maybeFlush();
+        }
     }
     return 0;
 }

@@ -54,8 +54,8 @@ int main(int argc, char** argv)
         if (!(fields >> oldName >> newName))
             continue;
         core::TextComparison c;
-        c.SetText(0, core::LinedText(core::ReadTextFileAuto(oldName).text));
-        c.SetText(1, core::LinedText(core::ReadTextFileAuto(newName).text));
+        c.SetText(0, core::LinedText(core::ReadDecodedFile(oldName).text));
+        c.SetText(1, core::LinedText(core::ReadDecodedFile(newName).text));
         if (!c.Run())
             continue;
         ++pairs;

@@ -4,6 +4,8 @@
 #include "core/compare/HtmlReport.h"
 #include "core/compare/LineChanges.h"
 #include "core/compare/LineFilters.h"
+#include "core/compare/ListComparison.h"
+#include "core/compare/MovedBlocks.h"
 #include "core/compare/TextComparison.h"
 #include "core/compare/UnifiedDiff.h"
 #include "core/files/Readers.h"
@@ -40,6 +42,8 @@ struct Options {
     int width = 0;    // 0: the terminal's, else 130
     int unified = -1; // lines of context of a unified diff; -1: none
     bool html = false;
+    int moves = -1; // moved blocks: -1 in the coloured listing only, 0 never, 1 asked for (and in --records)
+    bool lists = false;
     std::string file1, file2;
 };
 
@@ -78,6 +82,11 @@ void printHelp()
                 "                           print a unified diff with NUM (default 3) lines of context,\n"
                 "                           the lines as the files' own bytes (for patch)\n"
                 "      --html               print a report as one self-contained HTML page\n"
+                "      --moves              detect moved blocks (as the coloured listing does by default) and\n"
+                "                           with --records print two more fields: MOVEDTO MOVEDFROM\n"
+                "      --no-moves           do not detect moved blocks\n"
+                "      --lists              compare the files as lists in any order: print the lines only in\n"
+                "                           FILE1 ('<'), only in FILE2 ('>') and in both ('='), each with its count\n"
                 "  -W, --width=NUM          width of the side-by-side listing (default: the terminal's, or 130)\n"
                 "      --help               show this help and exit\n"
                 "      --version            show the version and exit\n"
@@ -87,7 +96,8 @@ void printHelp()
                 "for Western languages). Word documents (.doc, .docx) are read through LibreOffice when\n"
                 "it is installed. Lines end at CR LF, CR or LF.\n"
                 "In the listing, '|' marks a modified line, '<' a deleted one and '>' an added one;\n"
-                "with colour, the changed characters inside a modified line are shown in reverse video.\n"
+                "with colour, the changed characters inside a modified line are shown in reverse video,\n"
+                "a moved line in bold magenta where it was and bold cyan where it went.\n"
                 "RE is a regular expression in RE2's syntax (as Perl's, without back-references), matched\n"
                 "anywhere in a line (^ and $ for its ends); ignored changes are shown but not counted\n"
                 "(--stats adds ignored=N, --records marks their records).\n"
@@ -155,7 +165,10 @@ Options parseArguments(int argc, char** argv)
         OptHtml,
         OptSubstitute,
         OptStripCr,
-        OptLineEnds
+        OptLineEnds,
+        OptMoves,
+        OptNoMoves,
+        OptLists
     };
     static const option longOptions[] = {
         {"algorithm", required_argument, nullptr, 'a'},
@@ -177,6 +190,9 @@ Options parseArguments(int argc, char** argv)
         {"width", required_argument, nullptr, 'W'},
         {"unified", optional_argument, nullptr, OptUnified},
         {"html", no_argument, nullptr, OptHtml},
+        {"moves", no_argument, nullptr, OptMoves},
+        {"no-moves", no_argument, nullptr, OptNoMoves},
+        {"lists", no_argument, nullptr, OptLists},
         {"help", no_argument, nullptr, OptHelp},
         {"version", no_argument, nullptr, OptVersion},
         {nullptr, 0, nullptr, 0},
@@ -251,6 +267,15 @@ Options parseArguments(int argc, char** argv)
         case OptHtml:
             o.html = true;
             break;
+        case OptMoves:
+            o.moves = 1;
+            break;
+        case OptNoMoves:
+            o.moves = 0;
+            break;
+        case OptLists:
+            o.lists = true;
+            break;
         case OptRecords:
             o.records = true;
             break;
@@ -289,7 +314,7 @@ Options parseArguments(int argc, char** argv)
     if (rest > 2)
         trouble(std::string("extra operand '") + argv[optind + 2] + "'\nTry '" + Program +
                 " --help' for more information.");
-    if ((o.unified >= 0) + o.html + (o.records || o.stats) > 1)
+    if ((o.unified >= 0) + o.html + (o.records || o.stats) + o.lists > 1)
         trouble(std::string("conflicting output styles\nTry '") + Program + " --help' for more information.");
     try {
         core::CompiledFilters check(o.compare); // nothing is compared with a broken filter
@@ -400,6 +425,11 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
     std::size_t k = 0;
     const bool tty = isatty(STDOUT_FILENO) != 0;
     const bool color = o.color == 1 || (o.color == -1 && tty);
+    // moved lines in the colours of git's --color-moved: bold magenta where a line was, bold cyan
+    // where it went
+    const core::MovedBlocks moves = color && o.moves != 0 ? core::FindMovedBlocks(comparison) : core::MovedBlocks();
+    static const char* const MovedAway = "\x1b[1;35m";
+    static const char* const MovedHere = "\x1b[1;36m";
     const int width = o.width ? o.width : (tty ? terminalWidth() : 130);
     const int cell = std::max(1, (width - 17) / 2);
     // the kind colours of the result window: added blue, deleted red, modified green
@@ -409,8 +439,15 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
         // an ignored change in a quiet style: faint, in no kind's colour
         const bool quiet = r.Kind != textdiff::ckNone && !ignored.Empty() && ignored.Contains(k);
         ++k;
+        const bool away = !quiet && !moves.Empty() && r.Kind != textdiff::ckAdd && r.Kind != textdiff::ckNone &&
+                          moves.MovedTo(r.oldIndex1) >= 0;
+        const bool here = !quiet && !moves.Empty() && r.Kind != textdiff::ckDelete && r.Kind != textdiff::ckNone &&
+                          moves.MovedFrom(r.oldIndex2) >= 0;
+        const char* const plain = quiet ? "\x1b[2m" : colors[r.Kind];
+        const char* const left = r.Kind == textdiff::ckAdd ? (here ? MovedHere : plain) : (away ? MovedAway : plain);
+        const char* const right = r.Kind == textdiff::ckDelete ? left : (here ? MovedHere : plain);
         if (color && r.Kind != textdiff::ckNone)
-            w.buf += quiet ? "\x1b[2m" : colors[r.Kind];
+            w.buf += left;
         // each side's line, decoded once, when the row shows it
         const std::u16string line1 = r.Kind != textdiff::ckAdd
                                          ? comparison.LineText(0, static_cast<std::size_t>(r.oldIndex1))
@@ -420,9 +457,10 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
                                          : std::u16string();
         // the changed characters of a modified line, as the result window marks them
         core::LineChanges changes;
-        if (color && !quiet && r.Kind == textdiff::ckModify)
+        // (a moved line is shown whole: its row's other half is not what it became)
+        if (color && !quiet && r.Kind == textdiff::ckModify && !away && !here)
             changes = core::FindLineChanges(line1, line2, comparison.Options());
-        const bool marks = color && !quiet && r.Kind == textdiff::ckModify && !changes.skipped;
+        const bool marks = color && !quiet && r.Kind == textdiff::ckModify && !changes.skipped && !away && !here;
         if (r.Kind != textdiff::ckAdd) {
             appendNumber(w.buf, r.oldIndex1 + 1);
             w.buf += ' ';
@@ -431,6 +469,10 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
             w.buf.append(static_cast<std::size_t>(cell) + 7, ' ');
         }
         w.buf += ' ';
+        if (color && right != left) { // the other half in its own colour
+            w.buf += "\x1b[0m";
+            w.buf += right;
+        }
         w.buf += markers[r.Kind];
         w.buf += ' ';
         if (r.Kind != textdiff::ckDelete) {
@@ -448,21 +490,55 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
     }
 }
 
-void printRecords(const core::TextComparison& comparison, Writer& w)
+// With moves: two more fields after the indexes, the line (0-based) of FILE2 that a moved line of
+// FILE1 went to and the line of FILE1 that a moved line of FILE2 came from, -1 for a line that did
+// not move.
+void printRecords(const core::TextComparison& comparison, bool withMoves, Writer& w)
 {
     static const char* const names[] = {"none", "add", "delete", "modify"};
     const core::IgnoredChanges& ignored = comparison.Ignored();
     const auto& records = comparison.Records();
-    char tmp[64];
+    const core::MovedBlocks moves = withMoves ? core::FindMovedBlocks(comparison) : core::MovedBlocks();
+    char tmp[96];
     for (std::size_t k = 0; k < records.size(); ++k) {
         const textdiff::TCompareRec& r = records[k];
         // a record of an ignored block says so
         const bool quiet = r.Kind != textdiff::ckNone && !ignored.Empty() && ignored.Contains(k);
-        const int n = std::snprintf(tmp, sizeof tmp, "%s %d %d%s\n", names[r.Kind], r.oldIndex1, r.oldIndex2,
-                                    quiet ? " ignored" : "");
+        char movedFields[32] = "";
+        if (withMoves) {
+            const bool left = r.Kind == textdiff::ckDelete || r.Kind == textdiff::ckModify;
+            const bool right = r.Kind == textdiff::ckAdd || r.Kind == textdiff::ckModify;
+            std::snprintf(movedFields, sizeof movedFields, " %d %d", left ? moves.MovedTo(r.oldIndex1) : -1,
+                          right ? moves.MovedFrom(r.oldIndex2) : -1);
+        }
+        const int n = std::snprintf(tmp, sizeof tmp, "%s %d %d%s%s\n", names[r.Kind], r.oldIndex1, r.oldIndex2,
+                                    movedFields, quiet ? " ignored" : "");
         w.buf.append(tmp, static_cast<std::size_t>(n));
         w.maybeFlush();
     }
+}
+
+// The files as lists in any order: "< COUNT LINE" for the lines only in FILE1, then "> COUNT LINE"
+// for those only in FILE2, then "= COUNT LINE" for those in both; each group in the order of the
+// lines' first places. Lines are printed as they are.
+bool printLists(core::TextComparison& comparison, Writer& w)
+{
+    const core::ListComparison lists = core::CompareAsLists(comparison);
+    auto group = [&](char mark, int side, const std::vector<core::ListEntry>& entries) {
+        for (const core::ListEntry& e : entries) {
+            w.buf += mark;
+            w.buf += ' ';
+            w.buf += std::to_string(e.count);
+            w.buf += ' ';
+            core::EncodeUtf8(comparison.LineText(side, e.line), w.buf);
+            w.buf += '\n';
+            w.maybeFlush();
+        }
+    };
+    group('<', 0, lists.onlyIn1);
+    group('>', 1, lists.onlyIn2);
+    group('=', 0, lists.inBoth);
+    return !lists.Same();
 }
 
 } // namespace
@@ -491,12 +567,20 @@ int main(int argc, char** argv)
         comparison.SetText(0, std::move(first));
         comparison.SetText(1, std::move(second));
         comparison.SetOptions(o.compare);
+        if (o.lists) { // no alignment needed
+            Writer w;
+            const bool differ = printLists(comparison, w);
+            w.flush();
+            if (w.failed || std::fflush(stdout) != 0)
+                trouble(std::string("write error: ") + std::strerror(errno));
+            return differ ? 1 : 0;
+        }
         comparison.Run();
         const textdiff::TDiffStats s = comparison.CountedStats(); // ignored changes are not counted
 
         Writer w;
         if (o.records)
-            printRecords(comparison, w);
+            printRecords(comparison, o.moves == 1, w);
         if (o.stats) {
             char tmp[128];
             const int n = std::snprintf(tmp, sizeof tmp, "matches=%d modifies=%d adds=%d deletes=%d", s.matches,

@@ -364,3 +364,41 @@ TEST_F(Cli, HtmlReportAndConflictingOutputs)
         EXPECT_EQ(bad.out.rfind("velquist-diff: ", 0), 0u) << bad.out;
     }
 }
+
+TEST_F(Cli, MovedBlocksInTheListingAndTheRecords)
+{
+    const std::string f = "int Area(const Shape& s)\n{\n    return s.width * s.height;\n}\n";
+    const std::string m = "int main()\n{\n    return Run();\n}\n";
+    const auto a = File("a", f + "\n" + m), b = File("b", m + "\n" + f);
+    // the records as always unless asked: then where each moved line went and came from
+    const Result plain = Run("--records " + a + " " + b);
+    EXPECT_EQ(plain.out, "modify 0 0\nnone 1 1\nmodify 2 2\nnone 3 3\nnone 4 4\nmodify 5 5\nnone 6 6\nmodify 7 7\n"
+                         "none 8 8\n");
+    EXPECT_EQ(Run("--records --moves " + a + " " + b).out,
+              "modify 0 0 5 -1\nnone 1 1 -1 -1\nmodify 2 2 7 -1\nnone 3 3 -1 -1\nnone 4 4 -1 -1\n"
+              "modify 5 5 -1 0\nnone 6 6 -1 -1\nmodify 7 7 -1 2\nnone 8 8 -1 -1\n");
+    EXPECT_EQ(Run("--records --moves --no-moves " + a + " " + b).out, plain.out);
+    // coloured: bold magenta where the line was, bold cyan where it went, no marks inside it
+    const Result colored = Run("--color=always --width=80 " + a + " " + b);
+    EXPECT_NE(colored.out.find("\x1b[1;35m     1 int Area(const Shape& s)"), std::string::npos) << colored.out;
+    EXPECT_NE(colored.out.find("\x1b[0m\x1b[1;36m|      6 int Area(const Shape& s)\x1b[0m"), std::string::npos);
+    EXPECT_EQ(colored.out.find("\x1b[1;36m|      1"), std::string::npos);
+    const Result off = Run("--color=always --no-moves --width=80 " + a + " " + b);
+    EXPECT_EQ(off.out.find("\x1b[1;3"), std::string::npos);
+    EXPECT_NE(off.out.find("\x1b[32m     1 int "), std::string::npos);
+    EXPECT_EQ(Run("--color=never --width=80 " + a + " " + b).out.find('\x1b'), std::string::npos);
+}
+
+TEST_F(Cli, Lists)
+{
+    const auto a = File("a", "pear\napple\nfig\napple\n"), b = File("b", "APPLE\nplum\npear\n");
+    const Result r = Run("--lists " + a + " " + b);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "< 2 apple\n< 1 fig\n> 1 APPLE\n> 1 plum\n= 1 pear\n");
+    EXPECT_EQ(Run("--lists -i " + a + " " + b).out, "< 1 apple\n< 1 fig\n> 1 plum\n= 1 pear\n= 1 apple\n");
+    const auto c = File("c", "fig\napple\npear\napple\n");
+    const Result same = Run("--lists " + a + " " + c);
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, "= 1 pear\n= 2 apple\n= 1 fig\n");
+    EXPECT_EQ(Run("--lists --records " + a + " " + b).status, 2);
+}
