@@ -12,12 +12,14 @@
 #include "ui/main/main.h"
 #include "ui/result/FollowEdits.h"
 #include "ui/result/LineEditor.h"
+#include "ui/result/LineupTools.h"
 #include "ui/result/ResultFind.h"
 #include "ui/result/ResultModel.h"
 #include "ui/result/ResultPrint.h"
 #include "ui/result/ResultView.h"
 #include "ui/result/textcompareform.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -262,6 +264,56 @@ void SaveWorkingShots(TAppForm& form, const QString& out, const QString& suffix)
     same->grab().save(out + QStringLiteral("/result-window-identical") + suffix + QStringLiteral(".png"));
 }
 
+// A function moved down and a list of names in another order: moved blocks on a light and a
+// dark palette, and the lists in any order.
+void SaveLineupShots(TAppForm& form, const std::function<void(QWidget*, const QString&)>& save,
+                     const QPalette& darkPalette)
+{
+    const QString area = QStringLiteral("double Area(const Shape& s)\n{\n    // width times height\n"
+                                        "    return s.width * s.height;\n}\n\n");
+    const QString main = QStringLiteral("int main(int argc, char** argv)\n{\n    const Shape s = Parse(argc, argv);\n"
+                                        "    std::printf(\"%g\\n\", Area(s));\n    return 0;\n}\n\n");
+    const QString tail = QStringLiteral("// end of shapes.cpp\n");
+    MemoLeft->setPlainText(area + main + tail);
+    MemoRight->setPlainText(main + area + QStringLiteral("// the end of shapes.cpp\n"));
+    for (int pass = 0; pass < 2; ++pass) {
+        form.ButtonCompare->click();
+        TFormTextCompare* w = form.FormTextCompare();
+        WaitForComparison(w);
+        if (pass == 1)
+            w->setPalette(darkPalette);
+        w->resize(900, 420);
+        w->SetViewSettings({false, false, false, true});
+        QApplication::processEvents();
+        w->ResultGrid->selectRow(0);
+        QApplication::processEvents();
+        save(w, pass == 0 ? QStringLiteral("result-window-moves") : QStringLiteral("result-window-moves-dark"));
+        w->Lineup()->CheckBoxOneColumn->setChecked(true);
+        w->resize(700, 560); // narrow, and tall enough for the last block
+        QApplication::processEvents();
+        save(w,
+             pass == 0 ? QStringLiteral("result-window-one-column") : QStringLiteral("result-window-one-column-dark"));
+        w->Lineup()->CheckBoxOneColumn->setChecked(false);
+        w->hide();
+    }
+    MemoLeft->setPlainText(QStringLiteral("Ada Lovelace\nAlan Turing\nGrace Hopper\nEdsger Dijkstra\n"
+                                          "Alan Turing\nBarbara Liskov\nDonald Knuth\n"));
+    MemoRight->setPlainText(QStringLiteral("Donald Knuth\nGrace Hopper\nKen Thompson\nAda Lovelace\n"
+                                           "Alan Turing\nBarbara Liskov\nDennis Ritchie\n"));
+    for (int pass = 0; pass < 2; ++pass) {
+        form.ButtonCompare->click();
+        TFormTextCompare* w = form.FormTextCompare();
+        WaitForComparison(w);
+        if (pass == 1)
+            w->setPalette(darkPalette);
+        w->resize(900, 420);
+        w->Lineup()->CheckBoxLists->setChecked(true);
+        QApplication::processEvents();
+        save(w, pass == 0 ? QStringLiteral("result-window-lists") : QStringLiteral("result-window-lists-dark"));
+        w->hide();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -343,6 +395,7 @@ int main(int argc, char** argv)
                     about->close();
                     SaveReadingShots(form, save);
                     SaveOptionShots(form, save);
+                    SaveLineupShots(form, save, DarkPalette());
                     // a long comparison: progress and Cancel, caught while it runs
                     QString left, right;
                     std::mt19937 random(7);

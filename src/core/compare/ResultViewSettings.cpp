@@ -10,6 +10,7 @@ const QString WrapLinesKey = QStringLiteral("WrapLines");
 const QString HideUnchangedKey = QStringLiteral("HideUnchangedLines");
 const QString ByWordKey = QStringLiteral("LineChangesByWord");
 const QString FollowEditsKey = QStringLiteral("FollowEdits");
+const QString DetectMovesKey = QStringLiteral("DetectMovedBlocks");
 } // namespace
 
 ResultViewSettings ReadResultViewSettings(const IniFile& ini)
@@ -19,6 +20,7 @@ ResultViewSettings ReadResultViewSettings(const IniFile& ini)
     settings.hideUnchanged = ini.ReadString(Section, HideUnchangedKey) == On;
     settings.byWord = ini.ReadString(Section, ByWordKey) == On;
     settings.followEdits = ini.ReadString(Section, FollowEditsKey) != Off;
+    settings.detectMoves = ini.ReadString(Section, DetectMovesKey) != Off;
     return settings;
 }
 
@@ -28,6 +30,7 @@ void WriteResultViewSettings(IniFile& ini, const ResultViewSettings& settings)
     ini.WriteString(Section, HideUnchangedKey, settings.hideUnchanged ? On : Off);
     ini.WriteString(Section, ByWordKey, settings.byWord ? On : Off);
     ini.WriteString(Section, FollowEditsKey, settings.followEdits ? On : Off);
+    ini.WriteString(Section, DetectMovesKey, settings.detectMoves ? On : Off);
     ini.UpdateFile();
 }
 

@@ -5,13 +5,14 @@
 namespace core {
 
 // How the result window shows a comparison, as settings.ini keeps it in section "Settings":
-// WrapLines, HideUnchangedLines and LineChangesByWord, each on only as "ON"; FollowEdits, off
-// only as "OFF".
+// WrapLines, HideUnchangedLines and LineChangesByWord, each on only as "ON"; FollowEdits and
+// DetectMovedBlocks, off only as "OFF".
 struct ResultViewSettings {
     bool wrapLines = false;
     bool hideUnchanged = false;
     bool byWord = false;     // changes within lines marked word by word, else character by character
     bool followEdits = true; // a window whose texts came from the panes compares again when they change
+    bool detectMoves = true; // moved blocks shown as such
     bool operator==(const ResultViewSettings&) const = default;
 };
 

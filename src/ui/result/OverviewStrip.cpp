@@ -20,6 +20,45 @@ TOverviewStrip::TOverviewStrip(TResultModel* model, QTableView* grid, QWidget* p
     connect(grid->verticalScrollBar(), &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
     connect(model, &QAbstractItemModel::modelReset, this, &TOverviewStrip::Invalidate);
     connect(model, &QAbstractItemModel::rowsInserted, this, qOverload<>(&QWidget::update));
+    connect(model, &QAbstractItemModel::dataChanged, this, qOverload<>(&QWidget::update)); // moves found
+}
+
+void TOverviewStrip::PaintMoves(QPainter& painter) const
+{
+    // both ends of every move ticked on the strip's left edge; the move of the current row
+    // linked end to end
+    const core::MovedBlocks& moves = FModel->Moves();
+    if (moves.Empty())
+        return;
+    const QColor color = MovedColor(IsDarkPalette(palette())).darker(IsDarkPalette(palette()) ? 60 : 150);
+    for (const core::MovedBlock& b : moves.Blocks())
+        for (const int record : {b.record1, b.record2})
+            painter.fillRect(QRect(0, RecordY(record), 4, 2), color);
+    const int record = FModel->RecordOfRow(FGrid->currentIndex().row());
+    int current = -1;
+    for (int side = 0; side < 2 && current < 0; ++side)
+        if (FModel->RecordLineMoved(record, side)) {
+            const auto& r = FModel->Moves();
+            current = r.Blocks()[static_cast<std::size_t>(
+                                     r.BlockAt(side, side == 0 ? RecordLine(record, 0) : RecordLine(record, 1)))]
+                          .move;
+        }
+    if (current < 0)
+        return;
+    painter.setPen(QPen(color, 2));
+    for (const core::MovedBlock& b : moves.Blocks())
+        if (b.move == current) {
+            const int y1 = RecordY(b.record1), y2 = RecordY(b.record2);
+            painter.drawLine(1, y1, 1, y2);
+            painter.drawLine(1, y1, 6, y1);
+            painter.drawLine(1, y2, 6, y2);
+        }
+}
+
+int TOverviewStrip::RecordLine(int record, int side) const
+{
+    const TCompareRec& r = FModel->Record(record);
+    return side == 0 ? r.oldIndex1 : r.oldIndex2;
 }
 
 void TOverviewStrip::Invalidate()
@@ -104,6 +143,7 @@ void TOverviewStrip::paintEvent(QPaintEvent*)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(visible.adjusted(0, 0, -1, -1));
     }
+    PaintMoves(painter);
 }
 
 void TOverviewStrip::mousePressEvent(QMouseEvent* event)

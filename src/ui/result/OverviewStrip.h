@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
 class QTableView;
 class TResultModel;
 
@@ -33,6 +34,8 @@ protected:
 
 private:
     int RecordY(int record) const;
+    void PaintMoves(QPainter& painter) const;
+    int RecordLine(int record, int side) const;
     void Draw();
 
     TResultModel* FModel;

@@ -114,6 +114,11 @@ QColor KindColor(TChangeKind kind, bool dark)
     return QColor(255, 255, 255);
 }
 
+QColor MovedColor(bool dark)
+{
+    return dark ? QColor(84, 52, 112) : QColor(222, 190, 255); // violet
+}
+
 QColor ChangedCharsColor(TChangeKind kind, bool dark)
 {
     if (dark) {
@@ -402,6 +407,8 @@ void TResultGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         fill = IgnoredFillColor(static_cast<TChangeKind>(kind.toInt()), dark);
         text = IgnoredTextColor(dark);
     }
+    if (lineCell && kind.isValid() && index.data(TResultModel::MovedRole).toBool())
+        fill = MovedColor(dark); // a moved line in a colour of its own
     if (folded && lineCell) {
         fill = pal.color(QPalette::AlternateBase);
         text = pal.color(QPalette::PlaceholderText);

@@ -79,5 +79,7 @@ QColor ChangedCharsColor(textdiff::TChangeKind kind, bool dark = false);
 // Ignored differences: the fill of a line cell (its kind's colour, faded) and its text.
 QColor IgnoredFillColor(textdiff::TChangeKind kind, bool dark = false);
 QColor IgnoredTextColor(bool dark = false);
+// The fill of a line cell of a moved block.
+QColor MovedColor(bool dark);
 // The fill behind the hits of a search.
 QColor FindHitColor(bool dark);

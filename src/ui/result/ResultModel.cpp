@@ -183,7 +183,19 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (FoldCount(index.row()) > 0)
             return QStringLiteral("Click or press Enter to show these lines");
+        if (!FMoves.Empty() && (index.column() == 0 || index.column() == 2)) {
+            // where a moved line went, or came from
+            const int record = RecordOfRow(index.row());
+            const int side = index.column() == 0 ? 0 : 1;
+            if (RecordLineMoved(record, side)) {
+                const TCompareRec& r = FComparison->Records()[static_cast<std::size_t>(record)];
+                return side == 0 ? QStringLiteral("moved to line %1").arg(FMoves.MovedTo(r.oldIndex1) + 1)
+                                 : QStringLiteral("moved from line %1").arg(FMoves.MovedFrom(r.oldIndex2) + 1);
+            }
+        }
         return {};
+    case MovedRole:
+        return RecordLineMoved(RecordOfRow(index.row()), index.column() < 2 ? 0 : 1);
     case KindRole:
         if (FCompared) {
             const int record = ItemOfRow(index.row());
@@ -232,10 +244,39 @@ void TResultModel::SetShowIgnored(bool show)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+void TResultModel::SetMoves(core::MovedBlocks moves)
+{
+    FMoves = std::move(moves);
+    FLineChanges.clear(); // a moved line is shown whole
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 3));
+}
+
+bool TResultModel::RecordLineMoved(int record, int side) const
+{
+    if (FMoves.Empty() || record < 0 || record >= RecordCount())
+        return false;
+    const TCompareRec& r = FComparison->Records()[static_cast<std::size_t>(record)];
+    if (side == 0)
+        return (r.Kind == ckDelete || r.Kind == ckModify) && FMoves.MovedTo(r.oldIndex1) >= 0;
+    return (r.Kind == ckAdd || r.Kind == ckModify) && FMoves.MovedFrom(r.oldIndex2) >= 0;
+}
+
+int TResultModel::MovedOtherEndRow(int row, int side) const
+{
+    const int record = RecordOfRow(row);
+    if (!RecordLineMoved(record, side))
+        return -1;
+    const int other = FMoves.OtherEnd(FComparison->Records(), record, side);
+    return other < 0 ? -1 : RowOfItem(other);
+}
+
 const core::LineChanges* TResultModel::LineChangesOfRecord(int record) const
 {
     if (!FShowLineChanges || record < 0 || record >= RecordCount() || Ignored(record))
         return nullptr;
+    if (RecordLineMoved(record, 0) || RecordLineMoved(record, 1))
+        return nullptr; // the row's other half is not what the moved line became
     const TCompareRec& r = FComparison->Records()[static_cast<std::size_t>(record)];
     if (r.Kind != ckModify)
         return nullptr;
@@ -367,6 +408,7 @@ void TResultModel::SetCompared(bool compared)
     beginResetModel();
     FCompared = compared;
     FEmpty = false;
+    FMoves = {}; // those of the records before
     RebuildFolds();
     endResetModel();
 }
@@ -377,6 +419,7 @@ void TResultModel::SetEmpty()
     beginResetModel();
     FEmpty = true;
     FCompared = false;
+    FMoves = {};
     FFolds.Clear();
     endResetModel();
 }

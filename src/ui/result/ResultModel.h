@@ -3,6 +3,7 @@
 #include "FoldMap.h"
 #include "LinePieces.h"
 #include "core/compare/LineChanges.h"
+#include "core/compare/MovedBlocks.h"
 #include "core/compare/TextComparison.h"
 
 #include <QAbstractTableModel>
@@ -28,6 +29,8 @@ public:
                                      // for other rows
         IgnoredRole,                 // bool: the row's record lies in a block of changes the options
                                      // ignore, drawn in a quiet style (none while they are not shown)
+        MovedRole,                   // bool: the cell's line (columns 0 and 1: Text #1, 2 and 3: Text #2)
+                                     // is part of a moved block
     };
 
     explicit TResultModel(std::shared_ptr<const core::TextComparison> comparison, QObject* parent = nullptr);
@@ -79,11 +82,24 @@ public:
     const core::LineChanges* LineChangesOfRecord(int record) const;
     // whether a record lies in an ignored block of changes
     bool Ignored(int record) const;
+    // a record (from 0 to RecordCount() - 1)
+    const textdiff::TCompareRec& Record(int record) const
+    {
+        return FComparison->Records()[static_cast<std::size_t>(record)];
+    }
     // a record's kind (records from 0 to RecordCount() - 1)
     textdiff::TChangeKind RecordKind(int record) const
     {
         return FComparison->Records()[static_cast<std::size_t>(record)].Kind;
     }
+    // The moved blocks of the comparison shown (none: no move is marked); reset with the records.
+    void SetMoves(core::MovedBlocks moves);
+    const core::MovedBlocks& Moves() const { return FMoves; }
+    // The row of the other end of the moved line of `side` in row `row`, or -1.
+    int MovedOtherEndRow(int row, int side) const;
+    // whether the line of `side` in a record moved
+    bool RecordLineMoved(int record, int side) const;
+
     // the longest line of either text, in UTF-16 code units
     QString LongestLine() const;
     TLineData LongestLineData() const;
@@ -101,5 +117,6 @@ private:
     bool FHideUnchanged = false;
     core::LineChangeUnit FUnit = core::LineChangeUnit::Characters;
     TFoldMap FFolds;
+    core::MovedBlocks FMoves;
     mutable QCache<int, core::LineChanges> FLineChanges{1024};
 };

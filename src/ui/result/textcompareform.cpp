@@ -3,6 +3,7 @@
 #include "FollowEdits.h"
 #include "IdenticalNote.h"
 #include "LineEditor.h"
+#include "LineupTools.h"
 #include "OverviewStrip.h"
 #include "ResultActions.h"
 #include "ResultGridDelegate.h"
@@ -192,9 +193,17 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     connect(ButtonCancel, &QPushButton::clicked, this, Guarded(this, &TFormTextCompare::ButtonCancelClick));
 
     FView = new TResultView(ResultGrid, FModel, FDelegate, this);
+    FLineup = new TLineupTools(this, ResultGrid, FModel, FView);
+    row2->addWidget(FLineup->CheckBoxDetectMoves);
+    row2->addWidget(FLineup->CheckBoxLists);
+    row2->addWidget(FLineup->CheckBoxOneColumn);
+    connect(FLineup->CheckBoxDetectMoves, &QCheckBox::toggled, this,
+            Guarded(this, &TFormTextCompare::ViewSettingClick));
     auto* gridRow = new QHBoxLayout;
     gridRow->setSpacing(0);
     gridRow->addWidget(ResultGrid, 1);
+    gridRow->addWidget(FLineup->ListView, 1);
+    gridRow->addWidget(FLineup->InlineView, 1);
     gridRow->addWidget(FView->Overview);
 
     auto* layout = new QVBoxLayout(this);
@@ -297,6 +306,7 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     FPrint = new TResultPrint(this);
     FPrint->AddToMenu(PopupMenu1);
     FIdentical = new TIdenticalNote(this);
+    FLineup->AddToMenu(PopupMenu1);
 }
 
 TFormTextCompare::~TFormTextCompare()
@@ -454,6 +464,8 @@ void TFormTextCompare::ClearResults()
     LabelIgnoredLegend->hide();
     if (FIdentical)
         FIdentical->Clear();
+    if (FLineup)
+        FLineup->ComparisonShown(false);
 }
 
 namespace {
@@ -604,6 +616,7 @@ void TFormTextCompare::ShowResult(bool done)
         ButtonCancel->setText(QStringLiteral("Compare"));
         ButtonCancel->setVisible(FComparison->Text(0).Count() > 0);
         StatusBar1->showMessage(QStringLiteral("The comparison was cancelled."));
+        FLineup->ComparisonShown(false);
         return;
     }
     ButtonCancel->hide();
@@ -635,6 +648,7 @@ void TFormTextCompare::ShowResult(bool done)
             }
         ResultGrid->setFocus(Qt::OtherFocusReason);
     }
+    FLineup->ComparisonShown(true);
 }
 
 int TFormTextCompare::CurrentRow() const
@@ -651,6 +665,8 @@ void TFormTextCompare::SelectRow(int row)
 // the row shown for a record is a fold's row while its lines are folded.
 void TFormTextCompare::Button1Click()
 {
+    if (FLineup->StepOneColumn(true))
+        return;
     const int item = FModel->ItemOfRow(CurrentRow());
     if (item < 0 || !FModel->Compared())
         return;
@@ -666,6 +682,8 @@ void TFormTextCompare::Button1Click()
 
 void TFormTextCompare::Button2Click()
 {
+    if (FLineup->StepOneColumn(false))
+        return;
     const int current = CurrentRow();
     const int item = FModel->ItemOfRow(current);
     if (item < 0 || !FModel->Compared())
@@ -781,7 +799,10 @@ void TFormTextCompare::CheckBoxShowLineChangesClick()
 
 void TFormTextCompare::SetViewSettings(const core::ResultViewSettings& settings)
 {
-    const QSignalBlocker a(CheckBoxByWord), b(CheckBoxWrapLines), c(CheckBoxHideUnchanged);
+    const QSignalBlocker a(CheckBoxByWord), b(CheckBoxWrapLines), c(CheckBoxHideUnchanged),
+        d(FLineup->CheckBoxDetectMoves);
+    FLineup->CheckBoxDetectMoves->setChecked(settings.detectMoves);
+    FLineup->SetDetectMoves(settings.detectMoves);
     CheckBoxByWord->setChecked(settings.byWord);
     CheckBoxWrapLines->setChecked(settings.wrapLines);
     CheckBoxHideUnchanged->setChecked(settings.hideUnchanged);
@@ -794,7 +815,7 @@ void TFormTextCompare::SetViewSettings(const core::ResultViewSettings& settings)
 core::ResultViewSettings TFormTextCompare::ViewSettings() const
 {
     return {CheckBoxWrapLines->isChecked(), CheckBoxHideUnchanged->isChecked(), CheckBoxByWord->isChecked(),
-            FFollow->On()};
+            FFollow->On(), FLineup->CheckBoxDetectMoves->isChecked()};
 }
 
 void TFormTextCompare::ViewSettingClick()
@@ -803,6 +824,14 @@ void TFormTextCompare::ViewSettingClick()
     SetViewSettings(settings);
     if (FSettings)
         FSettings->SetViewSettings(settings);
+}
+
+void TFormTextCompare::SetAlignment(std::vector<core::AlignPoint> points)
+{
+    if (Comparing())
+        return;
+    FComparison->SetAlignment(std::move(points));
+    Recompare();
 }
 
 void TFormTextCompare::SetSourceNames(const QString& file1, const QString& file2)
@@ -828,6 +857,8 @@ void TFormTextCompare::PlaceAfter(const QWidget* previous)
 
 void TFormTextCompare::Copy1Click()
 {
+    if (FLineup->CopyShown())
+        return; // the lists or the one-column view
     const auto rows = ResultGrid->selectionModel()->selectedRows();
     if (rows.size() != 1 || FModel->FoldCount(rows.first().row()) > 0)
         return;

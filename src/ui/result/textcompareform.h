@@ -31,6 +31,7 @@ class TFollowEdits;
 class TLineEditor;
 class TResultPrint;
 class TIdenticalNote;
+class TLineupTools;
 class TResultModel;
 class TResultView;
 
@@ -145,6 +146,12 @@ public:
     TResultPrint* Print() const { return FPrint; }
     // "The texts are identical", over the grid and in the status bar
     TIdenticalNote* IdenticalNote() const { return FIdentical; }
+    // moved blocks, alignment by hand, lists in any order
+    TLineupTools* Lineup() const { return FLineup; }
+    std::shared_ptr<const core::TextComparison> SharedComparison() const { return FComparison; }
+    // Lines of the two texts to stand on one row each ("Align these lines"): kept while the window
+    // is open, for every later comparison; compares again. Not while Comparing().
+    void SetAlignment(std::vector<core::AlignPoint> points);
     int CurrentRow() const;
     textdiff::TDiffAlgorithm DiffAlgorithm() const { return FComparison->Options().algorithm; }
 
@@ -179,6 +186,7 @@ private:
     TResultView* FView;
     QMenu* PopupMenu1;
     TResultActions* FActions;
+    TLineupTools* FLineup = nullptr;
     QPointer<core::CompareSettings> FSettings;
     core::ComparisonRun* FRunner; // the comparison on a worker thread
     QTimer* FProgressTimer;
