@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace core {
@@ -34,6 +35,13 @@ struct ListComparison {
 ListComparison CompareAsLists(std::span<const std::uint32_t> classes1, std::span<const std::uint32_t> classes2);
 // The same for a comparison, numbering its lines first when needed (not during a run).
 ListComparison CompareAsLists(TextComparison& comparison);
+
+// The lists as one self-contained HTML page (inline style sheet, no scripts): the two names (as
+// UTF-8) and the three groups under their headings with their counts, each line escaped as the
+// comparison report escapes it, on the colours of the result window (only in Text #1 as deleted,
+// only in Text #2 as added).
+std::string MakeListsReport(const TextComparison& comparison, const ListComparison& lists, std::string_view name1,
+                            std::string_view name2);
 
 // The lines of a group as plain text, each followed by LF and written as often as it stands in
 // the group, so that the text is the group's list.

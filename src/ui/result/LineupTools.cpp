@@ -6,6 +6,8 @@
 #include "ResultModel.h"
 #include "ResultView.h"
 #include "core/compare/AlignedComparison.h"
+#include "core/compare/ListComparison.h"
+#include "core/files/SafeWrite.h"
 #include "core/files/TextSave.h"
 #include "textcompareform.h"
 #include "ui/SlotGuard.h"
@@ -84,6 +86,7 @@ TLineupTools::TLineupTools(TFormTextCompare* window, QTableView* grid, TResultMo
     FListMenu = new QMenu(ListView);
     FListMenu->addAction(copy);
     FListMenu->addSeparator();
+    FListMenu->addAction(QStringLiteral("Save as report..."), this, [this] { RunGuarded([&] { SaveListsReport(); }); });
     for (int group = 0; group < 3; ++group)
         FListMenu->addAction(QStringLiteral("Save \"%1\" as text...").arg(TListModel::GroupName(group)), this,
                              [this, group] { RunGuarded([&] { SaveGroup(group); }); });
@@ -353,6 +356,23 @@ void TLineupTools::CopyListRows()
     }
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text);
+}
+
+void TLineupTools::SaveListsReport()
+{
+    if (!FModel->Compared())
+        return;
+    const QString name = QFileDialog::getSaveFileName(FWindow, QStringLiteral("Save as report"), QString(),
+                                                      QStringLiteral("HTML files (*.html);;All files (*)"));
+    if (name.isEmpty())
+        return;
+    auto shown = [this](int side) {
+        const QString file = FWindow->SourceName(side);
+        return (file.isEmpty() ? QStringLiteral("Text #%1").arg(side + 1) : file).toStdString();
+    };
+    const std::string page = core::MakeListsReport(FWindow->Comparison(), ListModel->Lists(), shown(0), shown(1));
+    core::WriteFileSafely(name, QByteArrayView(page.data(), static_cast<qsizetype>(page.size())),
+                          core::WriteTarget::UserFile);
 }
 
 void TLineupTools::SaveGroup(int group)

@@ -58,6 +58,7 @@ private:
     void ShowViews();
     void CopyListRows();
     void SaveGroup(int group);
+    void SaveListsReport();
     void UpdateEnabled();
 
     TFormTextCompare* FWindow;

@@ -101,8 +101,9 @@ QVariant TListModel::data(const QModelIndex& index, int role) const
             const std::uint64_t lines = group == 0   ? FLists.linesOnlyIn1
                                         : group == 1 ? FLists.linesOnlyIn2
                                                      : FLists.linesInBoth;
-            return QStringLiteral("%1: %2 lines, %3 distinct")
+            return QStringLiteral("%1: %2 %3, %4 distinct")
                 .arg(GroupName(group), english.toString(static_cast<qulonglong>(lines)),
+                     lines == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
                      english.toString(static_cast<qulonglong>(Group(group).size())));
         } else {
             const core::ListEntry& e = Group(group)[static_cast<std::size_t>(entry)];

@@ -30,6 +30,21 @@ TEST(ListComparison, GroupsCountsAndOrder)
     EXPECT_EQ(ignoring.onlyIn2, (std::vector<ListEntry>{{1, 2}, {5, 1}}));
 }
 
+TEST(ListComparison, AReportOfTheGroups)
+{
+    TextComparison c;
+    c.SetText(0, LinedText(std::u16string(u"<b>\napple\napple\n")));
+    c.SetText(1, LinedText(std::u16string(u"apple\nplum\n")));
+    const std::string page = MakeListsReport(c, CompareAsLists(c), "a.txt", "b&c.txt");
+    EXPECT_NE(page.find("<title>a.txt \u2194 b&amp;c.txt as lists</title>"), std::string::npos);
+    EXPECT_NE(page.find("Only in Text #1: 2 lines, 2 distinct"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"t\">&lt;b&gt;</td>"), std::string::npos); // escaped
+    EXPECT_NE(page.find("Only in Text #2: 1 line, 1 distinct"), std::string::npos);
+    EXPECT_NE(page.find("<td class=\"t\">plum</td>"), std::string::npos);
+    EXPECT_NE(page.find("In both: 1 line, 1 distinct"), std::string::npos);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+}
+
 TEST(ListComparison, SameListsInAnotherOrderAndEmptyTexts)
 {
     TextComparison c;
