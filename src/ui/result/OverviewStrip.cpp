@@ -108,20 +108,32 @@ void TOverviewStrip::Draw()
     const int records = FModel->RecordCount();
     if (records == 0)
         return;
-    // each pixel row takes the colour of the change most frequent among its records
+    // each pixel row takes the colour of the change most frequent among its records; a change
+    // the options ignore is a quiet grey, shown only where no counted change is, or nothing at
+    // all while ignored differences are not shown
     const bool dark = FDark;
-    const QRgb colours[4] = {FImage.pixel(0, 0), KindColor(ckAdd, dark).rgb(), KindColor(ckDelete, dark).rgb(),
-                             KindColor(ckModify, dark).rgb()};
+    constexpr int IgnoredKind = 4;
+    const QRgb colours[5] = {FImage.pixel(0, 0), KindColor(ckAdd, dark).rgb(), KindColor(ckDelete, dark).rgb(),
+                             KindColor(ckModify, dark).rgb(),
+                             (dark ? QColor(110, 110, 110) : QColor(200, 200, 200)).rgb()};
+    FDrawnShowingIgnored = FModel->ShowIgnored();
     for (int y = 0; y < h; ++y) {
         const int first = static_cast<int>(static_cast<qint64>(y) * records / h);
         const int end = std::max(first + 1, static_cast<int>(static_cast<qint64>(y + 1) * records / h));
-        int counts[4] = {0, 0, 0, 0};
-        for (int r = first; r < std::min(end, records); ++r)
-            ++counts[FModel->RecordKind(r)];
+        int counts[5] = {0, 0, 0, 0, 0};
+        for (int r = first; r < std::min(end, records); ++r) {
+            const int kind = FModel->RecordKind(r);
+            if (kind != ckNone && FModel->Ignored(r))
+                ++counts[FDrawnShowingIgnored ? IgnoredKind : 0];
+            else
+                ++counts[kind];
+        }
         int best = 0;
         for (int k = 1; k < 4; ++k)
             if (counts[k] > 0 && (best == 0 || counts[k] > counts[best]))
                 best = k;
+        if (best == 0 && counts[IgnoredKind] > 0)
+            best = IgnoredKind;
         FImage.setPixel(0, y, colours[best]);
     }
     // a lone change is three pixels tall, so that it can be seen and hit
@@ -133,7 +145,8 @@ void TOverviewStrip::Draw()
 
 void TOverviewStrip::paintEvent(QPaintEvent*)
 {
-    if (FImage.isNull() || FImage.height() != std::max(1, height()) || FDark != IsDarkPalette(palette()))
+    if (FImage.isNull() || FImage.height() != std::max(1, height()) || FDark != IsDarkPalette(palette()) ||
+        FDrawnShowingIgnored != FModel->ShowIgnored())
         Draw();
     QPainter painter(this);
     painter.drawImage(rect(), FImage);

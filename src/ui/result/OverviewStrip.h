@@ -42,4 +42,5 @@ private:
     QTableView* FGrid;
     QImage FImage; // the kinds, drawn once for each size and comparison
     bool FDark = false;
+    bool FDrawnShowingIgnored = true; // whether FImage shows the ignored changes
 };

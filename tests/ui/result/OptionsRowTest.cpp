@@ -3,7 +3,10 @@
 
 #include "support/UiTestSupport.h"
 #include "ui/dialogs/FilterDialog.h"
+#include "ui/result/OverviewStrip.h"
+#include "ui/result/ResultGridDelegate.h"
 #include "ui/result/ResultModel.h"
+#include "ui/result/ResultView.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -93,6 +96,37 @@ TEST_F(OptionsRowTest, IgnoredDifferencesShownQuietlyAndSkipped)
     EXPECT_FALSE(Form().Settings().ShowIgnored());
     EXPECT_TRUE(ReadSettings().contains("ShowIgnoredDifferences=OFF"));
     EXPECT_FALSE(Compare(QStringLiteral("a"), QStringLiteral("b"))->CheckBoxShowIgnored->isChecked());
+}
+
+// The overview strip marks an ignored change quietly, apart from the counted ones, and not at
+// all while ignored differences are not shown.
+TEST_F(OptionsRowTest, OverviewStripShowsIgnoredChangesQuietly)
+{
+    QString left, right;
+    for (int i = 0; i < 400; ++i) {
+        const QString line = QStringLiteral("line %1\n").arg(i);
+        left += line;
+        right += i == 100 ? QStringLiteral("\n") + line : i == 300 ? QStringLiteral("changed\n") : line;
+    }
+    TFormTextCompare* w = Compare(left, right);
+    w->resize(736, 418);
+    w->CheckBoxIgnoreBlankLines->click();
+    WaitForComparison(w);
+    QApplication::processEvents();
+    TOverviewStrip* strip = w->View()->Overview;
+    ASSERT_TRUE(strip->isVisible());
+    auto colourAt = [&](int record) {
+        const int y = record * strip->height() / static_cast<int>(w->Comparison().Records().size());
+        return strip->grab().toImage().pixelColor(strip->width() / 2, y + 1);
+    };
+    const QColor ignored = colourAt(100), counted = colourAt(301);
+    EXPECT_EQ(counted, KindColor(ckModify));
+    EXPECT_NE(ignored, KindColor(ckAdd));  // the blank line inserted is not drawn as an addition
+    EXPECT_NE(ignored, QColor(Qt::white)); // but still seen
+    w->CheckBoxShowIgnored->click();
+    QApplication::processEvents();
+    EXPECT_EQ(colourAt(100), QColor(Qt::white));
+    EXPECT_EQ(colourAt(301), KindColor(ckModify));
 }
 
 // The Settings menu shows the same choices through the one settings object: written at once,
