@@ -43,6 +43,8 @@ std::u16string PdfToText(const std::string& fileName, std::uint64_t maxBytes, co
         fail(fileName, file.errorString().toStdString());
     if (static_cast<std::uint64_t>(bytes.size()) > maxBytes)
         fail(fileName, "too large");
+    // the library's own complaints go nowhere: the error below says what went wrong
+    Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
     if (!document)
         fail(fileName, "not a PDF file, or a damaged one");
