@@ -146,7 +146,9 @@ QWidget* TAppForm::BuildColumn(bool left)
     labelRow->setFixedHeight(26);
     auto* lh = new QHBoxLayout(labelRow);
     lh->setContentsMargins(4, 0, 4, 0);
-    lh->addWidget(new QLabel(left ? QStringLiteral("Text #1") : QStringLiteral("Text #2")));
+    auto* paneLabel = new QLabel(left ? QStringLiteral("Text #1") : QStringLiteral("Text #2"));
+    PaneLabels[left ? 0 : 1] = paneLabel;
+    lh->addWidget(paneLabel);
     v->addWidget(labelRow);
 
     TTextPane* memo = left ? static_cast<TTextPane*>(new TMemoLeft) : new TMemoRight;
@@ -442,6 +444,15 @@ void TAppForm::ShowSources()
     // the title names the loaded files
     const QString& first = FPaneFiles->SourceFile(0);
     const QString& second = FPaneFiles->SourceFile(1);
+    // the label above a pane marks it too, with the name of its file
+    for (int pane = 0; pane < 2; ++pane) {
+        const QString& file = FPaneFiles->SourceFile(pane);
+        QString text = QStringLiteral("Text #%1").arg(pane + 1);
+        if (FPaneFiles->IsUnsaved(pane))
+            text += QStringLiteral(" \u2014 *") + QFileInfo(file).fileName() + QStringLiteral(" (unsaved)");
+        PaneLabels[pane]->setText(text);
+        PaneLabels[pane]->setToolTip(file);
+    }
     if (first.isEmpty() && second.isEmpty()) {
         setWindowTitle(AppTitle);
         return;

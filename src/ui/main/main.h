@@ -148,6 +148,7 @@ public:
     QAction *SaveText1, *SaveText2, *CompareWithClipboard1;
     QMenu* RecentComparisons1;
     TDiskChangeBar* DiskChangeBars[2] = {nullptr, nullptr};
+    QLabel* PaneLabels[2] = {nullptr, nullptr}; // "Text #1", "Text #2"; marked while unsaved
     QAction *UpdateNotifications1, *Compare1, *Clear1, *Exit1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
     QTimer* TimerChecker;
 

@@ -19,10 +19,13 @@ TDiskChangeBar::TDiskChangeBar(QWidget* parent) : QFrame(parent)
     row->setSpacing(4);
     Message = new QLabel;
     Message->setTextFormat(Qt::PlainText);
+    Message->setWordWrap(true); // a narrow column takes it on two lines
     Message->setMinimumWidth(0);
-    Message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Message->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     ReloadButton = new QPushButton(QStringLiteral("Reload"));
     KeepButton = new QPushButton(QStringLiteral("Keep"));
+    for (QPushButton* button : {ReloadButton, KeepButton})
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     ReloadButton->setToolTip(QStringLiteral("Read the file again (Ctrl+Z brings this text back)"));
     KeepButton->setToolTip(QStringLiteral("Keep this text; saving it asks before it overwrites the file"));
     row->addWidget(Message, 1);

@@ -104,10 +104,10 @@ TEST(Documents, ADamagedOrProtectedPdfIsRefusedNamingTheFile)
     ASSERT_TRUE(h.open(QIODevice::WriteOnly));
     h.write("<html><body><p>Secret</p></body></html>");
     h.close();
-    const QString locked = Convert(
-        dir, html,
-        QStringLiteral("pdf:writer_pdf_Export:{\"EncryptFile\":{\"type\":\"boolean\",\"value\":\"true\"},"
-                       "\"DocumentOpenPassword\":{\"type\":\"string\",\"value\":\"pw\"}}"));
+    const QString locked =
+        Convert(dir, html,
+                QStringLiteral("pdf:writer_pdf_Export:{\"EncryptFile\":{\"type\":\"boolean\",\"value\":\"true\"},"
+                               "\"DocumentOpenPassword\":{\"type\":\"string\",\"value\":\"pw\"}}"));
     if (locked.isEmpty())
         GTEST_SKIP() << "LibreOffice could not make the protected PDF";
     const std::string error = Error(locked.toStdString());

@@ -112,11 +112,13 @@ TEST_F(SaveBackTest, CtrlSSavesBackInTheFilesOwnFormatAndTheTitleMarksUnsavedTex
     Type(MemoLeft, QStringLiteral("!"));
     EXPECT_TRUE(Form().PaneFiles().IsUnsaved(0));
     EXPECT_TRUE(Form().windowTitle().contains(QStringLiteral("*notes.txt"))) << Form().windowTitle().toStdString();
+    EXPECT_EQ(Form().PaneLabels[0]->text(), QStringLiteral("Text #1 \u2014 *notes.txt (unsaved)"));
     CtrlS(MemoLeft);
     EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
     EXPECT_EQ(Bytes(file), QByteArray("\xEF\xBB\xBFone\r\ntwo\r\n!"));
     EXPECT_FALSE(Form().PaneFiles().IsUnsaved(0));
     EXPECT_FALSE(Form().windowTitle().contains(QLatin1Char('*')));
+    EXPECT_EQ(Form().PaneLabels[0]->text(), QStringLiteral("Text #1"));
     EXPECT_TRUE(asked.isEmpty()); // the program's own save is no change by another
     QTest::qWait(300);            // the watcher's event for that save, if any, has come
     EXPECT_FALSE(Form().PaneFiles().DiskChangeShown(0));
