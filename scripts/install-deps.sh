@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libicu-dev libdeflate-dev libre2-dev
-          qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+          qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libpoppler-qt6-dev
           fonts-dejavu-core fonts-liberation2)
 for what in "$@"; do
   case "$what" in

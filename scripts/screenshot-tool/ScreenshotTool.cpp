@@ -314,6 +314,31 @@ void SaveLineupShots(TAppForm& form, const std::function<void(QWidget*, const QS
     }
 }
 
+// A pane edited after its file was loaded (marked unsaved), and a file changed on disk by
+// another program (the bar with Reload and Keep).
+void SaveFileShots(TAppForm& form, const std::function<void(QWidget*, const QString&)>& save, const QTemporaryDir& dir)
+{
+    auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString first = write(QStringLiteral("list.txt"), "# Shopping list\nbread\nmilk\neggs (6)\ncheese\n");
+    const QString second = write(QStringLiteral("list-new.txt"), "# Shopping list\nbread\noat milk\neggs (12)\n");
+    form.PaneFiles().Load(0, first);
+    form.PaneFiles().Load(1, second);
+    MemoLeft->SetCaretPosition(MemoLeft->CharacterCount());
+    MemoLeft->insertPlainText(QStringLiteral("apples\n"));
+    write(QStringLiteral("list-new.txt"), "# Shopping list\nbread\noat milk\neggs (12)\ncheese\npears\n");
+    for (int waited = 0; !form.PaneFiles().DiskChangeShown(1) && waited < 5000; waited += 10)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::processEvents();
+    save(&form, QStringLiteral("main-window-changed-on-disk"));
+    // the edit is thrown away at the end, without the question
+    TAppForm::AskUnsavedPanes = [](QWidget*, const QStringList&) { return TAppForm::UnsavedAnswer::Discard; };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -410,6 +435,7 @@ int main(int argc, char** argv)
                         TFormTextCompare* running = form.FormTextCompare();
                         save(running, QStringLiteral("result-window-progress"));
                         running->CancelComparison();
+                        SaveFileShots(form, save, dir);
                         QApplication::quit();
                     });
                     form.ButtonCompare->click();

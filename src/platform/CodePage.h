@@ -18,4 +18,10 @@ std::string AnsiCodePage();
 // is kept as the code point of its value. False when the code page is not available.
 bool DecodeCodePage(std::string_view bytes, const char* codePage, std::u16string& out);
 
+// The reverse of DecodeCodePage: text in a code page into out, a character U+0000 to U+00FF
+// that stands for a byte the code page leaves undefined written as that byte again. False when
+// a character has no form there (failedAt: its position) or the code page is not available
+// (failedAt: the text's size).
+bool EncodeCodePage(std::u16string_view text, const char* codePage, std::string& out, std::size_t& failedAt);
+
 } // namespace platform

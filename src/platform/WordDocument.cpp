@@ -199,7 +199,17 @@ private:
 
 [[noreturn]] void fail(const std::string& fileName, const QString& why)
 {
-    throw std::runtime_error(fileName + ": cannot read the Word document (" + why.toStdString() + ")");
+    // named by what it is: the same converter reads Word, OpenDocument, RTF and HTML
+    const auto dot = fileName.find_last_of("./");
+    std::string ext = dot != std::string::npos && fileName[dot] == '.' ? fileName.substr(dot) : std::string();
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    const char* kind = ext == ".odt"                     ? "OpenDocument text"
+                       : ext == ".rtf"                   ? "RTF document"
+                       : ext == ".html" || ext == ".htm" ? "HTML document"
+                                                         : "Word document";
+    throw std::runtime_error(fileName + ": cannot read the " + kind + " (" + why.toStdString() + ")");
 }
 
 } // namespace
@@ -278,11 +288,19 @@ std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::ui
     });
     process.setProcessChannelMode(QProcess::MergedChannels);
     // arguments go to the converter as they are: no shell sees the file name
-    process.start(program, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                            QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--norestore"),
-                            QStringLiteral("--nologo"), QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
-                            QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), outDir,
-                            sourceInfo.absoluteFilePath()});
+    QStringList arguments{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                          QStringLiteral("--headless"),
+                          QStringLiteral("--invisible"),
+                          QStringLiteral("--norestore"),
+                          QStringLiteral("--nologo"),
+                          QStringLiteral("--nolockcheck")};
+    // a web page is opened as a text document, whose text the plain-text filter can write
+    const QString suffix = sourceInfo.suffix().toLower();
+    if (suffix == QStringLiteral("html") || suffix == QStringLiteral("htm"))
+        arguments << QStringLiteral("--infilter=HTML (StarWriter)");
+    arguments << QStringLiteral("--convert-to") << QStringLiteral("txt:Text (encoded):UTF8")
+              << QStringLiteral("--outdir") << outDir << sourceInfo.absoluteFilePath();
+    process.start(program, arguments);
     if (!process.waitForStarted(timeoutMs))
         fail(fileName, QStringLiteral("the converter did not start"));
     cleanup.Started();

@@ -1,6 +1,7 @@
 #include "core/files/DocumentImport.h"
 
 #include "platform/CodePage.h"
+#include "platform/PdfDocument.h"
 #include "platform/WordDocument.h"
 
 #include <cstdint>
@@ -9,18 +10,45 @@
 
 namespace core {
 
-bool IsWordDocumentName(const std::string& fileName)
+namespace {
+
+// the extension of a file name's last part, lower-cased (A-Z only), dot included; empty for none
+std::string LowerExtension(const std::string& fileName)
 {
     const auto slash = fileName.find_last_of('/');
     const std::string last = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     const auto dot = last.find_last_of('.');
     if (dot == std::string::npos)
-        return false;
+        return {};
     std::string ext = last.substr(dot);
     for (char& c : ext)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+} // namespace
+
+bool IsWordDocumentName(const std::string& fileName)
+{
+    const std::string ext = LowerExtension(fileName);
     return ext == ".doc" || ext == ".docx";
+}
+
+bool IsConvertedDocumentName(const std::string& fileName)
+{
+    const std::string ext = LowerExtension(fileName);
+    return ext == ".doc" || ext == ".docx" || ext == ".odt" || ext == ".rtf" || ext == ".html" || ext == ".htm";
+}
+
+bool IsPdfName(const std::string& fileName)
+{
+    return LowerExtension(fileName) == ".pdf";
+}
+
+bool IsDocumentName(const std::string& fileName)
+{
+    return IsConvertedDocumentName(fileName) || IsPdfName(fileName);
 }
 
 DecodedText ReadDocument(const std::string& fileName, const InputRules& rules)
@@ -30,9 +58,14 @@ DecodedText ReadDocument(const std::string& fileName, const InputRules& rules)
 
 DecodedText ReadDocument(const std::string& fileName, const InputRules& rules, const std::atomic<bool>* cancel)
 {
-    if (IsWordDocumentName(fileName) && platform::IsWordInstalled()) {
+    if (IsConvertedDocumentName(fileName) && platform::IsWordInstalled()) {
         DecodedText result;
         result.text = platform::WordDocToText(fileName, platform::WordTimeoutMs, rules.maxBytes, cancel);
+        return result;
+    }
+    if (IsPdfName(fileName) && platform::CanReadPdf()) {
+        DecodedText result;
+        result.text = platform::PdfToText(fileName, rules.maxBytes, cancel);
         return result;
     }
     return ReadDecodedFile(fileName, platform::AnsiCodePage().c_str(), Utf8Attempt::ThenCodePage, rules);
@@ -100,7 +133,7 @@ void EndLinesWithLf(std::u16string& text)
 
 std::optional<FileBlock> FileToAsciiText(const std::string& fileName)
 {
-    if (IsWordDocumentName(fileName))
+    if (IsDocumentName(fileName))
         return std::nullopt;
     FileBlock file = ReadFileBlock(fileName);
     if (!MakeAsciiText(file, FindByteOrderMark(file.View())))
@@ -111,22 +144,32 @@ std::optional<FileBlock> FileToAsciiText(const std::string& fileName)
 PaneFileText ReadPaneFile(const std::string& fileName)
 {
     PaneFileText read;
-    if (IsWordDocumentName(fileName)) {
+    if (IsDocumentName(fileName)) {
         read.text = FileToText(fileName, u"\n");
         return read;
     }
     FileBlock file = ReadFileBlock(fileName);
     const std::optional<FileEncoding> mark = FindByteOrderMark(file.View());
+    const std::string codePage = platform::AnsiCodePage();
+    // an ASCII text's line ends from its bytes, before they are made the pane's
+    FileEncoding utf8;
+    if (mark && mark->encoding == TextEncoding::Utf8)
+        utf8 = *mark;
+    TextFormat asciiFormat;
+    if (!mark || mark->encoding == TextEncoding::Utf8)
+        asciiFormat = FindTextFormat(utf8, codePage, file.View().substr(utf8.markLength));
     if (MakeAsciiText(file, mark)) {
         read.ascii = std::move(file);
+        read.format = std::move(asciiFormat);
         return read;
     }
     // the same bytes decoded: the file is not read again
     try {
-        const std::string codePage = platform::AnsiCodePage();
         const FileEncoding encoding =
             DecideEncoding(file.View(), mark, {codePage.c_str(), Utf8Attempt::ThenCodePage, false}, fileName);
         read.text = DecodeText(file.View(), encoding, codePage.c_str(), fileName);
+        // from the decoded text, whose lines are those the pane gets (a mixed file's are hashed)
+        read.format = FindTextFormat(encoding, codePage, read.text);
     } catch (const std::bad_alloc&) {
         ThrowFileError(fileName, "not enough memory to read it");
     }

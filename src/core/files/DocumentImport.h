@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/TextFile.h"
+#include "core/files/TextFormat.h"
 
 #include <atomic>
 #include <optional>
@@ -9,8 +10,9 @@
 namespace core {
 
 // The text of a file as it is loaded into a pane or compared: Word documents (".doc", ".docx",
-// in any letter case) through the converter when one is installed; everything else (and Word
-// documents without a converter) as a text file: a byte-order mark decides, else UTF-8 when
+// in any letter case), OpenDocument text, RTF and HTML through the converter when one is
+// installed, PDF files through Poppler; everything else (and those documents without a
+// converter) as a text file: a byte-order mark decides, else UTF-8 when
 // valid, else the user's ANSI code page. Only a regular file is read unless rules allow
 // streams; at most rules.maxBytes of text. A NUL is a character like any other. Throws naming
 // the file.
@@ -32,15 +34,24 @@ std::optional<FileBlock> FileToAsciiText(const std::string& fileName);
 
 // A file as a pane loads it (Load..., a drop, the command line), read once: a text file of
 // ASCII alone as FileToAsciiText gives it (ascii), anything else as FileToText(fileName, u"\n")
-// gives it (text). Throws as FileToText does.
+// gives it (text), and how a text file was written (format; nothing for a document, whose
+// text cannot be saved back into it). Throws as FileToText does.
 struct PaneFileText {
     std::optional<FileBlock> ascii;
     std::u16string text;
+    std::optional<TextFormat> format;
 };
 PaneFileText ReadPaneFile(const std::string& fileName);
 
 // Whether a file name marks a Word document: its extension, lower-cased (A-Z only), is
 // exactly ".doc" or ".docx".
 bool IsWordDocumentName(const std::string& fileName);
+// Whether it marks a document that the converter turns into text: a Word document, or
+// OpenDocument text (".odt"), RTF (".rtf") or HTML (".html", ".htm").
+bool IsConvertedDocumentName(const std::string& fileName);
+// Whether it marks a PDF file (".pdf"), read through Poppler.
+bool IsPdfName(const std::string& fileName);
+// either of the two: a file whose text is not its bytes
+bool IsDocumentName(const std::string& fileName);
 
 } // namespace core

@@ -19,6 +19,7 @@
 #include "ui/dialogs/about.h"
 #include "ui/dialogs/feedback.h"
 #include "ui/dialogs/newversion.h"
+#include "ui/pane/DiskChangeBar.h"
 #include "ui/pane/PaneFind.h"
 #include "ui/result/ResultActions.h"
 #include "ui/result/SourceNames.h"
@@ -27,14 +28,19 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -64,15 +70,16 @@ QIcon Icon(const char* name)
 } // namespace
 
 std::function<QString(QWidget*)> TAppForm::AskOpenFileName = [](QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(),
-                                        QStringLiteral("Supported Files (*.txt *.doc *.docx);;Any File (*)"));
+    return QFileDialog::getOpenFileName(
+        parent, QString(), QString(),
+        QStringLiteral("Supported Files (*.txt *.doc *.docx *.odt *.rtf *.html *.htm *.pdf);;All files (*)"));
 };
 
 std::function<QString(QWidget*)> TAppForm::AskSaveFileName = [](QWidget* parent) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setNameFilters({QStringLiteral("TXT File (*.txt)"), QStringLiteral("Any File (*)")});
+    // no default suffix: a name typed without an extension (Makefile) is saved as typed
+    dialog.setNameFilters({QStringLiteral("TXT File (*.txt)"), QStringLiteral("All files (*)")});
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                    : QString();
 };
@@ -83,6 +90,21 @@ std::function<void(QWidget*, const QString&)> TAppForm::ShowNotice = [](QWidget*
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 };
+std::function<TAppForm::UnsavedAnswer(QWidget*, const QStringList&)> TAppForm::AskUnsavedPanes =
+    [](QWidget* parent, const QStringList& names) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Velquist"),
+                        QStringLiteral("Save the changes to %1 before closing?").arg(names.join(QStringLiteral(", "))),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+        box.setDefaultButton(QMessageBox::Save);
+        switch (box.exec()) {
+        case QMessageBox::Save:
+            return UnsavedAnswer::Save;
+        case QMessageBox::Discard:
+            return UnsavedAnswer::Discard;
+        default:
+            return UnsavedAnswer::Cancel;
+        }
+    };
 
 TAppForm::TAppForm(const QString& programFile, const QString& programFolder)
 {
@@ -124,13 +146,18 @@ QWidget* TAppForm::BuildColumn(bool left)
     labelRow->setFixedHeight(26);
     auto* lh = new QHBoxLayout(labelRow);
     lh->setContentsMargins(4, 0, 4, 0);
-    lh->addWidget(new QLabel(left ? QStringLiteral("Text #1") : QStringLiteral("Text #2")));
+    auto* paneLabel = new QLabel(left ? QStringLiteral("Text #1") : QStringLiteral("Text #2"));
+    PaneLabels[left ? 0 : 1] = paneLabel;
+    lh->addWidget(paneLabel);
     v->addWidget(labelRow);
 
     TTextPane* memo = left ? static_cast<TTextPane*>(new TMemoLeft) : new TMemoRight;
     QFont memoFont = font();
     memoFont.setPointSize(10);
     memo->setFont(memoFont);
+    auto* diskBar = new TDiskChangeBar;
+    v->addWidget(diskBar);
+    DiskChangeBars[left ? 0 : 1] = diskBar;
     auto* memoBox = new QWidget;
     auto* mb = new QVBoxLayout(memoBox);
     mb->setContentsMargins(3, 3, 3, 3);
@@ -186,8 +213,33 @@ void TAppForm::BuildMenus()
     Clear1 = file->addAction(Icon("clear"), QStringLiteral("Clear"), this, Guarded(this, &TAppForm::Clear1Click));
     file->addAction(Icon("load"), QStringLiteral("Load Text #1..."), ButtonLoad1, &QPushButton::click);
     file->addAction(Icon("load"), QStringLiteral("Load Text #2..."), ButtonLoad2, &QPushButton::click);
+    SaveText1 = file->addAction(Icon("save"), QStringLiteral("Save Text #1"), this,
+                                [this] { RunGuarded([&] { SaveText(0); }); });
+    SaveText2 = file->addAction(Icon("save"), QStringLiteral("Save Text #2"), this,
+                                [this] { RunGuarded([&] { SaveText(1); }); });
+    RecentComparisons1 = file->addMenu(QStringLiteral("Recent comparisons"));
+    connect(RecentComparisons1, &QMenu::aboutToShow, this, &TAppForm::FillRecentMenu);
     file->addSeparator();
     Compare1 = file->addAction(QStringLiteral("Compare"), ButtonCompare, &QPushButton::click);
+    CompareWithClipboard1 = file->addAction(QStringLiteral("Compare with Clipboard"), this,
+                                            Guarded(this, &TAppForm::CompareWithClipboard1Click));
+    connect(file, &QMenu::aboutToShow, this, [this] {
+        // the menu says where the clipboard goes
+        const QString into = ClipboardPane() == 0 ? QStringLiteral("Text #1") : QStringLiteral("Text #2");
+        CompareWithClipboard1->setText(QStringLiteral("Compare with Clipboard (into %1)").arg(into));
+        CompareWithClipboard1->setToolTip(QStringLiteral("Puts the clipboard's text into %1 and compares").arg(into));
+        RecentComparisons1->setEnabled(!FRecent->Pairs().empty());
+    });
+    file->setToolTipsVisible(true);
+    // Ctrl+S saves the pane with the focus (else the one that had it last) back to its file
+    auto* save = new QAction(this);
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, [this] {
+        QWidget* focus = QApplication::focusWidget();
+        const int pane = focus == MemoRight ? 1 : focus == MemoLeft ? 0 : FSavePane;
+        RunGuarded([&] { SaveText(pane); });
+    });
+    addAction(save);
     SwapTexts1 = file->addAction(QStringLiteral("Swap Texts"), this, Guarded(this, &TAppForm::SwapTexts1Click));
     SwapTexts1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
     file->addSeparator();
@@ -329,7 +381,13 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     statusBar()->addWidget(statusPanel);
 
     FPaneFiles = new TPaneFiles(MemoLeft, MemoRight, this);
+    FPaneFiles->SetDiskChangeBars(DiskChangeBars[0], DiskChangeBars[1]);
     connect(FPaneFiles, &TPaneFiles::SourcesChanged, this, &TAppForm::ShowSources);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == MemoLeft || now == MemoRight)
+            FSavePane = now == MemoRight ? 1 : 0;
+    });
+    setAcceptDrops(true); // two files dropped outside the panes fill both
     BuildMenus();
     // the menu bar's button for menus that do not fit shows only an arrow
     if (auto* more = menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button")))
@@ -347,6 +405,7 @@ void TAppForm::FormCreate(const QString& programFile, const QString& programFold
     Splitter1->installEventFilter(this);
 
     FSettings = std::make_unique<core::CompareSettings>(*FSettingsIni);
+    FRecent = std::make_unique<core::RecentComparisons>(*FSettingsIni);
     ShowOptions(FSettings->Options());
     connect(FSettings.get(), &core::CompareSettings::OptionsChanged, this,
             [this](const core::CompareOptions& options) { ShowOptions(options); });
@@ -385,10 +444,26 @@ void TAppForm::ShowSources()
     // the title names the loaded files
     const QString& first = FPaneFiles->SourceFile(0);
     const QString& second = FPaneFiles->SourceFile(1);
-    if (first.isEmpty() && second.isEmpty())
+    // the label above a pane marks it too, with the name of its file
+    for (int pane = 0; pane < 2; ++pane) {
+        const QString& file = FPaneFiles->SourceFile(pane);
+        QString text = QStringLiteral("Text #%1").arg(pane + 1);
+        if (FPaneFiles->IsUnsaved(pane))
+            text += QStringLiteral(" \u2014 *") + QFileInfo(file).fileName() + QStringLiteral(" (unsaved)");
+        PaneLabels[pane]->setText(text);
+        PaneLabels[pane]->setToolTip(file);
+    }
+    if (first.isEmpty() && second.isEmpty()) {
         setWindowTitle(AppTitle);
-    else
-        setWindowTitle(AppTitle + QStringLiteral(" - ") + SourcesCaption(first, second));
+        return;
+    }
+    // a pane edited since its file was loaded or saved is marked with a "*"
+    auto name = [this](int pane) {
+        const QString& file = FPaneFiles->SourceFile(pane);
+        const QString shown = file.isEmpty() ? QStringLiteral("Text #%1").arg(pane + 1) : QFileInfo(file).fileName();
+        return FPaneFiles->IsUnsaved(pane) ? QStringLiteral("*") + shown : shown;
+    };
+    setWindowTitle(AppTitle + QStringLiteral(" - ") + name(0) + QStringLiteral(" \u2194 ") + name(1));
 }
 
 void TAppForm::OpenPaneFind(int pane)
@@ -458,8 +533,114 @@ void TAppForm::showEvent(QShowEvent* event)
     });
 }
 
+bool TAppForm::MayClose()
+{
+    QStringList names;
+    for (int pane = 0; pane < 2; ++pane)
+        if (FPaneFiles->IsUnsaved(pane))
+            names << QFileInfo(FPaneFiles->SourceFile(pane)).fileName();
+    if (names.isEmpty())
+        return true;
+    switch (AskUnsavedPanes(this, names)) {
+    case UnsavedAnswer::Discard:
+        return true;
+    case UnsavedAnswer::Cancel:
+        return false;
+    case UnsavedAnswer::Save:
+        break;
+    }
+    for (int pane = 0; pane < 2; ++pane) {
+        if (!FPaneFiles->IsUnsaved(pane))
+            continue;
+        bool saved = false;
+        RunGuarded([&] { saved = SaveText(pane); }); // a failed save is shown, and nothing closes
+        if (!saved)
+            return false;
+    }
+    return true;
+}
+
+bool TAppForm::SaveText(int pane)
+{
+    pane = pane == 0 ? 0 : 1;
+    if (FPaneFiles->CanSaveBack(pane))
+        return FPaneFiles->SaveBack(pane);
+    const QString name = AskSaveFileName(this);
+    if (name.isEmpty())
+        return false;
+    FPaneFiles->SaveAs(pane, name);
+    return true;
+}
+
+int TAppForm::ClipboardPane() const
+{
+    // the window's focus: the pane that has it, or had it last while the window was left
+    if (focusWidget() == MemoRight)
+        return 0;
+    if (MemoLeft->IsEmpty() && !MemoRight->IsEmpty())
+        return 0;
+    return 1;
+}
+
+void TAppForm::CompareWithClipboard1Click()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty())
+        throw std::runtime_error("The clipboard holds no text to compare.");
+    FPaneFiles->PutText(ClipboardPane(), text);
+    ButtonCompare->click();
+}
+
+void TAppForm::DropFiles(const QStringList& fileNames)
+{
+    for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i)
+        FPaneFiles->Load(static_cast<int>(i), fileNames[i]);
+}
+
+void TAppForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TAppForm::dropEvent(QDropEvent* event)
+{
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    RunGuarded([&] { DropFiles(files); });
+}
+
+void TAppForm::FillRecentMenu()
+{
+    RecentComparisons1->clear();
+    for (const auto& [first, second] : FRecent->Pairs()) {
+        QAction* item = RecentComparisons1->addAction(QFileInfo(first).fileName() + QStringLiteral(" \u2194 ") +
+                                                      QFileInfo(second).fileName());
+        item->setToolTip(first + QLatin1Char('\n') + second);
+        const QString a = first, b = second;
+        connect(item, &QAction::triggered, this, [this, a, b] { RunGuarded([&] { OpenRecent(a, b); }); });
+    }
+    RecentComparisons1->setToolTipsVisible(true);
+}
+
+void TAppForm::OpenRecent(const QString& first, const QString& second)
+{
+    FPaneFiles->Load(0, first);
+    FPaneFiles->Load(1, second);
+    ButtonCompare->click();
+}
+
 void TAppForm::closeEvent(QCloseEvent* event)
 {
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
     QFile::remove(HandOverPath + QStringLiteral("temp1.txt"));
     QFile::remove(HandOverPath + QStringLiteral("temp2.txt"));
     // comparisons still running end now, so that the program can
@@ -565,6 +746,8 @@ void TAppForm::SwapTexts1Click()
 
 void TAppForm::Exit1Click()
 {
+    if (!MayClose())
+        return;
     // ends at once: the hand-over files stay until a later close of the main window
     CancelComparisons();
     QApplication::exit(0);
@@ -708,6 +891,8 @@ void TAppForm::ButtonCompareClick()
 {
     if (const int error = RunFolderError(); error != 0)
         ThrowRunFolderError(error);
+    if (!FPaneFiles->SourceFile(0).isEmpty() && !FPaneFiles->SourceFile(1).isEmpty())
+        RunGuarded([&] { FRecent->Add(FPaneFiles->SourceFile(0), FPaneFiles->SourceFile(1)); });
     auto* form = new TFormTextCompare;
     const TFormTextCompare* previous = FormTextCompare();
     FResultWindows.emplace_back(form);

@@ -2,6 +2,7 @@
 
 #include "core/app/AppIdentity.h"
 #include "core/app/IniFile.h"
+#include "core/app/RecentComparisons.h"
 #include "core/compare/CompareSettings.h"
 #include "core/compare/TextComparison.h"
 #include "ui/pane/PaneFiles.h"
@@ -26,6 +27,7 @@ class QTimer;
 class TFormTextCompare;
 class TNewVer;
 class TPaneFind;
+class TDiskChangeBar;
 namespace platform {
 class RunFolder;
 }
@@ -76,6 +78,25 @@ public:
     // Says something the user should know at the start (a settings file that was replaced),
     // without holding the start up; replaced by tests.
     static std::function<void(QWidget* parent, const QString& text)> ShowNotice;
+
+    // Closing with unsaved panes (their names): Save, Discard or Cancel. Tests replace it.
+    enum class UnsavedAnswer { Save, Discard, Cancel };
+    static std::function<UnsavedAnswer(QWidget* parent, const QStringList& names)> AskUnsavedPanes;
+
+    // Save Text #1 / #2 (also Ctrl+S in the pane, and the result window's Ctrl+S): back to the
+    // file the text came from, as that file was written; a text from no file (or from a
+    // document) asks for a name and is saved as the Save button saves. Whether it was saved.
+    bool SaveText(int pane);
+    // Compare with Clipboard: the clipboard's text into the pane ClipboardPane names, then COMPARE.
+    void CompareWithClipboard1Click();
+    // the pane the clipboard goes to: Text #2, unless Text #2 has the focus or only it holds text
+    int ClipboardPane() const;
+    // Files dropped on the window outside the panes: the first fills Text #1, the second Text #2.
+    void DropFiles(const QStringList& fileNames);
+    // the pairs of File > Recent comparisons
+    core::RecentComparisons& Recent() { return *FRecent; }
+    // loads a pair into the panes and compares them
+    void OpenRecent(const QString& first, const QString& second);
     void ButtonCompareClick();
     void IgnoreCase1Click();
     void IgnoreWhitespace1Click();
@@ -124,6 +145,10 @@ public:
     // the further options' check items and the option each shows
     std::vector<std::pair<QAction*, bool core::CompareOptions::*>> FOptionActions;
     QAction* SwapTexts1;
+    QAction *SaveText1, *SaveText2, *CompareWithClipboard1;
+    QMenu* RecentComparisons1;
+    TDiskChangeBar* DiskChangeBars[2] = {nullptr, nullptr};
+    QLabel* PaneLabels[2] = {nullptr, nullptr}; // "Text #1", "Text #2"; marked while unsaved
     QAction *UpdateNotifications1, *Compare1, *Clear1, *Exit1, *Help2, *ResettoDefaults1, *SendFeedback1, *About1;
     QTimer* TimerChecker;
 
@@ -132,6 +157,8 @@ protected:
     void closeEvent(QCloseEvent* event) override; // FormClose
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate(const QString& programFile, const QString& programFolder);
@@ -145,10 +172,15 @@ private:
     void OpenPaneFind(int pane);
     void CancelComparisons();
     void ShowOptions(const core::CompareOptions& options);
+    // asks about unsaved panes; whether the program may end
+    bool MayClose();
+    void FillRecentMenu();
 
     QString FProgramFile;
     std::unique_ptr<core::IniFile> FSettingsIni;
     std::unique_ptr<core::CompareSettings> FSettings;
+    std::unique_ptr<core::RecentComparisons> FRecent;
+    int FSavePane = 0; // the pane Ctrl+S saves when neither has the focus: the one focused last
     TPaneFiles* FPaneFiles = nullptr;
     bool FFittedWithFrame = false; // placed again once the frame's size was known
     TPaneFind* FPaneFind[2] = {nullptr, nullptr};

@@ -1,16 +1,22 @@
 #include "ui/pane/PaneFiles.h"
 
 #include "core/files/DocumentImport.h"
+#include "core/files/SafeWrite.h"
 #include "core/files/TextSave.h"
 #include "platform/FileName.h"
 #include "ui/BusyCursor.h"
 #include "ui/SlotGuard.h"
 #include "ui/dialogs/ImportProgress.h"
+#include "ui/pane/DiskChangeBar.h"
 #include "ui/pane/PaneEdits.h"
 #include "ui/pane/TextPane.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QMessageBox>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -21,7 +27,7 @@
 LoadedPaneText ReadPaneText(const QString& fileName, const std::atomic<bool>* cancel)
 {
     const std::string name = platform::FileNameBytes(fileName);
-    if (core::IsWordDocumentName(name)) {
+    if (core::IsDocumentName(name)) {
         LoadedPaneText read;
         read.text = core::FileToText(name, u"\n", cancel); // converted: the one read that can take long
         return read;
@@ -43,6 +49,15 @@ LoadedPaneTextReads::LoadedPaneTextReads(const QStringList& fileNames)
 
 std::function<LoadedPaneText(const QString&, const std::atomic<bool>*)> TPaneFiles::ReadFile = ReadPaneText;
 
+std::function<bool(QWidget*, const QString&)> TPaneFiles::AskOverwriteChanged = [](QWidget* parent,
+                                                                                   const QString& fileName) {
+    return QMessageBox::warning(parent, QStringLiteral("Save"),
+                                QStringLiteral("%1 changed on disk since it was loaded.\n\nOverwrite it with this "
+                                               "text?")
+                                    .arg(fileName),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+};
+
 namespace {
 
 // a pane's text as UTF-8, each LF as CR LF, straight from the pane's storage
@@ -56,23 +71,75 @@ void SavePaneText(const QString& fileName, TTextPane& pane, bool byteOrderMark, 
     core::SaveTextUtf8(fileName, QStringView(text.data(), static_cast<qsizetype>(text.size())), byteOrderMark, target);
 }
 
+TPaneFiles::DiskStamp StampOf(const QString& fileName)
+{
+    TPaneFiles::DiskStamp stamp;
+    struct stat st {};
+    if (fileName.isEmpty() || ::stat(platform::FileNameBytes(fileName).c_str(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = static_cast<qint64>(st.st_size);
+    stamp.mtimeNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.ctimeNs = static_cast<qint64>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.inode = static_cast<quint64>(st.st_ino);
+    stamp.device = static_cast<quint64>(st.st_dev);
+    return stamp;
+}
+
 } // namespace
 
-TPaneFiles::TPaneFiles(TTextPane* left, TTextPane* right, QObject* parent) : QObject(parent), FPanes{left, right}
+TPaneFiles::TPaneFiles(TTextPane* left, TTextPane* right, QObject* parent)
+    : QObject(parent), FPanes{left, right}, FWatcher(new QFileSystemWatcher(this))
 {
     for (TTextPane* pane : FPanes)
         connect(pane, &TTextPane::textChanged, this, &TPaneFiles::UpdateSources); // also an Undo
+    connect(FWatcher, &QFileSystemWatcher::fileChanged, this,
+            [this](const QString& path) { RunGuarded([&] { FileChanged(path); }); });
+    // an editor that saves by renaming a new file over the old one takes the watch with it: the
+    // name is looked at again until it is there once more
+    FRewatch.setInterval(200);
+    connect(&FRewatch, &QTimer::timeout, this, [this] {
+        bool waiting = false;
+        for (int pane = 0; pane < 2; ++pane) {
+            if (!CanSaveBack(pane) || FWatcher->files().contains(FSources[pane]))
+                continue;
+            if (QFileInfo::exists(FSources[pane]))
+                RunGuarded([&] { FileChanged(FSources[pane]); });
+            else
+                waiting = true;
+        }
+        if (!waiting)
+            FRewatch.stop();
+    });
 }
 
-QString TPaneFiles::NameNow(int pane)
+QString TPaneFiles::NameNow(int pane, std::shared_ptr<const core::TextFormat>* format, const core::TextBuffer** step,
+                            bool* unsavedWhenLeft)
 {
+    if (format)
+        format->reset();
+    if (step)
+        *step = nullptr;
+    if (unsavedWhenLeft)
+        *unsavedWhenLeft = false;
     if (Pane(pane)->IsEmpty())
         return {}; // an emptied pane holds no file's text
     std::vector<Naming>& namings = FNamings[pane];
     std::erase_if(namings, [](const Naming& n) { return n.step.expired(); }); // forgotten by the pane
     for (auto n = namings.rbegin(); n != namings.rend(); ++n)
-        if (const auto step = n->step.lock(); Pane(pane)->IsTakenOver(step.get()))
+        if (const auto taken = n->step.lock(); Pane(pane)->IsTakenOver(taken.get())) {
+            if (format)
+                *format = n->format;
+            if (step)
+                *step = taken.get();
+            if (unsavedWhenLeft)
+                *unsavedWhenLeft = n->unsavedWhenLeft;
             return n->name;
+        }
+    if (format)
+        *format = FBaseFormat[pane];
+    if (unsavedWhenLeft)
+        *unsavedWhenLeft = FBaseUnsaved[pane];
     return FBase[pane];
 }
 
@@ -80,14 +147,158 @@ void TPaneFiles::UpdateSources()
 {
     bool changed = false;
     for (int pane = 0; pane < 2; ++pane) {
-        QString name = NameNow(pane);
+        std::shared_ptr<const core::TextFormat> format;
+        const core::TextBuffer* step = nullptr;
+        bool unsavedWhenLeft = false;
+        QString name = NameNow(pane, &format, &step, &unsavedWhenLeft);
+        FFormats[pane] = std::move(format);
+        if (step != FEffective[pane]) {
+            // another text came back whole (an Undo or Redo of a load): as saved as it was then
+            FEffective[pane] = step;
+            FSavedEdit[pane] = unsavedWhenLeft ? std::uint64_t(-1) : Pane(pane)->EditCount();
+        }
         if (name != FSources[pane]) {
+            const QString old = FSources[pane];
             FSources[pane] = std::move(name);
+            changed = true;
+            if (!old.isEmpty() && old != FSources[1 - pane])
+                FWatcher->removePath(old);
+            ShowDiskChange(pane, false);
+            FStamps[pane] = StampOf(FSources[pane]);
+            Watch(pane);
+        }
+        const bool unsaved = !FSources[pane].isEmpty() && Pane(pane)->EditCount() != FSavedEdit[pane];
+        if (unsaved != FUnsaved[pane]) {
+            FUnsaved[pane] = unsaved;
             changed = true;
         }
     }
     if (changed)
         emit SourcesChanged();
+}
+
+void TPaneFiles::MarkSaved(int pane)
+{
+    FSavedEdit[pane] = Pane(pane)->EditCount();
+    FStamps[pane] = StampOf(FSources[pane]);
+    if (FUnsaved[pane]) {
+        FUnsaved[pane] = false;
+        emit SourcesChanged();
+    }
+}
+
+void TPaneFiles::Watch(int pane)
+{
+    if (!CanSaveBack(pane))
+        return; // a document is not saved back, nor watched
+    if (!FWatcher->files().contains(FSources[pane]) && !FWatcher->addPath(FSources[pane]))
+        FRewatch.start();
+}
+
+void TPaneFiles::FileChanged(const QString& path)
+{
+    for (int pane = 0; pane < 2; ++pane) {
+        if (FSources[pane] != path || !CanSaveBack(pane))
+            continue;
+        const DiskStamp now = StampOf(path);
+        if (!now.exists) {
+            FRewatch.start(); // replaced by a rename, or gone: looked at again once it is back
+            continue;
+        }
+        Watch(pane);
+        if (now == FStamps[pane])
+            continue; // the program's own save, or nothing changed
+        ShowDiskChange(pane, true);
+        emit ChangedOnDisk(pane);
+    }
+}
+
+void TPaneFiles::SetDiskChangeBars(TDiskChangeBar* left, TDiskChangeBar* right)
+{
+    FBars[0] = left;
+    FBars[1] = right;
+    for (int pane = 0; pane < 2; ++pane) {
+        connect(FBars[pane], &TDiskChangeBar::ReloadClicked, this, [this, pane] { RunGuarded([&] { Reload(pane); }); });
+        connect(FBars[pane], &TDiskChangeBar::KeepClicked, this, [this, pane] { KeepText(pane); });
+    }
+}
+
+void TPaneFiles::ShowDiskChange(int pane, bool shown)
+{
+    if (!FBars[pane])
+        return;
+    if (shown)
+        FBars[pane]->ShowFor(FSources[pane]);
+    else
+        FBars[pane]->hide();
+}
+
+bool TPaneFiles::DiskChangeShown(int pane) const
+{
+    return FBars[pane] && !FBars[pane]->isHidden();
+}
+
+void TPaneFiles::Reload(int pane)
+{
+    const QString name = FSources[pane];
+    if (name.isEmpty())
+        return;
+    Load(pane, name); // the text before stays one Undo away; a file that cannot be read changes nothing
+    ShowDiskChange(pane, false);
+}
+
+void TPaneFiles::KeepText(int pane)
+{
+    ShowDiskChange(pane, false); // the stamp stays that of the text loaded: a save back asks
+}
+
+bool TPaneFiles::CanSaveBack(int pane) const
+{
+    return !FSources[pane].isEmpty() && FFormats[pane] != nullptr;
+}
+
+bool TPaneFiles::SaveBack(int pane)
+{
+    if (!CanSaveBack(pane))
+        return false;
+    const QString name = FSources[pane];
+    if (StampOf(name) != FStamps[pane] &&
+        !AskOverwriteChanged(qobject_cast<QWidget*>(parent()), QFileInfo(name).fileName()))
+        return false;
+    BusyCursor busy;
+    const std::string bytes = core::EncodeForFormat(Pane(pane)->Text(), *FFormats[pane], platform::FileNameBytes(name));
+    core::WriteFileSafely(name, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                          core::WriteTarget::UserFile);
+    MarkSaved(pane);
+    ShowDiskChange(pane, false);
+    Watch(pane); // the new file took the name
+    return true;
+}
+
+void TPaneFiles::SaveAs(int pane, const QString& fileName)
+{
+    pane = pane == 0 ? 0 : 1;
+    Save(pane, fileName);
+    auto format = std::make_shared<core::TextFormat>();
+    format->lineEnd = core::FileLineEnd::CrLf; // as Save wrote it: every LF as CR LF, nothing added
+    // the pane's text is now this file's (an Undo past this point names the text before it)
+    FNamings[pane].clear();
+    FBase[pane] = fileName;
+    FBaseFormat[pane] = std::move(format);
+    MarkSaved(pane);
+    UpdateSources();
+    FStamps[pane] = StampOf(fileName);
+    Watch(pane);
+}
+
+void TPaneFiles::PutText(int pane, const QString& text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(u'\r', u'\n');
+    LoadedPaneText put;
+    put.text = lines.toStdU16String();
+    Put(pane, std::move(put), QString()); // named after no file
 }
 
 void TPaneFiles::Put(int pane, LoadedPaneText text, const QString& fileName)
@@ -100,10 +311,21 @@ void TPaneFiles::Put(int pane, LoadedPaneText text, const QString& fileName)
         buffer->AssignAscii(std::move(text.ascii->data), text.ascii->size);
     else
         buffer->Assign(std::move(text.text));
-    FBase[pane] = NameNow(pane); // the name of the text that Undo brings back
-    FNamings[pane] = {{buffer, fileName}};
+    // the text that Undo brings back: its name, and whether it was saved
+    FBase[pane] = NameNow(pane, &FBaseFormat[pane]);
+    FBaseUnsaved[pane] = FUnsaved[pane];
+    std::shared_ptr<const core::TextFormat> format;
+    if (text.format)
+        format = std::make_shared<const core::TextFormat>(std::move(*text.format));
+    FNamings[pane] = {{buffer, fileName, std::move(format)}};
     Pane(pane)->TakeTextAsEdit(std::move(buffer), true);
     UpdateSources();
+    if (!FSources[pane].isEmpty() && FSources[pane] == fileName) { // an empty file names no pane
+        MarkSaved(pane);
+        ShowDiskChange(pane, false);
+        FStamps[pane] = StampOf(fileName);
+        Watch(pane);
+    }
 }
 
 std::optional<LoadedPaneText> TPaneFiles::ReadWithProgress(int pane, const QString& fileName)
@@ -200,12 +422,28 @@ void TPaneFiles::WriteHandOverFiles(const QString& folder)
 
 void TPaneFiles::Swap()
 {
-    const QString names[2] = {NameNow(0), NameNow(1)};
+    std::shared_ptr<const core::TextFormat> formats[2];
+    const QString names[2] = {NameNow(0, &formats[0]), NameNow(1, &formats[1])};
+    const bool unsaved[2] = {FUnsaved[0], FUnsaved[1]};
+    for (int pane = 0; pane < 2; ++pane) {
+        // what each pane's Undo brings back: its text as saved as it is now
+        bool found = false;
+        for (Naming& n : FNamings[pane])
+            if (n.step.lock().get() == FEffective[pane] && FEffective[pane]) {
+                n.unsavedWhenLeft = unsaved[pane];
+                found = true;
+            }
+        if (!found)
+            FBaseUnsaved[pane] = unsaved[pane];
+    }
     const auto steps = SwapPaneTexts(*FPanes[0], *FPanes[1]);
     if (steps[0]) {
         // each pane's Undo takes its text back, and with it its name
-        FNamings[0].push_back({steps[0], names[1]});
-        FNamings[1].push_back({steps[1], names[0]});
+        FNamings[0].push_back({steps[0], names[1], formats[1], unsaved[1]});
+        FNamings[1].push_back({steps[1], names[0], formats[0], unsaved[0]});
     }
+    // each text is as saved as it was in the other pane
+    for (int pane = 0; pane < 2; ++pane)
+        FSavedEdit[pane] = unsaved[1 - pane] ? std::uint64_t(-1) : Pane(pane)->EditCount();
     UpdateSources();
 }

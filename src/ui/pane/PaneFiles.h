@@ -4,9 +4,12 @@
 #include "core/files/DocumentImport.h"
 #include "core/files/TextFile.h"
 
+#include "core/files/TextFormat.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -16,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class QFileSystemWatcher;
+class TDiskChangeBar;
 class TTextPane;
 
 // A file's text as a pane takes it: LF between lines (CR LF comes back when it is written); a
@@ -66,6 +71,32 @@ public:
     // temp1.txt and temp2.txt in folder (ending in '/'): UTF-8 with a mark, CR LF, every
     // character as the pane holds it (a NUL too)
     void WriteHandOverFiles(const QString& folder);
+    // Whether a pane's text came from a text file that it can be saved back to.
+    bool CanSaveBack(int pane) const;
+    // Saves a pane's text back to its file as the file was written (encoding, mark, line ends,
+    // the end of the last line; see core::EncodeForFormat), through the safe write. When the file
+    // changed on disk since it was loaded or saved, AskOverwriteChanged decides first; false when
+    // it said no. Throws naming the file when it cannot be written (the pane stays unsaved).
+    bool SaveBack(int pane);
+    // Saves a pane's text to a file of the user's choice as the design's Save does (UTF-8, CR LF)
+    // and names the pane after it, so that later saves go back there.
+    void SaveAs(int pane, const QString& fileName);
+    // Whether a pane's text was edited since its file was loaded or saved.
+    bool IsUnsaved(int pane) const { return FUnsaved[pane == 0 ? 0 : 1]; }
+    // A text of no file (the clipboard's) into a pane as one edit that Undo takes back; the
+    // pane is no longer named after a file.
+    void PutText(int pane, const QString& text);
+
+    // The bars that say a pane's file changed on disk (Reload / Keep); hidden until it does.
+    void SetDiskChangeBars(TDiskChangeBar* left, TDiskChangeBar* right);
+    // Reads a pane's file again into it, as one edit that Undo takes back; the bar goes.
+    void Reload(int pane);
+    // Keeps the pane's text as it is; the bar goes, and saving it back asks before it
+    // overwrites what is on disk now.
+    void KeepText(int pane);
+    // whether the bar of a pane is up
+    bool DiskChangeShown(int pane) const;
+
     // exchanges the panes' texts (each one Undo away) and their names
     void Swap();
 
@@ -75,17 +106,39 @@ public:
 
     // How a file is read (on a worker thread); tests replace it.
     static std::function<LoadedPaneText(const QString& fileName, const std::atomic<bool>* cancel)> ReadFile;
+    // Whether a file that changed on disk since it was loaded may be overwritten by a save back;
+    // tests replace it.
+    static std::function<bool(QWidget* parent, const QString& fileName)> AskOverwriteChanged;
+
+    // What is known of a file on disk, to tell a change by another program from the program's
+    // own writes.
+    struct DiskStamp {
+        bool exists = false;
+        qint64 size = 0, mtimeNs = 0, ctimeNs = 0;
+        quint64 inode = 0, device = 0;
+        bool operator==(const DiskStamp&) const = default;
+    };
 
 signals:
+    // the names, or whether a pane is unsaved, changed
     void SourcesChanged();
+    // a pane's file changed on disk (its bar is shown)
+    void ChangedOnDisk(int pane);
 
 private:
     TTextPane* Pane(int pane) const { return FPanes[pane == 0 ? 0 : 1]; }
     // the file's text, read with the progress window; nothing when cancelled
     std::optional<LoadedPaneText> ReadWithProgress(int pane, const QString& fileName);
     // the name of what the pane holds now, from the steps that brought files in
-    QString NameNow(int pane);
+    // and how that file was written (nothing for a document or a text of no file)
+    // (and, in effect, the naming's step: nullptr for FBase)
+    QString NameNow(int pane, std::shared_ptr<const core::TextFormat>* format = nullptr,
+                    const core::TextBuffer** step = nullptr, bool* unsavedWhenLeft = nullptr);
     void UpdateSources();
+    void MarkSaved(int pane);
+    void Watch(int pane);
+    void FileChanged(const QString& path);
+    void ShowDiskChange(int pane, bool shown);
 
     TTextPane* FPanes[2];
     // Each step that put a file's text (or the other pane's) into a pane, with its name: the
@@ -94,8 +147,21 @@ private:
     struct Naming {
         std::weak_ptr<const core::TextBuffer> step;
         QString name;
+        std::shared_ptr<const core::TextFormat> format;
+        // whether its text had unsaved edits when another took its place (Undo brings that back)
+        bool unsavedWhenLeft = false;
     };
     std::vector<Naming> FNamings[2];
     QString FBase[2];
+    std::shared_ptr<const core::TextFormat> FBaseFormat[2];
+    bool FBaseUnsaved[2] = {false, false};
+    const core::TextBuffer* FEffective[2] = {nullptr, nullptr}; // the naming's step in effect
     QString FSources[2];
+    std::shared_ptr<const core::TextFormat> FFormats[2];
+    std::uint64_t FSavedEdit[2] = {0, 0}; // the pane's edit count when its text was as on disk
+    bool FUnsaved[2] = {false, false};
+    DiskStamp FStamps[2];
+    TDiskChangeBar* FBars[2] = {nullptr, nullptr};
+    QFileSystemWatcher* FWatcher = nullptr;
+    QTimer FRewatch; // looks again for a file replaced by a rename, until it is back
 };
