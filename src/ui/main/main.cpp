@@ -906,6 +906,11 @@ void TAppForm::ButtonCompareClick()
         ThrowRunFolderError(error);
     }
     form->Actions()->SetPanes(MemoLeft, MemoRight); // copies across go into the panes
+    form->SavePanes = [this] {                      // the result window's Ctrl+S: every changed pane from a file
+        for (int pane = 0; pane < 2; ++pane)
+            if (FPaneFiles->IsUnsaved(pane))
+                SaveText(pane);
+    };
     form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));
     // shown before it compares, so that a long comparison can show its progress and be
     // cancelled or closed

@@ -292,6 +292,15 @@ TFormTextCompare::TFormTextCompare(QWidget* parent) : QWidget(parent, Qt::Window
     Copy1->setShortcut(QKeySequence::Copy);
     Copy1->setShortcutVisibleInContextMenu(true);
     addAction(Copy1);
+    auto* save = new QAction(this);
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, [this] {
+        RunGuarded([this] {
+            if (SavePanes)
+                SavePanes();
+        });
+    });
+    addAction(save);
 
     ResultGrid->viewport()->installEventFilter(this);
     PlaceOnScreen(*this);

@@ -125,6 +125,9 @@ public:
     static inline int ProgressDelayMs = 500;
     // Called on the worker thread before each comparison starts (tests hold a run with it).
     static inline std::function<void()>& BeforeRun = core::ComparisonRun::BeforeRun;
+    // Ctrl+S: saves the panes whose texts came from files back to them (set by the main window,
+    // which owns the panes' files); none for a window of texts from no pane.
+    std::function<void()> SavePanes;
     QStatusBar* StatusBar1;
 
 signals:

@@ -283,3 +283,29 @@ TEST_F(SaveBackTest, CompareWithClipboardFillsTheOtherPaneAndCompares)
     MemoRight->setFocus();
     EXPECT_EQ(Form().ClipboardPane(), 0);
 }
+
+// Ctrl+S in a result window saves the changed panes that came from files back to them, and the
+// comparison follows the text it saved.
+TEST_F(SaveBackTest, CtrlSInTheResultWindowSavesTheChangedPanesBack)
+{
+    const QString one = WriteFile(QStringLiteral("one.txt"), "a\nb\n");
+    const QString two = WriteFile(QStringLiteral("two.txt"), "a\nc\n");
+    Load(0, one);
+    Load(1, two);
+    Form().ButtonCompare->click();
+    QApplication::processEvents();
+    TFormTextCompare* w = Form().FormTextCompare();
+    ASSERT_NE(w, nullptr);
+    WaitForComparison(w);
+    Type(MemoRight, QStringLiteral("d"));
+    QTest::keyClick(MemoRight, Qt::Key_Return);
+    ASSERT_TRUE(Form().PaneFiles().IsUnsaved(1));
+    w->activateWindow();
+    w->ResultGrid->setFocus();
+    QTest::keyClick(w->ResultGrid, Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(shown.isEmpty()) << shown.toStdString();
+    EXPECT_EQ(Bytes(two), QByteArray("a\nc\nd\n")); // LF as the file had them
+    EXPECT_EQ(Bytes(one), QByteArray("a\nb\n"));    // unchanged, not written
+    EXPECT_FALSE(Form().PaneFiles().IsUnsaved(1));
+}
