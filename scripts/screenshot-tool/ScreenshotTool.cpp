@@ -436,7 +436,10 @@ int main(int argc, char** argv)
                         save(running, QStringLiteral("result-window-progress"));
                         running->CancelComparison();
                         SaveFileShots(form, save, dir);
-                        QApplication::quit();
+                        // exit, not quit: after the last shots quit did not always end the
+                        // loop (the tool then ran into its 30 s guard and failed); exit ends it
+                        // whatever windows are still open
+                        QApplication::exit(0);
                     });
                     form.ButtonCompare->click();
                 });
