@@ -20,6 +20,15 @@
 #include <string>
 #include <utility>
 
+// the kinds of a comparison's records, a letter each: N(one), A(dd), D(elete), M(odify)
+inline std::string Kinds(const core::TextComparison& comparison)
+{
+    std::string out;
+    for (const auto& r : comparison.Records())
+        out += "NADM"[r.Kind];
+    return out;
+}
+
 // Texts whose comparison gives the kinds of a string like "NNMAD" (None, Modify, Add, Delete).
 inline std::pair<QString, QString> TextsFor(const std::string& kinds)
 {

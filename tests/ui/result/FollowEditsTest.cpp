@@ -19,14 +19,6 @@ using namespace textdiff;
 
 namespace {
 
-std::string Kinds(const core::TextComparison& comparison)
-{
-    std::string out;
-    for (const auto& r : comparison.Records())
-        out += "NADM"[r.Kind];
-    return out;
-}
-
 // lets events through until the window has followed its panes
 bool WaitForFollow(TFormTextCompare* w)
 {

@@ -19,18 +19,6 @@
 
 using namespace textdiff;
 
-namespace {
-
-std::string Kinds(const core::TextComparison& comparison)
-{
-    std::string out;
-    for (const auto& r : comparison.Records())
-        out += "NADM"[r.Kind];
-    return out;
-}
-
-} // namespace
-
 class OptionsRowTest : public MainWindowTest {};
 
 // Each check box of the row recompares at once with its option; unticking brings the result back.

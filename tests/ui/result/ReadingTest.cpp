@@ -42,14 +42,6 @@ std::string Rows(TFormTextCompare* w)
     return out;
 }
 
-std::string Kinds(const core::TextComparison& comparison)
-{
-    std::string out;
-    for (const auto& r : comparison.Records())
-        out += "NADM"[r.Kind];
-    return out;
-}
-
 double Luminance(const QColor& c)
 {
     auto channel = [](double v) {

@@ -23,14 +23,6 @@ using namespace textdiff;
 
 namespace {
 
-std::string Kinds(const core::TextComparison& comparison)
-{
-    std::string out;
-    for (const auto& r : comparison.Records())
-        out += "NADM"[r.Kind];
-    return out;
-}
-
 void SelectRow(TFormTextCompare* w, int row)
 {
     w->ResultGrid->selectionModel()->setCurrentIndex(w->Model()->index(row, 0),

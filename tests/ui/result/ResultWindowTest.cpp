@@ -18,18 +18,6 @@
 
 using namespace textdiff;
 
-namespace {
-
-std::string Kinds(const core::TextComparison& comparison)
-{
-    std::string out;
-    for (const auto& r : comparison.Records())
-        out += "NADM"[r.Kind];
-    return out;
-}
-
-} // namespace
-
 class ResultWindowTest : public MainWindowTest {};
 
 TEST_F(ResultWindowTest, RowsColoursAndCounters)
