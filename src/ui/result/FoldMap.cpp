@@ -10,44 +10,23 @@ void TFoldMap::Clear()
     FRows = 0;
 }
 
+void TFoldMap::Add(int record, int count, bool folded)
+{
+    if (count <= 0)
+        return;
+    if (!folded && !FRuns.empty() && !FRuns.back().folded) { // one run for neighbouring shown records
+        FRuns.back().count += count;
+    } else {
+        FRuns.push_back({FRows, record, count, folded});
+    }
+    FRows += folded ? 1 : count;
+}
+
 void TFoldMap::Build(const std::vector<TCompareRec>& records, bool fold)
 {
-    Clear();
-    const int n = static_cast<int>(records.size());
-    auto add = [this](int record, int count, bool folded) {
-        if (count <= 0)
-            return;
-        if (!folded && !FRuns.empty() && !FRuns.back().folded) { // one run for neighbouring shown records
-            FRuns.back().count += count;
-        } else {
-            FRuns.push_back({FRows, record, count, folded});
-        }
-        FRows += folded ? 1 : count;
-    };
-    if (!fold) {
-        add(0, n, false);
-        return;
-    }
-    int shownFrom = 0; // records before it have their runs
-    for (int i = 0; i < n;) {
-        if (records[static_cast<std::size_t>(i)].Kind != ckNone) {
-            ++i;
-            continue;
-        }
-        int end = i;
-        while (end < n && records[static_cast<std::size_t>(end)].Kind == ckNone)
-            ++end;
-        // context after the change before and before the change after
-        const int hideFrom = i > 0 ? i + Context : i;
-        const int hideTo = end < n ? end - Context : end;
-        if (hideTo - hideFrom >= 2) { // a fold of one line would hide nothing
-            add(shownFrom, hideFrom - shownFrom, false);
-            add(hideFrom, hideTo - hideFrom, true);
-            shownFrom = hideTo;
-        }
-        i = end;
-    }
-    add(shownFrom, n - shownFrom, false);
+    Build(
+        static_cast<int>(records.size()),
+        [&records](int i) { return records[static_cast<std::size_t>(i)].Kind == ckNone; }, fold);
 }
 
 std::vector<TFoldMap::Run>::const_iterator TFoldMap::RunOfRow(int row) const

@@ -21,6 +21,8 @@ public:
 
     // rows for the records; folded only when fold says so
     void Build(const std::vector<textdiff::TCompareRec>& records, bool fold);
+    // rows for count lines of which unchanged(i) tells which are unchanged (the one-column view's)
+    template <class Unchanged> void Build(int count, Unchanged unchanged, bool fold);
     void Clear();
     int RowCount() const { return FRows; }
     Row At(int row) const;
@@ -38,7 +40,37 @@ private:
         int Rows() const { return folded ? 1 : count; }
     };
     std::vector<Run>::const_iterator RunOfRow(int row) const;
+    void Add(int record, int count, bool folded);
 
     std::vector<Run> FRuns;
     int FRows = 0;
 };
+
+template <class Unchanged> void TFoldMap::Build(int n, Unchanged unchanged, bool fold)
+{
+    Clear();
+    if (!fold) {
+        Add(0, n, false);
+        return;
+    }
+    int shownFrom = 0; // records before it have their runs
+    for (int i = 0; i < n;) {
+        if (!unchanged(i)) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < n && unchanged(end))
+            ++end;
+        // context after the change before and before the change after
+        const int hideFrom = i > 0 ? i + Context : i;
+        const int hideTo = end < n ? end - Context : end;
+        if (hideTo - hideFrom >= 2) { // a fold of one line would hide nothing
+            Add(shownFrom, hideFrom - shownFrom, false);
+            Add(hideFrom, hideTo - hideFrom, true);
+            shownFrom = hideTo;
+        }
+        i = end;
+    }
+    Add(shownFrom, n - shownFrom, false);
+}

@@ -2,6 +2,7 @@
 
 #include "ResultGridDelegate.h"
 
+#include <QLocale>
 #include <QPainter>
 
 using namespace textdiff;
@@ -16,12 +17,12 @@ void TInlineModel::SetComparison(std::shared_ptr<const core::TextComparison> com
     FComparison = std::move(comparison);
     FMoves = moves;
     FChanges.clear();
-    FRows.clear();
+    FLines.clear();
     const auto& records = FComparison->Records();
-    FRows.reserve(records.size() + static_cast<std::size_t>(FComparison->Stats().modifies));
+    FLines.reserve(records.size() + static_cast<std::size_t>(FComparison->Stats().modifies));
     for (std::size_t i = 0; i < records.size();) {
         if (records[i].Kind == ckNone) {
-            FRows.push_back({static_cast<std::int32_t>(i), 2});
+            FLines.push_back({static_cast<std::int32_t>(i), 2});
             ++i;
             continue;
         }
@@ -31,13 +32,61 @@ void TInlineModel::SetComparison(std::shared_ptr<const core::TextComparison> com
             ++end;
         for (std::size_t k = i; k < end; ++k)
             if (records[k].Kind != ckAdd)
-                FRows.push_back({static_cast<std::int32_t>(k), 0});
+                FLines.push_back({static_cast<std::int32_t>(k), 0});
         for (std::size_t k = i; k < end; ++k)
             if (records[k].Kind != ckDelete)
-                FRows.push_back({static_cast<std::int32_t>(k), 1});
+                FLines.push_back({static_cast<std::int32_t>(k), 1});
         i = end;
     }
+    RebuildFolds();
     endResetModel();
+}
+
+void TInlineModel::RebuildFolds()
+{
+    FFolds.Build(
+        ItemCount(), [this](int item) { return SideOfItem(item) == 2; }, FHideUnchanged && FComparison);
+}
+
+void TInlineModel::SetHideUnchanged(bool hide)
+{
+    if (hide == FHideUnchanged)
+        return;
+    beginResetModel();
+    FHideUnchanged = hide;
+    RebuildFolds();
+    endResetModel();
+}
+
+bool TInlineModel::OpenFold(int row)
+{
+    const int count = FoldCount(row);
+    if (count <= 0)
+        return false;
+    if (count > 1)
+        beginInsertRows({}, row + 1, row + count - 1);
+    FFolds.Open(row);
+    if (count > 1)
+        endInsertRows();
+    emit dataChanged(index(row, 0), index(row, 2));
+    return true;
+}
+
+TLineData TInlineModel::ItemLineData(int item, int side) const
+{
+    if (!FComparison || item < 0 || item >= ItemCount())
+        return {};
+    const int shown = SideOfItem(item);
+    if (shown != 2 && shown != side)
+        return {};
+    // an unchanged row shows the line of Text #1 for both sides
+    const int from = shown == 2 ? 0 : side;
+    const TCompareRec& r = FComparison->Records()[static_cast<std::size_t>(RecordOfItem(item))];
+    const auto line = static_cast<std::size_t>(from == 0 ? r.oldIndex1 : r.oldIndex2);
+    const core::LinedText& text = FComparison->Text(from);
+    if (text.IsUtf8())
+        return {{}, text.Utf8Line(line), true};
+    return {text.Line(line), {}, false};
 }
 
 void TInlineModel::SetLineChanges(bool show, core::LineChangeUnit unit)
@@ -52,13 +101,14 @@ void TInlineModel::Clear()
     beginResetModel();
     FComparison.reset();
     FMoves = nullptr;
-    std::vector<Row>().swap(FRows);
+    std::vector<Row>().swap(FLines);
+    FFolds.Clear();
     endResetModel();
 }
 
 int TInlineModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(FRows.size());
+    return parent.isValid() ? 0 : FFolds.RowCount();
 }
 
 int TInlineModel::columnCount(const QModelIndex& parent) const
@@ -87,6 +137,24 @@ QVariant TInlineModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || !FComparison || index.row() >= rowCount())
         return {};
     const int row = index.row();
+    if (const int folded = FoldCount(row); folded > 0) {
+        switch (role) {
+        case Qt::DisplayRole:
+            return index.column() == 2
+                       ? QStringLiteral("\u22EF %1 unchanged lines").arg(QLocale(QLocale::English).toString(folded))
+                       : QString();
+        case Qt::BackgroundRole:
+            return FPalette.color(QPalette::Button);
+        case Qt::ForegroundRole:
+            return FPalette.color(QPalette::PlaceholderText);
+        case Qt::ToolTipRole:
+            return QStringLiteral("Click or press Enter to show these lines");
+        case FoldRole:
+            return folded;
+        default:
+            return {};
+        }
+    }
     const TCompareRec& r = FComparison->Records()[static_cast<std::size_t>(RecordOfRow(row))];
     const int side = SideOfRow(row);
     switch (role) {
@@ -137,7 +205,7 @@ QVariant TInlineModel::data(const QModelIndex& index, int role) const
 
 int TInlineModel::NextChange(int row, bool backward) const
 {
-    auto changed = [this](int k) { return SideOfRow(k) != 2; };
+    auto changed = [this](int k) { return FoldCount(k) == 0 && SideOfRow(k) != 2; };
     const int n = rowCount();
     if (n == 0)
         return -1;
@@ -164,6 +232,8 @@ int TInlineModel::NextChange(int row, bool backward) const
 
 QString TInlineModel::RowText(int row) const
 {
+    if (FoldCount(row) > 0)
+        return data(index(row, 2), Qt::DisplayRole).toString();
     QString text;
     for (int column = 0; column < 3; ++column) {
         text += data(index(row, column), Qt::DisplayRole).toString();
@@ -176,29 +246,42 @@ QString TInlineModel::RowText(int row) const
 
 void TInlineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QVariant ranges = index.data(TInlineModel::ChangesRole);
-    if (!ranges.isValid()) {
+    const QVariant changes = index.data(TInlineModel::ChangesRole);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const std::vector<core::CharRange> hits = FindHits ? FindHits(index, text) : std::vector<core::CharRange>();
+    if (!changes.isValid() && hits.empty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    // the fill, the stronger shade behind the changed characters (a monospaced font: each
-    // character's place is the width of the text before it), then the text
+    // the fill (the highlight when selected), the stronger shades behind the changed characters
+    // and the hits (a monospaced font: each character's place is the width of the text before
+    // it), then the text
     const QRect rect = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
     painter->save();
-    painter->fillRect(rect, index.data(Qt::BackgroundRole).value<QColor>());
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const QFontMetrics metrics(option.font);
+    painter->fillRect(rect, selected ? option.palette.color(QPalette::Highlight)
+                                     : index.data(Qt::BackgroundRole).value<QColor>());
+    QFont font = option.font;
+    if (const QVariant f = index.data(Qt::FontRole); f.isValid())
+        font = f.value<QFont>();
+    const QFontMetrics metrics(font);
     const int left = rect.left() + 3;
     const bool dark = IsDarkPalette(option.palette);
-    for (const core::CharRange& range : ranges.value<std::vector<core::CharRange>>()) {
-        const int start = static_cast<int>(std::min<std::size_t>(range.start, text.size()));
-        const int end = static_cast<int>(std::min<std::size_t>(range.start + range.length, text.size()));
+    auto shade = [&](const core::CharRange& range, const QColor& colour) {
+        const auto start = static_cast<qsizetype>(std::min<std::size_t>(range.start, text.size()));
+        const auto end = static_cast<qsizetype>(std::min<std::size_t>(range.start + range.length, text.size()));
         const int x1 = metrics.horizontalAdvance(text.left(start));
         const int x2 = metrics.horizontalAdvance(text.left(end));
-        painter->fillRect(QRect(left + x1, rect.top(), x2 - x1, rect.height()), ChangedCharsColor(ckModify, dark));
-    }
-    painter->setFont(option.font);
-    painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+        painter->fillRect(QRect(left + x1, rect.top(), x2 - x1, rect.height()), colour);
+    };
+    if (changes.isValid() && !selected)
+        for (const core::CharRange& range : changes.value<std::vector<core::CharRange>>())
+            shade(range, ChangedCharsColor(ckModify, dark));
+    for (const core::CharRange& range : hits)
+        shade(range, FindHitColor(dark));
+    painter->setFont(font);
+    painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                             : index.data(Qt::ForegroundRole).value<QColor>());
     painter->setClipRect(rect);
     painter->drawText(rect.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     painter->restore();

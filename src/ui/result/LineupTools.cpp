@@ -5,6 +5,7 @@
 #include "OverviewStrip.h"
 #include "ResultModel.h"
 #include "ResultView.h"
+#include "ViewFind.h"
 #include "core/compare/AlignedComparison.h"
 #include "core/compare/ListComparison.h"
 #include "core/files/SafeWrite.h"
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -66,6 +68,8 @@ TLineupTools::TLineupTools(TFormTextCompare* window, QTableView* grid, TResultMo
     ListModel = new TListModel(this);
     ListView = new QTableView(window);
     ListView->setModel(ListModel);
+    auto* listDelegate = new TInlineDelegate(ListView);
+    ListView->setItemDelegate(listDelegate);
     ListView->hide();
     ListView->verticalHeader()->hide();
     ListView->horizontalHeader()->hide();
@@ -101,7 +105,8 @@ TLineupTools::TLineupTools(TFormTextCompare* window, QTableView* grid, TResultMo
     InlineModel = new TInlineModel(this);
     InlineView = new QTableView(window);
     InlineView->setModel(InlineModel);
-    InlineView->setItemDelegate(new TInlineDelegate(InlineView));
+    auto* inlineDelegate = new TInlineDelegate(InlineView);
+    InlineView->setItemDelegate(inlineDelegate);
     InlineView->hide();
     InlineView->verticalHeader()->hide();
     InlineView->horizontalHeader()->hide();
@@ -123,6 +128,31 @@ TLineupTools::TLineupTools(TFormTextCompare* window, QTableView* grid, TResultMo
         QStringLiteral("Show each change as its old lines above its new lines, with both line numbers (%1)")
             .arg(oneColumn->shortcut().toString(QKeySequence::NativeText)));
     connect(CheckBoxOneColumn, &QCheckBox::toggled, this, Guarded(this, &TLineupTools::OneColumnClick));
+    // a folded row opens on a click or Enter, as in the grid
+    connect(InlineView, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            InlineModel->OpenFold(index.row());
+    });
+    InlineView->installEventFilter(this);
+
+    // find: the window's find bar drives the view shown; the hits are marked on the sides looked at
+    InlineFind = new TViewFind(InlineView, InlineModel, InlineModel, this);
+    ListFind = new TViewFind(ListView, ListModel, ListModel, this);
+    inlineDelegate->FindHits = [this](const QModelIndex& index, QStringView line) {
+        const TResultFind* find = InlineFind->Find;
+        const int side = InlineModel->SideOfRow(index.row());
+        if (index.column() != 2 || side < 0 || !(side == 2 || find->Sides() & (1 << side)))
+            return std::vector<core::CharRange>();
+        return find->MatchesIn(line);
+    };
+    listDelegate->FindHits = [this](const QModelIndex& index, QStringView line) {
+        const TResultFind* find = ListFind->Find;
+        int entry = -1;
+        const int group = ListModel->GroupOfRow(index.row(), &entry);
+        if (index.column() != 2 || entry < 0 || !(group == 2 || find->Sides() & (1 << group)))
+            return std::vector<core::CharRange>();
+        return find->MatchesIn(line);
+    };
     // the keys follow the current row; the overview links the ends of its move
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         UpdateEnabled();
@@ -176,6 +206,31 @@ void TLineupTools::ShowViews()
     InlineView->setVisible(oneColumn);
     FGrid->setVisible(!lists && !oneColumn);
     FView->Overview->setVisible(!lists && !oneColumn);
+    FView->SetOtherFind(lists ? ListFind : oneColumn ? InlineFind : nullptr);
+}
+
+void TLineupTools::SetHideUnchanged(bool hide)
+{
+    if (!CheckBoxOneColumn->isChecked() || hide == InlineModel->HideUnchanged())
+        return;
+    // the current line stays current, in view
+    const int item = InlineModel->ItemOfRow(std::max(0, InlineView->currentIndex().row()));
+    InlineModel->SetHideUnchanged(hide);
+    if (item >= 0 && InlineModel->rowCount() > 0) {
+        const int row = InlineModel->RowOfItem(item);
+        InlineView->selectRow(row);
+        InlineView->scrollTo(InlineModel->index(row, 0), QAbstractItemView::PositionAtCenter);
+    }
+}
+
+bool TLineupTools::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == InlineView && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && InlineModel->OpenFold(InlineView->currentIndex().row()))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TLineupTools::OneColumnClick()
@@ -195,6 +250,7 @@ void TLineupTools::ShowOneColumn()
     }
     InlineModel->SetPalette(InlineView->palette());
     InlineModel->SetLineChanges(FWindow->CheckBoxShowLineChanges->isChecked(), FModel->LineChangeUnit());
+    InlineModel->SetHideUnchanged(FModel->HideUnchanged());
     InlineModel->SetComparison(FWindow->SharedComparison(), &FModel->Moves());
     if (InlineModel->rowCount() > 0)
         InlineView->selectRow(0);

@@ -12,6 +12,7 @@ class TInlineModel;
 class TListModel;
 class TResultModel;
 class TResultView;
+class TViewFind;
 
 // How the result window lines the two texts up beyond the engine's alignment: moved blocks
 // ("Detect moved blocks", with the other end of a move a key away), lines aligned by hand
@@ -33,6 +34,8 @@ public:
     TListModel* ListModel;
     QTableView* InlineView; // the one-column view, in place of the grid
     TInlineModel* InlineModel;
+    TViewFind* InlineFind; // the find bar's in the one-column view
+    TViewFind* ListFind;   // and in the list view
 
     void AddToMenu(QMenu* menu);
     // a comparison has been shown (or the texts cleared: compared false)
@@ -41,6 +44,8 @@ public:
     void SetDetectMoves(bool detect);
     void ListsClick();
     void OneColumnClick();
+    // "Hide unchanged lines" in the one-column view too
+    void SetHideUnchanged(bool hide);
     // Previous / Next in the one-column view; false when the grid is shown
     bool StepOneColumn(bool backward);
     // Copy of the rows selected in the list or one-column view; false when the grid is shown
@@ -50,6 +55,9 @@ public:
     void ClearAlign1Click();
     // the line of Text #1 chosen by a first "Align these lines", -1 when none
     int PendingAlignLine() const { return FPendingLine; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowMoves();

@@ -77,6 +77,21 @@ QString TListModel::RowText(int row) const
     return QString::fromStdU16String(FComparison->LineText(group == 1 ? 1 : 0, e.line));
 }
 
+TLineData TListModel::ItemLineData(int item, int side) const
+{
+    int entry = -1;
+    const int group = GroupOfRow(item, &entry);
+    if (!FComparison || group < 0 || entry < 0 || (group < 2 && group != side))
+        return {};
+    // a line in both texts is shown as it stands in Text #1
+    const int from = group == 1 ? 1 : 0;
+    const std::size_t line = Group(group)[static_cast<std::size_t>(entry)].line;
+    const core::LinedText& text = FComparison->Text(from);
+    if (text.IsUtf8())
+        return {{}, text.Utf8Line(line), true};
+    return {text.Line(line), {}, false};
+}
+
 QString TListModel::GroupText(int group) const
 {
     if (!FComparison || group < 0 || group > 2)

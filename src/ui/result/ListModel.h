@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ViewFind.h"
 #include "core/compare/ListComparison.h"
 
 #include <QAbstractTableModel>
@@ -10,7 +11,9 @@
 // The rows of "Compare as lists (ignore order)": a heading row for each group (only in Text #1,
 // only in Text #2, in both) and a row for each distinct line of it, with its count where it
 // stands more than once. Columns: 0 the line number where it first stands, 1 the count, 2 the line.
-class TListModel : public QAbstractTableModel {
+// For find, an item is a row: a line of Text #1 (only in it), of Text #2 (only in it), or one
+// line for both (in both); a heading has no line.
+class TListModel : public QAbstractTableModel, public TFindRows {
     Q_OBJECT
 public:
     enum Role { GroupRole = Qt::UserRole + 1 }; // int: the row's group, 0 to 2
@@ -36,6 +39,12 @@ public:
     // a row's line, empty for a heading
     QString RowText(int row) const;
     static QString GroupName(int group);
+
+    int ItemCount() const override { return rowCount(); }
+    int ItemOfRow(int row) const override { return row; }
+    int RowOfItem(int item) const override { return item; }
+    TLineData ItemLineData(int item, int side) const override;
+    bool ItemOneLine(int item) const override { return GroupOfRow(item) == 2; }
 
 private:
     std::shared_ptr<const core::TextComparison> FComparison;

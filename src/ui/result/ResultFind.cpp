@@ -1,7 +1,5 @@
 #include "ResultFind.h"
 
-#include "ResultModel.h"
-
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -34,7 +32,7 @@ bool TLineBlocks::Next(QStringView* block, std::size_t* unit)
     return true;
 }
 
-TResultFind::TResultFind(const TResultModel* model, QObject* parent) : QObject(parent), FModel(model)
+TResultFind::TResultFind(const TFindItems* items, QObject* parent) : QObject(parent), FModel(items)
 {
     FSlices.setInterval(0);
     connect(&FSlices, &QTimer::timeout, this, [this] { CountSlice(); });
@@ -78,7 +76,9 @@ bool TResultFind::CountItem(const QElapsedTimer& clock, int budgetMs)
     for (;;) {
         if (!FItem.blocks) {
             int side = FItem.side + 1; // the next side looked at
-            while (side < 2 && !(FSides & (1 << side)))
+            // a line shown for both sides once looked at on the left is not looked at again
+            while (side < 2 &&
+                   (!(FSides & (1 << side)) || (side == 1 && (FSides & LeftSide) && FModel->ItemOneLine(FCounted))))
                 ++side;
             if (side >= 2) {
                 if (FItem.hits > 0) {

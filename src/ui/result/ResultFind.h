@@ -12,7 +12,6 @@
 #include <vector>
 
 class QElapsedTimer;
-class TResultModel;
 
 // A line read a block at a time, each block starting with the last overlap units of the one
 // before, so that every hit of a text of overlap + 1 units lies whole in one block: a UTF-16
@@ -35,16 +34,32 @@ private:
     QString FCarry, FHolder;
 };
 
-// Looks for a text in the lines of the result grid: on the left side, the right side or both,
-// with or without letter case. The hits are counted a slice at a time while the window is
-// idle, so that typing into the find bar never waits for a million rows; once counted, the
-// next or previous item with a hit is a binary search away.
+// What a find looks through: items, each with a line on side 0 (Text #1) and on side 1 (Text #2),
+// either of them empty. An item that shows one line for both sides (an unchanged row of the
+// one-column view, a line of the list view in both texts) is looked at once.
+class TFindItems {
+public:
+    virtual ~TFindItems() = default;
+    virtual int ItemCount() const = 0;
+    // an item's line on one side as the comparison keeps it, lent (empty when that side has none)
+    virtual TLineData ItemLineData(int item, int side) const = 0;
+    virtual bool ItemOneLine(int item) const
+    {
+        (void)item;
+        return false;
+    }
+};
+
+// Looks for a text in the lines of the result grid (or of another view's items): on the left side, the right side or
+// both, with or without letter case. The hits are counted a slice at a time while the window is idle, so that typing
+// into the find bar never waits for a million rows; once counted, the next or previous item with a hit is a binary
+// search away.
 class TResultFind : public QObject {
     Q_OBJECT
 public:
     enum Sides { LeftSide = 1, RightSide = 2, BothSides = 3 };
 
-    explicit TResultFind(const TResultModel* model, QObject* parent = nullptr);
+    explicit TResultFind(const TFindItems* items, QObject* parent = nullptr);
 
     // Starts over with a new text (empty: nothing is looked for).
     void SetPattern(const QString& text, bool matchCase, int sides);
@@ -80,7 +95,7 @@ private:
     // counts the hits of the item FCounted as far as the budget goes; true when it is done
     bool CountItem(const QElapsedTimer& clock, int budgetMs);
 
-    const TResultModel* FModel;
+    const TFindItems* FModel;
     QString FText;
     Qt::CaseSensitivity FCase = Qt::CaseInsensitive;
     int FSides = BothSides;

@@ -2,6 +2,7 @@
 
 #include "FoldMap.h"
 #include "LinePieces.h"
+#include "ResultFind.h"
 #include "core/compare/LineChanges.h"
 #include "core/compare/MovedBlocks.h"
 #include "core/compare/TextComparison.h"
@@ -17,7 +18,7 @@
 //
 // An item is what a row shows when nothing is folded: a record once compared, otherwise the
 // line of that number on each side.
-class TResultModel : public QAbstractTableModel {
+class TResultModel : public QAbstractTableModel, public TFindItems {
     Q_OBJECT
 public:
     enum Role {
@@ -66,7 +67,7 @@ public:
     int FoldCount(int row) const;
 
     // Items: see above. A row's item (a fold's first), and the row showing an item.
-    int ItemCount() const;
+    int ItemCount() const override;
     int ItemOfRow(int row) const;
     int RowOfItem(int item) const;
     // the record of a row; -1 for a fold or before a comparison
@@ -75,7 +76,7 @@ public:
     // (lent without a copy from a UTF-16 text, decoded from a UTF-8 one)
     QString ItemLine(int item, int side) const;
     // an item's line on one side as the comparison keeps it, lent (empty when that side has none)
-    TLineData ItemLineData(int item, int side) const;
+    TLineData ItemLineData(int item, int side) const override;
     // the line of a line cell (column 1 or 3), lent; empty for number cells and folds
     TLineData CellLineData(int row, int column) const;
     // the changed characters of a record's modified lines; null when there are none to show

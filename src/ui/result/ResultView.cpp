@@ -4,6 +4,7 @@
 #include "ResultFind.h"
 #include "ResultGridDelegate.h"
 #include "ResultModel.h"
+#include "ViewFind.h"
 #include "WrapRows.h"
 #include "ui/FindBar.h"
 
@@ -76,18 +77,11 @@ TResultView::TResultView(QTableView* grid, TResultModel* model, TResultGridDeleg
     connect(FindBar, &TFindBar::FindNext, this, [this] { FindNext(false); });
     connect(FindBar, &TFindBar::FindPrevious, this, [this] { FindNext(true); });
     connect(FindBar, &TFindBar::Closed, this, [this] {
-        Find->SetPattern(QString(), false, TResultFind::BothSides);
-        FGrid->viewport()->update();
-        FGrid->setFocus();
+        ActiveFind()->SetPattern(QString(), false, TResultFind::BothSides);
+        FindViewport()->update();
+        FindViewport()->parentWidget()->setFocus();
     });
-    connect(Find, &TResultFind::CountChanged, this, [this] {
-        ShowFindCount();
-        if (FPendingFind != 0 && !Find->Counting()) { // the step that waited for the count
-            const bool backward = FPendingFind < 0;
-            FPendingFind = 0;
-            FindNext(backward);
-        }
-    });
+    connect(Find, &TResultFind::CountChanged, this, &TResultView::FindCounted);
     WrapRows = new TWrapRows(grid, delegate);
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         FDelegate->Pieces(FGrid->font()).Clear(); // the lines measured may be gone
@@ -294,6 +288,43 @@ bool TResultView::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void TResultView::FindCounted()
+{
+    ShowFindCount();
+    if (FPendingFind != 0 && !ActiveFind()->Counting()) { // the step that waited for the count
+        const bool backward = FPendingFind < 0;
+        FPendingFind = 0;
+        FindNext(backward);
+    }
+}
+
+TResultFind* TResultView::ActiveFind() const
+{
+    return FOther ? FOther->Find : Find;
+}
+
+QWidget* TResultView::FindViewport() const
+{
+    return FOther ? FOther->View()->viewport() : FGrid->viewport();
+}
+
+void TResultView::SetOtherFind(TViewFind* other)
+{
+    if (other == FOther)
+        return;
+    ActiveFind()->SetPattern(QString(), false, TResultFind::BothSides);
+    FindViewport()->update();
+    if (other)
+        connect(other->Find, &TResultFind::CountChanged, this, &TResultView::FindCounted, Qt::UniqueConnection);
+    FOther = other;
+    FPendingFind = 0;
+    FWrappedNote.clear();
+    if (!FindBar->isHidden())
+        PatternChanged(); // the text looked for in the view now shown
+    else
+        ShowFindCount();
+}
+
 void TResultView::OpenFind()
 {
     FindBar->Open();
@@ -304,21 +335,22 @@ void TResultView::PatternChanged()
 {
     FWrappedNote.clear();
     FPendingFind = 0;
-    Find->SetPattern(FindBar->Text(), FindBar->MatchCase(), FindBar->Sides());
-    FGrid->viewport()->update();
+    ActiveFind()->SetPattern(FindBar->Text(), FindBar->MatchCase(), FindBar->Sides());
+    FindViewport()->update();
 }
 
 void TResultView::ShowFindCount()
 {
-    if (!Find->Active()) {
+    const TResultFind* find = ActiveFind();
+    if (!find->Active()) {
         FindBar->ShowCount(QString());
         return;
     }
-    const qint64 hits = Find->HitCount();
-    QString text = hits == 0 && !Find->Counting() ? QStringLiteral("No hits")
+    const qint64 hits = find->HitCount();
+    QString text = hits == 0 && !find->Counting() ? QStringLiteral("No hits")
                    : hits == 1                    ? QStringLiteral("1 hit")
                                : QStringLiteral("%1 hits").arg(QLocale(QLocale::English).toString(hits));
-    if (Find->Counting())
+    if (find->Counting())
         text += QStringLiteral(" so far");
     if (FPendingFind != 0)
         text = QStringLiteral("Searching\u2026 ") + text;
@@ -327,9 +359,22 @@ void TResultView::ShowFindCount()
 
 bool TResultView::FindNext(bool backward)
 {
-    if (!Find->Active()) {
+    if (!ActiveFind()->Active()) {
         OpenFind();
         return false;
+    }
+    if (FOther) {
+        bool wrapped = false, unfinished = false;
+        const bool found = FOther->Step(backward, &wrapped, &unfinished);
+        if (unfinished) { // taken once the count is done, as below
+            FPendingFind = backward ? -1 : 1;
+            FindBar->ShowCount(QStringLiteral("Searching\u2026"));
+            return false;
+        }
+        FWrappedNote =
+            wrapped ? (backward ? QStringLiteral(", from the bottom") : QStringLiteral(", from the top")) : QString();
+        ShowFindCount();
+        return found;
     }
     const int row = CurrentRow();
     int from = FModel->ItemOfRow(row);

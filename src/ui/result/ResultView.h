@@ -13,6 +13,7 @@ class TOverviewStrip;
 class TResultFind;
 class TResultGridDelegate;
 class TResultModel;
+class TViewFind;
 class TWrapRows;
 
 // What helps to read a comparison in the result grid: the horizontal scroll bar shared by both
@@ -52,6 +53,11 @@ public:
     QRect CharsRect(int row, int side, std::size_t start, std::size_t length) const;
     // scrolls so that those characters are in view whole (within a wrapped row too)
     void ShowChars(int row, int side, std::size_t start, std::size_t length);
+    // Find in the view shown in the grid's place (null: the grid's own): the find bar's text and
+    // steps go to it, and its count to the bar.
+    void SetOtherFind(TViewFind* other);
+    // the find the bar drives
+    TResultFind* ActiveFind() const;
     // selects a row and makes it current
     void SelectRow(int row);
     int CurrentRow() const;
@@ -63,6 +69,8 @@ private:
     void UpdateHorizontalRange();
     void ShowFindCount();
     void PatternChanged();
+    void FindCounted();
+    QWidget* FindViewport() const;
 
     QTableView* FGrid;
     TResultModel* FModel;
@@ -70,5 +78,6 @@ private:
     qreal FLongestWidth = 0;
     qreal FHorzScale = 1; // pixels a step of the horizontal scroll bar (more than one past its range)
     QString FWrappedNote;
+    TViewFind* FOther = nullptr;
     int FPendingFind = 0; // a step asked for before the count was done: 1 next, -1 previous
 };

@@ -818,6 +818,7 @@ void TFormTextCompare::SetViewSettings(const core::ResultViewSettings& settings)
     FModel->SetLineChangeUnit(settings.byWord ? core::LineChangeUnit::Words : core::LineChangeUnit::Characters);
     FView->SetWrap(settings.wrapLines);
     FView->SetHideUnchanged(settings.hideUnchanged);
+    FLineup->SetHideUnchanged(settings.hideUnchanged);
     FFollow->SetOn(settings.followEdits);
 }
 
