@@ -8,7 +8,9 @@
 #include "ui/main/main.h"
 #include "ui/pane/PaneFind.h"
 #include "ui/result/FollowEdits.h"
+#include "ui/result/InlineModel.h"
 #include "ui/result/LinePieces.h"
+#include "ui/result/LineupTools.h"
 #include "ui/result/ResultFind.h"
 #include "ui/result/ResultModel.h"
 #include "ui/result/ResultView.h"
@@ -218,6 +220,33 @@ BENCHMARK(BM_ScrollMillionRows)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The one-column view of those 1,000,000 rows (1,010,000 with the old and new lines of the
+// changes), scrolled a page at a time and painted, unchanged lines folded or not. A frame is
+// 16 ms.
+void BM_ScrollOneColumnMillionRows(benchmark::State& state)
+{
+    TFormTextCompare* w = MillionRows();
+    while (w->Comparing())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    w->SetViewSettings({false, state.range(0) != 0, false});
+    if (!w->Lineup()->CheckBoxOneColumn->isChecked())
+        w->Lineup()->CheckBoxOneColumn->click();
+    QApplication::processEvents();
+    QTableView* view = w->Lineup()->InlineView;
+    QScrollBar* bar = view->verticalScrollBar();
+    int value = 0;
+    for (auto _ : state) {
+        value = (value + bar->pageStep()) % std::max(1, bar->maximum()); // the next page, round the end
+        bar->setValue(value);
+        benchmark::DoNotOptimize(view->viewport()->grab()); // paints the visible rows
+    }
+    state.counters["rows"] = w->Lineup()->InlineModel->rowCount();
+    state.counters["page_rows"] = bar->pageStep();
+    w->Lineup()->CheckBoxOneColumn->click();
+    w->SetViewSettings({});
+}
+BENCHMARK(BM_ScrollOneColumnMillionRows)->ArgName("fold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The result window of a row holding one 50 MB line, the two sides differing in its middle.
 TFormTextCompare* LongLineWindow()
