@@ -288,12 +288,36 @@ void SaveLineupShots(TAppForm& form, const std::function<void(QWidget*, const QS
         w->ResultGrid->selectRow(0);
         QApplication::processEvents();
         save(w, pass == 0 ? QStringLiteral("result-window-moves") : QStringLiteral("result-window-moves-dark"));
+        w->hide();
+    }
+    // the one column: the same move under the file's head, folded, with a find hit
+    const QString head = QStringLiteral("// shapes.cpp: a shape read from the command line, and its size\n"
+                                        "#include <cstdio>\n#include <cstdlib>\n#include <string>\n\n"
+                                        "#include \"parse.h\"\n#include \"shape.h\"\n\nnamespace {\n"
+                                        "constexpr double Scale = 1.0;\n} // namespace\n\n");
+    MemoLeft->setPlainText(head + area + main + tail);
+    MemoRight->setPlainText(head + main + area + QStringLiteral("// the end of shapes.cpp\n"));
+    for (int pass = 0; pass < 2; ++pass) {
+        form.ButtonCompare->click();
+        TFormTextCompare* w = form.FormTextCompare();
+        WaitForComparison(w);
+        if (pass == 1)
+            w->setPalette(darkPalette);
+        w->SetViewSettings({false, true, false, true});
         w->Lineup()->CheckBoxOneColumn->setChecked(true);
         w->resize(700, 560); // narrow, and tall enough for the last block
+        w->View()->OpenFind();
+        w->View()->FindBar->Edit->setText(QStringLiteral("Area"));
+        while (w->View()->ActiveFind()->Counting())
+            w->View()->ActiveFind()->CountSlice();
+        w->Lineup()->InlineView->clearSelection();
+        w->View()->FindNext(false);
         QApplication::processEvents();
         save(w,
              pass == 0 ? QStringLiteral("result-window-one-column") : QStringLiteral("result-window-one-column-dark"));
+        w->View()->FindBar->ButtonClose->click();
         w->Lineup()->CheckBoxOneColumn->setChecked(false);
+        w->SetViewSettings({false, false, false, true});
         w->hide();
     }
     MemoLeft->setPlainText(QStringLiteral("Ada Lovelace\nAlan Turing\nGrace Hopper\nEdsger Dijkstra\n"
