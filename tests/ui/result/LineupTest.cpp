@@ -217,11 +217,16 @@ TEST_F(LineupTest, OneColumnFoldsUnchangedRunsAsTheGridDoesAndOpensThem)
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_EQ(m->rowCount(), 21);
     EXPECT_EQ(m->RowText(20), QStringLiteral("20 20 line 20"));
-    // ...and unfolded and folded again while it is shown
-    w->CheckBoxHideUnchanged->click();
+    // ...and unfolded and folded again while it is shown, with Ctrl+H, the current line kept
+    view->selectRow(10);
+    QTest::keyClick(w, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_FALSE(w->CheckBoxHideUnchanged->isChecked());
     EXPECT_EQ(m->rowCount(), 21);
-    w->CheckBoxHideUnchanged->click();
+    EXPECT_EQ(m->RowText(view->currentIndex().row()), QStringLiteral(" 10 line ten"));
+    QTest::keyClick(w, Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(m->rowCount(), 10);
+    EXPECT_EQ(m->RowText(view->currentIndex().row()), QStringLiteral(" 10 line ten"));
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1);
     w->CheckBoxHideUnchanged->click();
 }
 
