@@ -12,7 +12,6 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -70,12 +69,17 @@ struct TRows {
     }
 };
 
+// The columns of every value of the second list: a frequent value keeps its mask (at most
+// 4 * 64 of them, the masks within 4 * 64 words per row word), any other has only its position
+// list and its mask is set for the row being stepped and cleared after (TRowMasks). Any number
+// of distinct values: a row costs its words and at most a quarter as many bits set and cleared.
 struct TColumns {
-    i32 W = 0;                 // words of a row
-    u64 lastMask = 0;          // the columns of the last word
-    std::vector<u64> matches;  // per distinct value of the second list, its columns
-    std::vector<i32> rowValue; // per row, its value's index into matches, -1: none
-    std::vector<u64> none;     // the columns of a value the second list lacks
+    i32 W = 0;                     // words of a row
+    u64 lastMask = 0;              // the columns of the last word
+    std::vector<u64> matches;      // per frequent value, its columns
+    std::vector<i32> rowValue;     // per row, its value's index, -1: none in the second list
+    std::vector<i32> table;        // per value, its index into matches, -1: positions only
+    std::vector<i32> first, where; // per value, its positions: where[first[v] .. first[v + 1])
 
     TColumns(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b)
     {
@@ -83,22 +87,74 @@ struct TColumns {
         W = (N + 63) / 64;
         lastMask = N % 64 ? (u64(1) << (N % 64)) - 1 : ~u64(0);
         std::unordered_map<std::uint32_t, i32> dense;
-        for (const std::uint32_t v : b)
-            dense.emplace(v, static_cast<i32>(dense.size()));
-        matches.assign(dense.size() * static_cast<std::size_t>(W), 0);
+        dense.reserve(b.size());
+        std::vector<i32> column(b.size());
         for (i32 j = 0; j < N; ++j)
-            matches[static_cast<std::size_t>(dense[b[j]]) * W + j / 64] |= u64(1) << (j % 64);
+            column[static_cast<std::size_t>(j)] = dense.emplace(b[j], static_cast<i32>(dense.size())).first->second;
+        const std::size_t values = dense.size();
+        first.assign(values + 1, 0);
+        for (const i32 v : column)
+            ++first[static_cast<std::size_t>(v) + 1];
+        const i32 frequentFrom = std::max(1, W / 4);
+        table.assign(values, -1);
+        i32 frequent = 0;
+        for (std::size_t v = 0; v < values; ++v) {
+            if (first[v + 1] >= frequentFrom)
+                table[v] = frequent++;
+            first[v + 1] += first[v];
+        }
+        where.resize(b.size());
+        std::vector<i32> next(first.begin(), first.end() - 1);
+        for (i32 j = 0; j < N; ++j)
+            where[static_cast<std::size_t>(next[static_cast<std::size_t>(column[static_cast<std::size_t>(j)])]++)] = j;
+        matches.assign(static_cast<std::size_t>(frequent) * static_cast<std::size_t>(W), 0);
+        for (i32 j = 0; j < N; ++j) {
+            const i32 t = table[static_cast<std::size_t>(column[static_cast<std::size_t>(j)])];
+            if (t >= 0)
+                matches[static_cast<std::size_t>(t) * W + j / 64] |= u64(1) << (j % 64);
+        }
         rowValue.resize(a.size());
         for (std::size_t i = 0; i < a.size(); ++i) {
             const auto it = dense.find(a[i]);
             rowValue[i] = it == dense.end() ? -1 : it->second;
         }
-        none.assign(W, 0);
     }
-    const u64* Row(i32 x) const
+};
+
+// One pass's match masks, a row at a time: a frequent value's from its table, any other's set
+// from its positions into a mask of zeros and cleared again before the next row.
+class TRowMasks {
+public:
+    explicit TRowMasks(const TColumns& cols) : FCols(cols), FScratch(static_cast<std::size_t>(cols.W), 0) {}
+    // the mask of row x (-1: none)
+    const u64* Load(i32 x)
     {
-        return rowValue[x] < 0 ? none.data() : &matches[static_cast<std::size_t>(rowValue[x]) * W];
+        Clear();
+        const i32 v = x >= 0 ? FCols.rowValue[static_cast<std::size_t>(x)] : -1;
+        if (v < 0)
+            return FScratch.data();
+        const i32 t = FCols.table[static_cast<std::size_t>(v)];
+        if (t >= 0)
+            return &FCols.matches[static_cast<std::size_t>(t) * FCols.W];
+        FSetFrom = FCols.first[static_cast<std::size_t>(v)];
+        FSetTo = FCols.first[static_cast<std::size_t>(v) + 1];
+        for (i32 i = FSetFrom; i < FSetTo; ++i) {
+            const i32 j = FCols.where[static_cast<std::size_t>(i)];
+            FScratch[static_cast<std::size_t>(j / 64)] |= u64(1) << (j % 64);
+        }
+        return FScratch.data();
     }
+
+private:
+    void Clear()
+    {
+        for (i32 i = FSetFrom; i < FSetTo; ++i)
+            FScratch[static_cast<std::size_t>(FCols.where[static_cast<std::size_t>(i)] / 64)] = 0;
+        FSetFrom = FSetTo = 0;
+    }
+    const TColumns& FCols;
+    std::vector<u64> FScratch;
+    i32 FSetFrom = 0, FSetTo = 0;
 };
 
 // The targets of one row: the columns where its points stop having few enough deletions (y0,
@@ -216,10 +272,11 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
     std::vector<u64> V(W, ~u64(0));
     V[W - 1] = cols.lastMask;
     i32 rowCommon = 0; // common columns of the row before
+    TRowMasks masks(cols);
     for (i32 x = -1; x < M; ++x) {
         if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
             return false;
-        const u64* m = x >= 0 ? cols.Row(x) : cols.none.data();
+        const u64* m = masks.Load(x);
         unsigned char carry = 0;
         i32 w = 0;
         if (rows) {
@@ -263,12 +320,13 @@ bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop&
     const __m512i ones = _mm512_set1_epi64(-1);
     const __m512i one = _mm512_set1_epi64(1);
     i32 rowCommon = 0;
+    TRowMasks masks(cols);
     // eight words a step, the last word always in the words one at a time
     const i32 wideEnd = W > 8 ? ((W - 1) / 8) * 8 : 0;
     for (i32 x = -1; x < M; ++x) {
         if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
             return false;
-        const u64* m = x >= 0 ? cols.Row(x) : cols.none.data();
+        const u64* m = masks.Load(x);
         unsigned carry = 0;
         std::optional<TRowTargets> targets;
         if (rows)
@@ -377,11 +435,6 @@ bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uin
     const std::size_t M = a.size(), N = b.size();
     if (std::min(M, N) < static_cast<std::size_t>(std::max(0, tuning.rowsFrom)))
         return false;
-    // a row word per 64 columns of every value the second list holds
-    std::unordered_set<std::uint32_t> distinct;
-    for (const std::uint32_t v : b)
-        if (distinct.insert(v).second && distinct.size() > static_cast<std::size_t>(std::max(0, tuning.rowsDistinct)))
-            return false;
     // the band search's steps grow with the square of the deletions; estimate them from the
     // rows of a leading sample
     const std::size_t S = std::min<std::size_t>({M, N, static_cast<std::size_t>(std::max(1, tuning.rowsSample))});
