@@ -21,10 +21,10 @@ struct TTuning {
 
     // The sequence comparison's cut from rows of the edit graph (RowCut.h), lists only.
     TUse rows = TUse::Auto;
-    std::int32_t rowsFrom = 2048;    // the shorter side; any number of distinct values
-    std::int32_t rowsSample = 4096;  // the band search's steps estimated from a leading sample this long
-    double rowsStepsPerWord = 3;     // taken when the steps would be more than this many per row word
-    bool wideRowSteps = true;        // eight row words a step where the processor can (AVX-512)
+    std::int32_t rowsFrom = 2048;   // the shorter side; any number of distinct values
+    std::int32_t rowsSample = 4096; // the band search's steps estimated from a leading sample this long
+    double rowsStepsPerWord = 3;    // taken when the steps would be more than this many per row word
+    bool wideRowSteps = true;       // eight row words a step where the processor can (AVX-512)
 
     // The sequence comparison's band search driven by events (Diff_NPEvents.h), lists only.
     TUse events = TUse::Auto;
