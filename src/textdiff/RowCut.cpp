@@ -69,31 +69,62 @@ struct TRows {
     }
 };
 
-// The columns of every value of the second list: a frequent value keeps its mask (at most
-// 4 * 64 of them, the masks within 4 * 64 words per row word), any other has only its position
-// list and its mask is set for the row being stepped and cleared after (TRowMasks). Any number
-// of distinct values: a row costs its words and at most a quarter as many bits set and cleared.
+// The columns of the second list whose value the first list holds, and every value's mask.
+// A column whose value the first list lacks never matches: its bit of the row state stays set
+// and passes the carry of the row step on unchanged, so it is left out of the rows (as the
+// values that occur on one side only are set aside) and only counted back where the targets
+// need the second list's own columns. A frequent value keeps its mask (at most 4 * 64 of them,
+// within 4 * 64 row words per row word), any other has only its position list and its mask is
+// set for the row being stepped and cleared after (TRowMasks): any number of distinct values.
 struct TColumns {
+    i32 N = 0;                     // the second list's columns
+    i32 kept = 0;                  // those in the rows
     i32 W = 0;                     // words of a row
     u64 lastMask = 0;              // the columns of the last word
+    std::vector<i32> column;       // per column of the rows, the second list's column (empty: the same)
+    std::vector<i32> coverEnd;     // per row word, the end of the second list's columns it stands for
     std::vector<u64> matches;      // per frequent value, its columns
-    std::vector<i32> rowValue;     // per row, its value's index, -1: none in the second list
+    std::vector<i32> rowValue;     // per row, its value's index, -1: none in the rows
     std::vector<i32> table;        // per value, its index into matches, -1: positions only
     std::vector<i32> first, where; // per value, its positions: where[first[v] .. first[v + 1])
 
     TColumns(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b)
     {
-        const i32 N = static_cast<i32>(b.size());
-        W = (N + 63) / 64;
-        lastMask = N % 64 ? (u64(1) << (N % 64)) - 1 : ~u64(0);
+        N = static_cast<i32>(b.size());
         std::unordered_map<std::uint32_t, i32> dense;
         dense.reserve(b.size());
-        std::vector<i32> column(b.size());
+        std::vector<i32> valueOf(b.size());
         for (i32 j = 0; j < N; ++j)
-            column[static_cast<std::size_t>(j)] = dense.emplace(b[j], static_cast<i32>(dense.size())).first->second;
+            valueOf[static_cast<std::size_t>(j)] = dense.emplace(b[j], static_cast<i32>(dense.size())).first->second;
         const std::size_t values = dense.size();
+        std::vector<char> inFirst(values, 0);
+        rowValue.resize(a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto it = dense.find(a[i]);
+            rowValue[i] = it == dense.end() ? -1 : it->second;
+            if (it != dense.end())
+                inFirst[static_cast<std::size_t>(it->second)] = 1;
+        }
+        std::vector<i32> keptOf; // the columns of the rows, by value
+        for (i32 j = 0; j < N; ++j)
+            if (inFirst[static_cast<std::size_t>(valueOf[static_cast<std::size_t>(j)])])
+                column.push_back(j);
+        kept = static_cast<i32>(column.size());
+        if (kept == N || kept == 0) { // nothing to leave out (or nothing kept: the rows need a column)
+            column.clear();
+            kept = N;
+        }
+        for (const i32 j : column)
+            keptOf.push_back(valueOf[static_cast<std::size_t>(j)]);
+        if (column.empty())
+            keptOf = std::move(valueOf);
+        W = (kept + 63) / 64;
+        lastMask = kept % 64 ? (u64(1) << (kept % 64)) - 1 : ~u64(0);
+        coverEnd.resize(static_cast<std::size_t>(W));
+        for (i32 w = 0; w < W; ++w)
+            coverEnd[static_cast<std::size_t>(w)] = w + 1 == W ? N : Column(64 * (w + 1));
         first.assign(values + 1, 0);
-        for (const i32 v : column)
+        for (const i32 v : keptOf)
             ++first[static_cast<std::size_t>(v) + 1];
         const i32 frequentFrom = std::max(1, W / 4);
         table.assign(values, -1);
@@ -103,21 +134,43 @@ struct TColumns {
                 table[v] = frequent++;
             first[v + 1] += first[v];
         }
-        where.resize(b.size());
+        where.resize(keptOf.size());
         std::vector<i32> next(first.begin(), first.end() - 1);
-        for (i32 j = 0; j < N; ++j)
-            where[static_cast<std::size_t>(next[static_cast<std::size_t>(column[static_cast<std::size_t>(j)])]++)] = j;
+        for (i32 j = 0; j < kept; ++j)
+            where[static_cast<std::size_t>(next[static_cast<std::size_t>(keptOf[static_cast<std::size_t>(j)])]++)] = j;
         matches.assign(static_cast<std::size_t>(frequent) * static_cast<std::size_t>(W), 0);
-        for (i32 j = 0; j < N; ++j) {
-            const i32 t = table[static_cast<std::size_t>(column[static_cast<std::size_t>(j)])];
+        for (i32 j = 0; j < kept; ++j) {
+            const i32 t = table[static_cast<std::size_t>(keptOf[static_cast<std::size_t>(j)])];
             if (t >= 0)
                 matches[static_cast<std::size_t>(t) * W + j / 64] |= u64(1) << (j % 64);
         }
-        rowValue.resize(a.size());
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            const auto it = dense.find(a[i]);
-            rowValue[i] = it == dense.end() ? -1 : it->second;
+    }
+    // the second list's column of column c of the rows
+    i32 Column(i32 c) const { return column.empty() ? c : column[static_cast<std::size_t>(c)]; }
+    // the first of the second list's columns that row word w stands for
+    i32 CoverStart(i32 w) const { return w == 0 ? 0 : coverEnd[static_cast<std::size_t>(w) - 1]; }
+    // the r-th (1-based) of the second list's columns, among those that word w stands for, whose
+    // point is no common one: the left-out columns and those of others (the set bits of the word)
+    i32 OtherColumn(i32 w, u64 others, i32 r) const
+    {
+        if (column.empty())
+            return 64 * w + SelectInWord(others, r - 1);
+        i32 previous = CoverStart(w) - 1;
+        const i32 bits = std::min(64, kept - 64 * w);
+        for (i32 bit = 0; bit < bits; ++bit) {
+            const i32 c = Column(64 * w + bit);
+            const i32 gap = c - previous - 1;
+            if (r <= gap)
+                return previous + r;
+            r -= gap;
+            if ((others >> bit) & 1) {
+                if (r == 1)
+                    return c;
+                --r;
+            }
+            previous = c;
         }
+        return previous + r; // among the left-out columns after the word's last
     }
 };
 
@@ -126,6 +179,8 @@ struct TColumns {
 class TRowMasks {
 public:
     explicit TRowMasks(const TColumns& cols) : FCols(cols), FScratch(static_cast<std::size_t>(cols.W), 0) {}
+    // whether row x matches no column: the row step leaves the state as it is
+    bool Still(i32 x) const { return x < 0 || FCols.rowValue[static_cast<std::size_t>(x)] < 0; }
     // the mask of row x (-1: none)
     const u64* Load(i32 x)
     {
@@ -161,13 +216,14 @@ private:
 // one per sweep, the t-th common column) and insertions (y1, the want-th other column).
 struct TRowTargets {
     i32 x;
+    const TColumns& cols;
     i32 *e0, *e1;
     i32 i0, lowest0, t;     // e0: index, last index to look for, its common column's count
     i32 i1, highest1, want; // e1: index, last index to look for, its other column's count
     i32 seen0 = 0, seen1 = 0;
 
-    TRowTargets(TRows& rows, i32 row, i32 M, i32 N, i32 rowCommon)
-        : x(row), e0(&rows.e0[static_cast<std::size_t>(row + 1) * rows.count]),
+    TRowTargets(TRows& rows, const TColumns& columns, i32 row, i32 M, i32 N, i32 rowCommon)
+        : x(row), cols(columns), e0(&rows.e0[static_cast<std::size_t>(row + 1) * rows.count]),
           e1(&rows.e1[static_cast<std::size_t>(row + 1) * rows.count])
     {
         const i32 n = rows.count, p0 = rows.p0, delta = N - M;
@@ -202,7 +258,7 @@ struct TRowTargets {
         while (t <= seen0 + c0)
             [[unlikely]]
             {
-                e0[i0] = 64 * w + SelectInWord(common, t - seen0 - 1) - x;
+                e0[i0] = cols.Column(64 * w + SelectInWord(common, t - seen0 - 1)) - x;
                 if (--i0 < lowest0) {
                     t = Inf;
                     break;
@@ -210,12 +266,13 @@ struct TRowTargets {
                 ++t;
             }
         seen0 += c0;
+        // the second list's columns that the word stands for, less the common ones
         const u64 other = nv & mask;
-        const i32 c1 = std::popcount(other);
+        const i32 c1 = cols.coverEnd[static_cast<std::size_t>(w)] - cols.CoverStart(w) - c0;
         while (want <= seen1 + c1)
             [[unlikely]]
             {
-                e1[i1] = 64 * w + SelectInWord(other, want - seen1 - 1) - 1 - x;
+                e1[i1] = cols.OtherColumn(w, other, want - seen1) - 1 - x;
                 if (++i1 > highest1) {
                     want = Inf;
                     break;
@@ -243,8 +300,9 @@ inline void StepWord(u64* V, const u64* m, i32 w, unsigned char& carry)
 }
 
 // after a row: a carry out of the last column is one more common column
-inline void EndRow(std::vector<u64>& V, const TColumns& cols, i32 N, unsigned char carry, i32& rowCommon)
+inline void EndRow(std::vector<u64>& V, const TColumns& cols, unsigned char carry, i32& rowCommon)
 {
+    const i32 N = cols.kept;
     if (N % 64 == 0) {
         rowCommon += carry;
     } else {
@@ -276,21 +334,24 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
     for (i32 x = -1; x < M; ++x) {
         if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
             return false;
+        const bool still = masks.Still(x);
         const u64* m = masks.Load(x);
         unsigned char carry = 0;
         i32 w = 0;
         if (rows) {
-            TRowTargets targets(*rows, x, M, N, rowCommon);
+            TRowTargets targets(*rows, cols, x, M, N, rowCommon);
             // the words up to the last column wanted: the row step and the counts
             for (; w < W && !targets.Done(); ++w) {
-                StepWord(V.data(), m, w, carry);
+                if (!still)
+                    StepWord(V.data(), m, w, carry);
                 targets.Word(w, V[w], w == W - 1 ? cols.lastMask : ~u64(0));
             }
             targets.Finish(N);
         }
-        for (; w < W; ++w)
-            StepWord(V.data(), m, w, carry);
-        EndRow(V, cols, N, carry, rowCommon);
+        if (!still)
+            for (; w < W; ++w)
+                StepWord(V.data(), m, w, carry);
+        EndRow(V, cols, carry, rowCommon);
     }
     lcs = CommonColumns(V, cols);
     return true;
@@ -330,7 +391,7 @@ bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop&
         unsigned carry = 0;
         std::optional<TRowTargets> targets;
         if (rows)
-            targets.emplace(*rows, x, M, N, rowCommon);
+            targets.emplace(*rows, cols, x, M, N, rowCommon);
         // the counts toward the targets a chunk of 64 words at a time; a chunk that holds one
         // is counted again word by word from the row just written
         bool counting = targets && !targets->Done();
@@ -357,9 +418,10 @@ bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop&
             if (counting) {
                 alignas(64) std::int64_t lanes[8];
                 _mm512_store_si512(lanes, others);
-                const i32 c1 = static_cast<i32>(lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] +
-                                                lanes[6] + lanes[7]);
-                const i32 c0 = 64 * (chunkEnd - chunkStart) - c1;
+                const i32 bitsSet = static_cast<i32>(lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] +
+                                                     lanes[6] + lanes[7]);
+                const i32 c0 = 64 * (chunkEnd - chunkStart) - bitsSet;
+                const i32 c1 = cols.coverEnd[static_cast<std::size_t>(chunkEnd) - 1] - cols.CoverStart(chunkStart) - c0;
                 if (targets->t <= targets->seen0 + c0 || targets->want <= targets->seen1 + c1) {
                     for (i32 k = chunkStart; k < chunkEnd; ++k)
                         targets->Word(k, V[k], ~u64(0));
@@ -378,7 +440,7 @@ bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop&
         }
         if (targets)
             targets->Finish(N);
-        EndRow(V, cols, N, byteCarry, rowCommon);
+        EndRow(V, cols, byteCarry, rowCommon);
     }
     lcs = CommonColumns(V, cols);
     return true;
