@@ -149,29 +149,6 @@ struct TColumns {
     i32 Column(i32 c) const { return column.empty() ? c : column[static_cast<std::size_t>(c)]; }
     // the first of the second list's columns that row word w stands for
     i32 CoverStart(i32 w) const { return w == 0 ? 0 : coverEnd[static_cast<std::size_t>(w) - 1]; }
-    // the r-th (1-based) of the second list's columns, among those that word w stands for, whose
-    // point is no common one: the left-out columns and those of others (the set bits of the word)
-    i32 OtherColumn(i32 w, u64 others, i32 r) const
-    {
-        if (column.empty())
-            return 64 * w + SelectInWord(others, r - 1);
-        i32 previous = CoverStart(w) - 1;
-        const i32 bits = std::min(64, kept - 64 * w);
-        for (i32 bit = 0; bit < bits; ++bit) {
-            const i32 c = Column(64 * w + bit);
-            const i32 gap = c - previous - 1;
-            if (r <= gap)
-                return previous + r;
-            r -= gap;
-            if ((others >> bit) & 1) {
-                if (r == 1)
-                    return c;
-                --r;
-            }
-            previous = c;
-        }
-        return previous + r; // among the left-out columns after the word's last
-    }
 };
 
 // One pass's match masks, a row at a time: a frequent value's from its table, any other's set
@@ -269,17 +246,50 @@ struct TRowTargets {
         // the second list's columns that the word stands for, less the common ones
         const u64 other = nv & mask;
         const i32 c1 = cols.coverEnd[static_cast<std::size_t>(w)] - cols.CoverStart(w) - c0;
-        while (want <= seen1 + c1)
-            [[unlikely]]
-            {
-                e1[i1] = cols.OtherColumn(w, other, want - seen1) - 1 - x;
-                if (++i1 > highest1) {
-                    want = Inf;
-                    break;
-                }
-                ++want;
-            }
+        if (want <= seen1 + c1) [[unlikely]] {
+            if (cols.column.empty())
+                OthersIn(w, other);
+            else
+                OthersAmongLeftOut(w, other);
+        }
         seen1 += c1;
+    }
+    // e1 on word w: one target more (false: the last)
+    bool Other(i32 column)
+    {
+        e1[i1] = column - 1 - x;
+        if (++i1 > highest1) {
+            want = Inf;
+            return false;
+        }
+        ++want;
+        return true;
+    }
+    void OthersIn(i32 w, u64 other)
+    {
+        const i32 c1 = std::popcount(other);
+        while (want <= seen1 + c1 && Other(64 * w + SelectInWord(other, want - seen1 - 1))) {
+        }
+    }
+    // the same where columns are left out: the word stands for them too, before each of its
+    // columns and after its last
+    void OthersAmongLeftOut(i32 w, u64 other)
+    {
+        i32 previous = cols.CoverStart(w) - 1, count = seen1;
+        const i32 bits = std::min(64, cols.kept - 64 * w);
+        for (i32 bit = 0;; ++bit) {
+            const i32 c = bit < bits ? cols.Column(64 * w + bit) : cols.coverEnd[static_cast<std::size_t>(w)];
+            const i32 gap = c - previous - 1;
+            for (; want <= count + gap;)
+                if (!Other(previous + want - count))
+                    return;
+            count += gap;
+            if (bit == bits)
+                return;
+            if ((other >> bit) & 1 && ++count == want && !Other(c))
+                return;
+            previous = c;
+        }
     }
     // the targets not found: the row has too few such columns
     void Finish(i32 N)
@@ -319,6 +329,56 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
     return lcs;
 }
 
+// The targets of rows that match nothing: such a row leaves the state as the row before it left
+// it, so the common columns before each word, counted once for the rows that follow, tell the
+// first word that holds a target and the counting starts there.
+class TStillRows {
+public:
+    explicit TStillRows(const TColumns& cols) : FCommonBefore(static_cast<std::size_t>(cols.W) + 1, 0) {}
+    void Changed() { FCounted = false; }
+    void Targets(const std::vector<u64>& V, const TColumns& cols, TRows& rows, i32 x, i32 M, i32 N, i32 rowCommon)
+    {
+        const i32 W = cols.W;
+        if (!FCounted) {
+            for (i32 w = 0; w < W; ++w)
+                FCommonBefore[static_cast<std::size_t>(w) + 1] =
+                    FCommonBefore[static_cast<std::size_t>(w)] +
+                    std::popcount(~V[static_cast<std::size_t>(w)] & (w == W - 1 ? cols.lastMask : ~u64(0)));
+            FCounted = true;
+        }
+        TRowTargets targets(rows, cols, x, M, N, rowCommon);
+        if (!targets.Done()) {
+            // the first word whose common columns reach t, and the first whose other columns reach want
+            const auto begin = FCommonBefore.begin() + 1;
+            const i32 w0 =
+                targets.t == Inf ? W : static_cast<i32>(std::lower_bound(begin, begin + W, targets.t) - begin);
+            i32 lo = 0, hi = targets.want == Inf ? 0 : W;
+            if (targets.want == Inf)
+                lo = W;
+            while (lo < hi) {
+                const i32 mid = lo + (hi - lo) / 2;
+                if (cols.coverEnd[static_cast<std::size_t>(mid)] - FCommonBefore[static_cast<std::size_t>(mid) + 1] >=
+                    targets.want)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            i32 w = std::min(w0, lo);
+            if (w < W) {
+                targets.seen0 = FCommonBefore[static_cast<std::size_t>(w)];
+                targets.seen1 = cols.CoverStart(w) - targets.seen0;
+            }
+            for (; w < W && !targets.Done(); ++w)
+                targets.Word(w, V[static_cast<std::size_t>(w)], w == W - 1 ? cols.lastMask : ~u64(0));
+        }
+        targets.Finish(N);
+    }
+
+private:
+    std::vector<i32> FCommonBefore; // per word, the common columns of the words before it
+    bool FCounted = false;
+};
+
 // The rows from the top, a word at a time; returns the length of the longest common
 // subsequence of the whole lists, and fills rows (when given). False when stop() said so.
 // Inlined into a plain and a popcnt copy below, chosen at run time (no ifunc: sanitizers'
@@ -331,10 +391,16 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
     V[W - 1] = cols.lastMask;
     i32 rowCommon = 0; // common columns of the row before
     TRowMasks masks(cols);
+    TStillRows stillRows(cols);
     for (i32 x = -1; x < M; ++x) {
         if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
             return false;
-        const bool still = masks.Still(x);
+        if (masks.Still(x)) {
+            if (rows)
+                stillRows.Targets(V, cols, *rows, x, M, N, rowCommon);
+            continue;
+        }
+        stillRows.Changed();
         const u64* m = masks.Load(x);
         unsigned char carry = 0;
         i32 w = 0;
@@ -342,15 +408,13 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
             TRowTargets targets(*rows, cols, x, M, N, rowCommon);
             // the words up to the last column wanted: the row step and the counts
             for (; w < W && !targets.Done(); ++w) {
-                if (!still)
-                    StepWord(V.data(), m, w, carry);
+                StepWord(V.data(), m, w, carry);
                 targets.Word(w, V[w], w == W - 1 ? cols.lastMask : ~u64(0));
             }
             targets.Finish(N);
         }
-        if (!still)
-            for (; w < W; ++w)
-                StepWord(V.data(), m, w, carry);
+        for (; w < W; ++w)
+            StepWord(V.data(), m, w, carry);
         EndRow(V, cols, carry, rowCommon);
     }
     lcs = CommonColumns(V, cols);
@@ -382,11 +446,18 @@ bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop&
     const __m512i one = _mm512_set1_epi64(1);
     i32 rowCommon = 0;
     TRowMasks masks(cols);
+    TStillRows stillRows(cols);
     // eight words a step, the last word always in the words one at a time
     const i32 wideEnd = W > 8 ? ((W - 1) / 8) * 8 : 0;
     for (i32 x = -1; x < M; ++x) {
         if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
             return false;
+        if (masks.Still(x)) {
+            if (rows)
+                stillRows.Targets(V, cols, *rows, x, M, N, rowCommon);
+            continue;
+        }
+        stillRows.Changed();
         const u64* m = masks.Load(x);
         unsigned carry = 0;
         std::optional<TRowTargets> targets;
