@@ -232,8 +232,8 @@ void BM_NPUnrelated(benchmark::State& state)
 {
     const auto [a, b] = UnrelatedTexts(static_cast<std::size_t>(state.range(0)));
     TNPDiff diff;
-    diff.SetTuning({.rows = state.range(1) ? TUse::Auto : TUse::Never,
-                    .events = state.range(2) ? TUse::Auto : TUse::Never});
+    diff.SetTuning(
+        {.rows = state.range(1) ? TUse::Auto : TUse::Never, .events = state.range(2) ? TUse::Auto : TUse::Never});
     for (auto _ : state) {
         diff.Execute(a, b);
         benchmark::DoNotOptimize(diff.Count());
