@@ -500,8 +500,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
             // on wide bands also the cost: more steps and lookups than the plain sweeps' steps
             const bool costly = p >= costFrom && !Pays(workWeight * (FWork - windowWork), plain - windowPlain);
             if (alike || costly) {
-                // either way the ranges up to this one's length go by the plain sweeps
-                FGaveWay = true;
+                FGaveWay = alike;
                 if (alike && mayGiveUp && p - done <= 64)
                     return TResult::GaveUp;
                 Store(F, B, p);

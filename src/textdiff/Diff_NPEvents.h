@@ -59,7 +59,7 @@ public:
     // on. Before it, on narrow bands, scattered changes of distinct lines cost as many events
     // as half the plain steps and more (and less the wider the band grows), which says
     // nothing about later sweeps.
-    std::int32_t costFrom = 640;
+    std::int32_t costFrom = 2048;
     // what a unit of their work (a step or a snake lookup, with its scheduling) costs in plain
     // steps: the plain sweeps step a run of diagonals in one tight loop
     std::int64_t workWeight = 16;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -568,6 +569,18 @@ bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uin
     const std::size_t M = a.size(), N = b.size();
     if (std::min(M, N) < static_cast<std::size_t>(std::max(0, tuning.rowsFrom)))
         return false;
+    // a quick look first: where the leading elements of the first list mostly occur among
+    // those of the second and these are of many values, the band stays narrow (a few changes
+    // among distinct lines) and the sample below would cost more than it tells
+    {
+        const std::size_t Q = std::min<std::size_t>({M, N, 512});
+        std::unordered_set<std::uint32_t> lead(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(Q));
+        std::size_t absent = 0;
+        for (std::size_t i = 0; i < Q; ++i)
+            absent += !lead.contains(a[i]);
+        if (lead.size() > Q / 2 && absent * 4 < Q)
+            return false;
+    }
     // the band search's steps grow with the square of the deletions; estimate them from the
     // rows of a leading sample
     const std::size_t S = std::min<std::size_t>({M, N, static_cast<std::size_t>(std::max(1, tuning.rowsSample))});
