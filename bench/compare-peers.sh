@@ -83,7 +83,7 @@ run() {
   echo
 }
 
-# run_unrelated TITLE FILE1 FILE2 [HYPERFINE OPTIONS]: the exact records of both engines against
+# run_unrelated ND TITLE FILE1 FILE2 [HYPERFINE OPTIONS]: the exact records of both engines against
 # diff (which gives up early on such pairs: inexact) and git's minimal diff (exact); the difference
 # algorithm only where ND=1 (it searches the whole edit graph there: minutes at 1,000,000 lines)
 run_unrelated() {
