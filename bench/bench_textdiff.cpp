@@ -211,6 +211,45 @@ BENCHMARK(BM_NPEventSearch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Two unrelated source-like texts as values (as gen-pair source makes them): each side's own
+// statements between short lines that both have (braces, blank lines), 30 % of the lines.
+std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> UnrelatedTexts(std::size_t lines)
+{
+    std::mt19937 rng(33);
+    std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> texts;
+    std::uint32_t own = 1000;
+    for (auto* side : {&texts.first, &texts.second})
+        for (std::size_t i = 0; i < lines; ++i) {
+            const std::uint32_t r = rng() % 1000;
+            side->push_back(r < 120 ? 0 : r < 200 ? 1 : r < 300 ? 2 + r % 8 : own++);
+        }
+    return texts;
+}
+
+// The sequence comparison on two unrelated texts: the default plan (rows and events), without
+// the rows, without the events, and with neither, in wall-clock time.
+void BM_NPUnrelated(benchmark::State& state)
+{
+    const auto [a, b] = UnrelatedTexts(static_cast<std::size_t>(state.range(0)));
+    TNPDiff diff;
+    diff.SetTuning(
+        {.rows = state.range(1) ? TUse::Auto : TUse::Never, .events = state.range(2) ? TUse::Auto : TUse::Never});
+    for (auto _ : state) {
+        diff.Execute(a, b);
+        benchmark::DoNotOptimize(diff.Count());
+    }
+}
+BENCHMARK(BM_NPUnrelated)
+    ->ArgNames({"lines", "rows", "events"})
+    ->Args({20000, 1, 1})
+    ->Args({20000, 1, 0})
+    ->Args({20000, 0, 1})
+    ->Args({20000, 0, 0})
+    ->Args({100000, 1, 1})
+    ->Args({100000, 1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

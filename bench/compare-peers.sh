@@ -5,17 +5,20 @@
 # Usage: bench/compare-peers.sh [--large] [--repetitive] [--options] [--only] [--data DIR] [BUILD_DIR] [OUT.md]
 #   --large       also 10,000,000 lines with 1 % changed (two 510 MB files; the runs take minutes)
 #   --repetitive  also 200,000 lines each drawn from the same 20 distinct lines (minutes too)
+#   --unrelated   also two unrelated source-like texts of 100,000 and of 1,000,000 lines that share
+#                 only short lines (braces, blank lines, `return 0;` ...), with git diff --minimal
 #   --options     also the comparison options on 1,000,000 lines: -b -Z -B, two line filters and
 #                 two substitution filters against the plain comparison (the aim: at most 2x)
-#   --only        only the tables asked for with --large / --repetitive / --options
+#   --only        only the tables asked for with --large / --repetitive / --unrelated / --options
 #   --data DIR    keep the generated files in DIR and use them again on the next run
 set -euo pipefail
 cd "$(dirname "$0")/.."
-large=0 repetitive=0 options=0 only=0 data=
+large=0 repetitive=0 unrelated=0 options=0 only=0 data=
 while [[ $# -gt 0 && $1 == --* ]]; do
   case $1 in
     --large) large=1 ;;
     --repetitive) repetitive=1 ;;
+    --unrelated) unrelated=1 ;;
     --options) options=1 ;;
     --only) only=1 ;;
     --data) data=$2; shift ;;
@@ -39,6 +42,7 @@ c++ -O2 -o "$work/gen-pair" bench/gen-pair.cpp
 # gen changed LINES PERCENT SEED NAME: NAME.1, and NAME.2 with PERCENT % of the lines changed (half
 # replaced, a quarter deleted, a quarter inserted before); lines of 40-60 characters.
 # gen pool LINES DISTINCT SEED NAME: both files LINES lines drawn from the same DISTINCT lines.
+# gen source LINES PERCENT SEED NAME: two unrelated source-like texts, PERCENT % short common lines.
 gen() {
   local f="$data/$5"
   if [[ ! -s $f.1 || ! -s $f.2 ]]; then
@@ -51,6 +55,7 @@ gen changed 20000 0 3 u1
 gen changed 20000 0 4 u2
 (( large )) && gen changed 10000000 1 1 m10
 (( repetitive )) && gen pool 200000 20 5 rep
+(( unrelated )) && gen source 100000 30 7 src100k && gen source 1000000 30 8 src1m
 sync # let the new files reach the disk before anything is timed
 
 # run TITLE FILE1 FILE2 [HYPERFINE OPTIONS]
@@ -75,6 +80,26 @@ run() {
   echo
   echo "Peak memory (max RSS) and CPU time of velquist-diff: np $(tail -1 "$work/np.usage"); nd $(tail -1 "$work/nd.usage");" \
        "the two files: $(( ($(stat -c %s "$a") + $(stat -c %s "$b")) / 1024 )) KiB."
+  echo
+}
+
+# run_unrelated ND TITLE FILE1 FILE2 [HYPERFINE OPTIONS]: the exact records of both engines against
+# diff (which gives up early on such pairs: inexact) and git's minimal diff (exact); the difference
+# algorithm only where ND=1 (it searches the whole edit graph there: minutes at 1,000,000 lines)
+run_unrelated() {
+  local nd=$1 title=$2 a=$3 b=$4
+  shift 4
+  local engines=(-n "velquist-diff --stats (np)" "$vd --stats $a $b")
+  (( nd )) && engines+=(-n "velquist-diff --stats --algorithm=nd" "$vd --stats --algorithm=nd $a $b")
+  echo "### $title"
+  echo
+  echo "Files: $(wc -l < "$a") and $(wc -l < "$b") lines, $(du -h "$a" | cut -f1) and $(du -h "$b" | cut -f1)."
+  echo
+  hyperfine "$@" --style none --export-markdown "$work/table.md" -i \
+    "${engines[@]}" \
+    -n "diff" "diff $a $b > /dev/null" \
+    -n "git diff --no-index --minimal --stat" "git diff --no-index --minimal --stat $a $b > /dev/null" >&2
+  cat "$work/table.md"
   echo
 }
 
@@ -106,6 +131,8 @@ run_options() {
   fi
   (( large )) && run "10,000,000 lines, 1% changed" "$data/m10.1" "$data/m10.2" --warmup 0 --runs 1
   (( options )) && run_options "$data/m1.1" "$data/m1.2"
+  (( unrelated )) && run_unrelated 1 "Two unrelated 100,000-line source-like texts" "$data/src100k.1" "$data/src100k.2" --warmup 1 --min-runs 5
+  (( unrelated )) && run_unrelated 0 "Two unrelated 1,000,000-line source-like texts" "$data/src1m.1" "$data/src1m.2" --warmup 0 --runs 3
   (( repetitive )) && run "200,000 lines each drawn from the same 20 distinct lines" "$data/rep.1" "$data/rep.2" --warmup 0 --runs 1
   true
 } > "$out"

@@ -8,6 +8,10 @@
 //   gen-pair pool LINES DISTINCT SEED FILE1 FILE2
 //       both files are LINES lines drawn at random, each on its own, from the same DISTINCT
 //       lines (repetitive logs, CSV columns).
+//   gen-pair source LINES PERCENT SEED FILE1 FILE2
+//       two unrelated source-like texts of LINES lines each: PERCENT % of the lines are short
+//       common ones (braces, blank lines, `return 0;`, `break;` ...), the others statements with
+//       identifiers of their own, so that the two files share only the short lines.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -68,19 +72,87 @@ private:
     std::FILE* f;
 };
 
+// a statement with identifiers drawn from a space so large that they almost never repeat
+void statement(Random& r, std::string& out)
+{
+    static const char* const kinds[] = {"int", "auto", "double", "const char*", "std::size_t"};
+    auto name = [&r](std::string& o) {
+        const int len = 4 + static_cast<int>(r.unit() * 8);
+        for (int i = 0; i < len; ++i)
+            o += static_cast<char>('a' + static_cast<int>(r.unit() * 26));
+    };
+    const int indent = 4 * (1 + static_cast<int>(r.unit() * 3));
+    out.append(static_cast<std::size_t>(indent), ' ');
+    const double c = r.unit();
+    if (c < 0.4) {
+        out += kinds[static_cast<int>(r.unit() * 5)];
+        out += ' ';
+        name(out);
+        out += " = ";
+        name(out);
+        out += '(';
+        name(out);
+        out += ", " + std::to_string(r.next() % 1000) + ");";
+    } else if (c < 0.7) {
+        name(out);
+        out += '.';
+        name(out);
+        out += '(';
+        name(out);
+        out += ");";
+    } else if (c < 0.85) {
+        out += "if (";
+        name(out);
+        out += " > " + std::to_string(r.next() % 100) + ") {";
+    } else {
+        out += "for (int i = 0; i < ";
+        name(out);
+        out += "; ++i) {";
+    }
+    out += '\n';
+}
+
+void sourceText(Random& r, long n, double percent, Out& o)
+{
+    static const char* const common[] = {"}\n",
+                                         "\n",
+                                         "    }\n",
+                                         "{\n",
+                                         "        }\n",
+                                         "    return 0;\n",
+                                         "        break;\n",
+                                         "    } else {\n",
+                                         "#endif\n",
+                                         "    return true;\n"};
+    for (long i = 0; i < n; ++i) {
+        if (r.unit() * 100 < percent)
+            o.buf += common[static_cast<int>(r.unit() * r.unit() * 10)]; // the first ones most often
+        else
+            statement(r, o.buf);
+        o.maybeFlush();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool moved = argc == 7 && std::strcmp(argv[1], "moved") == 0;
-    if (argc != 7 || (std::strcmp(argv[1], "changed") != 0 && std::strcmp(argv[1], "pool") != 0 && !moved)) {
-        std::fprintf(stderr, "usage: %s changed|moved|pool LINES PERCENT|DISTINCT SEED FILE1 FILE2\n", argv[0]);
+    if (argc != 7 || (std::strcmp(argv[1], "changed") != 0 && std::strcmp(argv[1], "pool") != 0 && !moved &&
+                      std::strcmp(argv[1], "source") != 0)) {
+        std::fprintf(stderr, "usage: %s changed|moved|pool|source LINES PERCENT|DISTINCT SEED FILE1 FILE2\n", argv[0]);
         return 2;
     }
     const long n = std::atol(argv[2]);
     const double param = std::atof(argv[3]);
     Random r{0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(std::atol(argv[4]))};
     Out a(argv[5]), b(argv[6]);
+    if (std::strcmp(argv[1], "source") == 0) {
+        sourceText(r, n, param, a);
+        Random other{r.next() ^ 0xD1B54A32D192ED03ULL}; // the second text owes nothing to the first
+        sourceText(other, n, param, b);
+        return 0;
+    }
     if (std::strcmp(argv[1], "pool") == 0) {
         std::vector<std::string> pool(static_cast<std::size_t>(param));
         for (std::string& p : pool)

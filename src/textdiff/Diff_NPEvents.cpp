@@ -498,7 +498,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
             // lines that recur everywhere: most entries have a snake ahead (Pays without work)
             const bool alike = !Pays(0, 1);
             // on wide bands also the cost: more steps and lookups than the plain sweeps' steps
-            const bool costly = p >= costFrom && !Pays(FWork - windowWork, plain - windowPlain);
+            const bool costly = p >= costFrom && !Pays(workWeight * (FWork - windowWork), plain - windowPlain);
             if (alike || costly) {
                 FGaveWay = alike;
                 if (alike && mayGiveUp && p - done <= 64)

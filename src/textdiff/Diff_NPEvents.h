@@ -60,6 +60,9 @@ public:
     // as half the plain steps and more (and less the wider the band grows), which says
     // nothing about later sweeps.
     std::int32_t costFrom = 2048;
+    // what a unit of their work (a step or a snake lookup, with its scheduling) costs in plain
+    // steps: the plain sweeps step a run of diagonals in one tight loop
+    std::int64_t workWeight = 16;
     // Goes on with a band search whose diagonal arrays F and B hold the values after sweep
     // `done` (>= 0) with the paths apart on every diagonal. On Resume, F and B hold the values
     // after sweep next - 1, apart on every diagonal, so no check of a sweep before `next` has

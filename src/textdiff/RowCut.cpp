@@ -70,48 +70,138 @@ struct TRows {
     }
 };
 
+// The columns of the second list whose value the first list holds, and every value's mask.
+// A column whose value the first list lacks never matches: its bit of the row state stays set
+// and passes the carry of the row step on unchanged, so it is left out of the rows (as the
+// values that occur on one side only are set aside) and only counted back where the targets
+// need the second list's own columns. A frequent value keeps its mask (at most 4 * 64 of them,
+// within 4 * 64 row words per row word), any other has only its position list and its mask is
+// set for the row being stepped and cleared after (TRowMasks): any number of distinct values.
 struct TColumns {
-    i32 W = 0;                 // words of a row
-    u64 lastMask = 0;          // the columns of the last word
-    std::vector<u64> matches;  // per distinct value of the second list, its columns
-    std::vector<i32> rowValue; // per row, its value's index into matches, -1: none
-    std::vector<u64> none;     // the columns of a value the second list lacks
+    i32 N = 0;                     // the second list's columns
+    i32 kept = 0;                  // those in the rows
+    i32 W = 0;                     // words of a row
+    u64 lastMask = 0;              // the columns of the last word
+    std::vector<i32> column;       // per column of the rows, the second list's column (empty: the same)
+    std::vector<i32> coverEnd;     // per row word, the end of the second list's columns it stands for
+    std::vector<u64> matches;      // per frequent value, its columns
+    std::vector<i32> rowValue;     // per row, its value's index, -1: none in the rows
+    std::vector<i32> table;        // per value, its index into matches, -1: positions only
+    std::vector<i32> first, where; // per value, its positions: where[first[v] .. first[v + 1])
 
     TColumns(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b)
     {
-        const i32 N = static_cast<i32>(b.size());
-        W = (N + 63) / 64;
-        lastMask = N % 64 ? (u64(1) << (N % 64)) - 1 : ~u64(0);
+        N = static_cast<i32>(b.size());
         std::unordered_map<std::uint32_t, i32> dense;
-        for (const std::uint32_t v : b)
-            dense.emplace(v, static_cast<i32>(dense.size()));
-        matches.assign(dense.size() * static_cast<std::size_t>(W), 0);
+        dense.reserve(b.size());
+        std::vector<i32> valueOf(b.size());
         for (i32 j = 0; j < N; ++j)
-            matches[static_cast<std::size_t>(dense[b[j]]) * W + j / 64] |= u64(1) << (j % 64);
+            valueOf[static_cast<std::size_t>(j)] = dense.emplace(b[j], static_cast<i32>(dense.size())).first->second;
+        const std::size_t values = dense.size();
+        std::vector<char> inFirst(values, 0);
         rowValue.resize(a.size());
         for (std::size_t i = 0; i < a.size(); ++i) {
             const auto it = dense.find(a[i]);
             rowValue[i] = it == dense.end() ? -1 : it->second;
+            if (it != dense.end())
+                inFirst[static_cast<std::size_t>(it->second)] = 1;
         }
-        none.assign(W, 0);
+        std::vector<i32> keptOf; // the columns of the rows, by value
+        for (i32 j = 0; j < N; ++j)
+            if (inFirst[static_cast<std::size_t>(valueOf[static_cast<std::size_t>(j)])])
+                column.push_back(j);
+        kept = static_cast<i32>(column.size());
+        if (kept == N || kept == 0) { // nothing to leave out (or nothing kept: the rows need a column)
+            column.clear();
+            kept = N;
+        }
+        for (const i32 j : column)
+            keptOf.push_back(valueOf[static_cast<std::size_t>(j)]);
+        if (column.empty())
+            keptOf = std::move(valueOf);
+        W = (kept + 63) / 64;
+        lastMask = kept % 64 ? (u64(1) << (kept % 64)) - 1 : ~u64(0);
+        coverEnd.resize(static_cast<std::size_t>(W));
+        for (i32 w = 0; w < W; ++w)
+            coverEnd[static_cast<std::size_t>(w)] = w + 1 == W ? N : Column(64 * (w + 1));
+        first.assign(values + 1, 0);
+        for (const i32 v : keptOf)
+            ++first[static_cast<std::size_t>(v) + 1];
+        const i32 frequentFrom = std::max(1, W / 4);
+        table.assign(values, -1);
+        i32 frequent = 0;
+        for (std::size_t v = 0; v < values; ++v) {
+            if (first[v + 1] >= frequentFrom)
+                table[v] = frequent++;
+            first[v + 1] += first[v];
+        }
+        where.resize(keptOf.size());
+        std::vector<i32> next(first.begin(), first.end() - 1);
+        for (i32 j = 0; j < kept; ++j)
+            where[static_cast<std::size_t>(next[static_cast<std::size_t>(keptOf[static_cast<std::size_t>(j)])]++)] = j;
+        matches.assign(static_cast<std::size_t>(frequent) * static_cast<std::size_t>(W), 0);
+        for (i32 j = 0; j < kept; ++j) {
+            const i32 t = table[static_cast<std::size_t>(keptOf[static_cast<std::size_t>(j)])];
+            if (t >= 0)
+                matches[static_cast<std::size_t>(t) * W + j / 64] |= u64(1) << (j % 64);
+        }
     }
-    const u64* Row(i32 x) const
+    // the second list's column of column c of the rows
+    i32 Column(i32 c) const { return column.empty() ? c : column[static_cast<std::size_t>(c)]; }
+    // the first of the second list's columns that row word w stands for
+    i32 CoverStart(i32 w) const { return w == 0 ? 0 : coverEnd[static_cast<std::size_t>(w) - 1]; }
+};
+
+// One pass's match masks, a row at a time: a frequent value's from its table, any other's set
+// from its positions into a mask of zeros and cleared again before the next row.
+class TRowMasks {
+public:
+    explicit TRowMasks(const TColumns& cols) : FCols(cols), FScratch(static_cast<std::size_t>(cols.W), 0) {}
+    // whether row x matches no column: the row step leaves the state as it is
+    bool Still(i32 x) const { return x < 0 || FCols.rowValue[static_cast<std::size_t>(x)] < 0; }
+    // the mask of row x (-1: none)
+    const u64* Load(i32 x)
     {
-        return rowValue[x] < 0 ? none.data() : &matches[static_cast<std::size_t>(rowValue[x]) * W];
+        Clear();
+        const i32 v = x >= 0 ? FCols.rowValue[static_cast<std::size_t>(x)] : -1;
+        if (v < 0)
+            return FScratch.data();
+        const i32 t = FCols.table[static_cast<std::size_t>(v)];
+        if (t >= 0)
+            return &FCols.matches[static_cast<std::size_t>(t) * FCols.W];
+        FSetFrom = FCols.first[static_cast<std::size_t>(v)];
+        FSetTo = FCols.first[static_cast<std::size_t>(v) + 1];
+        for (i32 i = FSetFrom; i < FSetTo; ++i) {
+            const i32 j = FCols.where[static_cast<std::size_t>(i)];
+            FScratch[static_cast<std::size_t>(j / 64)] |= u64(1) << (j % 64);
+        }
+        return FScratch.data();
     }
+
+private:
+    void Clear()
+    {
+        for (i32 i = FSetFrom; i < FSetTo; ++i)
+            FScratch[static_cast<std::size_t>(FCols.where[static_cast<std::size_t>(i)] / 64)] = 0;
+        FSetFrom = FSetTo = 0;
+    }
+    const TColumns& FCols;
+    std::vector<u64> FScratch;
+    i32 FSetFrom = 0, FSetTo = 0;
 };
 
 // The targets of one row: the columns where its points stop having few enough deletions (y0,
 // one per sweep, the t-th common column) and insertions (y1, the want-th other column).
 struct TRowTargets {
     i32 x;
+    const TColumns& cols;
     i32 *e0, *e1;
     i32 i0, lowest0, t;     // e0: index, last index to look for, its common column's count
     i32 i1, highest1, want; // e1: index, last index to look for, its other column's count
     i32 seen0 = 0, seen1 = 0;
 
-    TRowTargets(TRows& rows, i32 row, i32 M, i32 N, i32 rowCommon)
-        : x(row), e0(&rows.e0[static_cast<std::size_t>(row + 1) * rows.count]),
+    TRowTargets(TRows& rows, const TColumns& columns, i32 row, i32 M, i32 N, i32 rowCommon)
+        : x(row), cols(columns), e0(&rows.e0[static_cast<std::size_t>(row + 1) * rows.count]),
           e1(&rows.e1[static_cast<std::size_t>(row + 1) * rows.count])
     {
         const i32 n = rows.count, p0 = rows.p0, delta = N - M;
@@ -146,7 +236,7 @@ struct TRowTargets {
         while (t <= seen0 + c0)
             [[unlikely]]
             {
-                e0[i0] = 64 * w + SelectInWord(common, t - seen0 - 1) - x;
+                e0[i0] = cols.Column(64 * w + SelectInWord(common, t - seen0 - 1)) - x;
                 if (--i0 < lowest0) {
                     t = Inf;
                     break;
@@ -154,19 +244,53 @@ struct TRowTargets {
                 ++t;
             }
         seen0 += c0;
+        // the second list's columns that the word stands for, less the common ones
         const u64 other = nv & mask;
-        const i32 c1 = std::popcount(other);
-        while (want <= seen1 + c1)
-            [[unlikely]]
-            {
-                e1[i1] = 64 * w + SelectInWord(other, want - seen1 - 1) - 1 - x;
-                if (++i1 > highest1) {
-                    want = Inf;
-                    break;
-                }
-                ++want;
-            }
+        const i32 c1 = cols.coverEnd[static_cast<std::size_t>(w)] - cols.CoverStart(w) - c0;
+        if (want <= seen1 + c1) [[unlikely]] {
+            if (cols.column.empty())
+                OthersIn(w, other);
+            else
+                OthersAmongLeftOut(w, other);
+        }
         seen1 += c1;
+    }
+    // e1 on word w: one target more (false: the last)
+    bool Other(i32 column)
+    {
+        e1[i1] = column - 1 - x;
+        if (++i1 > highest1) {
+            want = Inf;
+            return false;
+        }
+        ++want;
+        return true;
+    }
+    void OthersIn(i32 w, u64 other)
+    {
+        const i32 c1 = std::popcount(other);
+        while (want <= seen1 + c1 && Other(64 * w + SelectInWord(other, want - seen1 - 1))) {
+        }
+    }
+    // the same where columns are left out: the word stands for them too, before each of its
+    // columns and after its last
+    void OthersAmongLeftOut(i32 w, u64 other)
+    {
+        i32 previous = cols.CoverStart(w) - 1, count = seen1;
+        const i32 bits = std::min(64, cols.kept - 64 * w);
+        for (i32 bit = 0;; ++bit) {
+            const i32 c = bit < bits ? cols.Column(64 * w + bit) : cols.coverEnd[static_cast<std::size_t>(w)];
+            const i32 gap = c - previous - 1;
+            for (; want <= count + gap;)
+                if (!Other(previous + want - count))
+                    return;
+            count += gap;
+            if (bit == bits)
+                return;
+            if ((other >> bit) & 1 && ++count == want && !Other(c))
+                return;
+            previous = c;
+        }
     }
     // the targets not found: the row has too few such columns
     void Finish(i32 N)
@@ -187,8 +311,9 @@ inline void StepWord(u64* V, const u64* m, i32 w, unsigned char& carry)
 }
 
 // after a row: a carry out of the last column is one more common column
-inline void EndRow(std::vector<u64>& V, const TColumns& cols, i32 N, unsigned char carry, i32& rowCommon)
+inline void EndRow(std::vector<u64>& V, const TColumns& cols, unsigned char carry, i32& rowCommon)
 {
+    const i32 N = cols.kept;
     if (N % 64 == 0) {
         rowCommon += carry;
     } else {
@@ -205,6 +330,56 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
     return lcs;
 }
 
+// The targets of rows that match nothing: such a row leaves the state as the row before it left
+// it, so the common columns before each word, counted once for the rows that follow, tell the
+// first word that holds a target and the counting starts there.
+class TStillRows {
+public:
+    explicit TStillRows(const TColumns& cols) : FCommonBefore(static_cast<std::size_t>(cols.W) + 1, 0) {}
+    void Changed() { FCounted = false; }
+    void Targets(const std::vector<u64>& V, const TColumns& cols, TRows& rows, i32 x, i32 M, i32 N, i32 rowCommon)
+    {
+        const i32 W = cols.W;
+        if (!FCounted) {
+            for (i32 w = 0; w < W; ++w)
+                FCommonBefore[static_cast<std::size_t>(w) + 1] =
+                    FCommonBefore[static_cast<std::size_t>(w)] +
+                    std::popcount(~V[static_cast<std::size_t>(w)] & (w == W - 1 ? cols.lastMask : ~u64(0)));
+            FCounted = true;
+        }
+        TRowTargets targets(rows, cols, x, M, N, rowCommon);
+        if (!targets.Done()) {
+            // the first word whose common columns reach t, and the first whose other columns reach want
+            const auto begin = FCommonBefore.begin() + 1;
+            const i32 w0 =
+                targets.t == Inf ? W : static_cast<i32>(std::lower_bound(begin, begin + W, targets.t) - begin);
+            i32 lo = 0, hi = targets.want == Inf ? 0 : W;
+            if (targets.want == Inf)
+                lo = W;
+            while (lo < hi) {
+                const i32 mid = lo + (hi - lo) / 2;
+                if (cols.coverEnd[static_cast<std::size_t>(mid)] - FCommonBefore[static_cast<std::size_t>(mid) + 1] >=
+                    targets.want)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            i32 w = std::min(w0, lo);
+            if (w < W) {
+                targets.seen0 = FCommonBefore[static_cast<std::size_t>(w)];
+                targets.seen1 = cols.CoverStart(w) - targets.seen0;
+            }
+            for (; w < W && !targets.Done(); ++w)
+                targets.Word(w, V[static_cast<std::size_t>(w)], w == W - 1 ? cols.lastMask : ~u64(0));
+        }
+        targets.Finish(N);
+    }
+
+private:
+    std::vector<i32> FCommonBefore; // per word, the common columns of the words before it
+    bool FCounted = false;
+};
+
 // The rows from the top, a word at a time; returns the length of the longest common
 // subsequence of the whole lists, and fills rows (when given). False when stop() said so.
 // Inlined into a plain and a popcnt copy below, chosen at run time (no ifunc: sanitizers'
@@ -216,14 +391,22 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
     std::vector<u64> V(W, ~u64(0));
     V[W - 1] = cols.lastMask;
     i32 rowCommon = 0; // common columns of the row before
+    TRowMasks masks(cols);
+    TStillRows stillRows(cols);
     for (i32 x = -1; x < M; ++x) {
         if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
             return false;
-        const u64* m = x >= 0 ? cols.Row(x) : cols.none.data();
+        if (masks.Still(x)) {
+            if (rows)
+                stillRows.Targets(V, cols, *rows, x, M, N, rowCommon);
+            continue;
+        }
+        stillRows.Changed();
+        const u64* m = masks.Load(x);
         unsigned char carry = 0;
         i32 w = 0;
         if (rows) {
-            TRowTargets targets(*rows, x, M, N, rowCommon);
+            TRowTargets targets(*rows, cols, x, M, N, rowCommon);
             // the words up to the last column wanted: the row step and the counts
             for (; w < W && !targets.Done(); ++w) {
                 StepWord(V.data(), m, w, carry);
@@ -233,7 +416,7 @@ i32 CommonColumns(const std::vector<u64>& V, const TColumns& cols)
         }
         for (; w < W; ++w)
             StepWord(V.data(), m, w, carry);
-        EndRow(V, cols, N, carry, rowCommon);
+        EndRow(V, cols, carry, rowCommon);
     }
     lcs = CommonColumns(V, cols);
     return true;
@@ -263,16 +446,24 @@ bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop&
     const __m512i ones = _mm512_set1_epi64(-1);
     const __m512i one = _mm512_set1_epi64(1);
     i32 rowCommon = 0;
+    TRowMasks masks(cols);
+    TStillRows stillRows(cols);
     // eight words a step, the last word always in the words one at a time
     const i32 wideEnd = W > 8 ? ((W - 1) / 8) * 8 : 0;
     for (i32 x = -1; x < M; ++x) {
         if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
             return false;
-        const u64* m = x >= 0 ? cols.Row(x) : cols.none.data();
+        if (masks.Still(x)) {
+            if (rows)
+                stillRows.Targets(V, cols, *rows, x, M, N, rowCommon);
+            continue;
+        }
+        stillRows.Changed();
+        const u64* m = masks.Load(x);
         unsigned carry = 0;
         std::optional<TRowTargets> targets;
         if (rows)
-            targets.emplace(*rows, x, M, N, rowCommon);
+            targets.emplace(*rows, cols, x, M, N, rowCommon);
         // the counts toward the targets a chunk of 64 words at a time; a chunk that holds one
         // is counted again word by word from the row just written
         bool counting = targets && !targets->Done();
@@ -299,9 +490,10 @@ bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop&
             if (counting) {
                 alignas(64) std::int64_t lanes[8];
                 _mm512_store_si512(lanes, others);
-                const i32 c1 = static_cast<i32>(lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] +
-                                                lanes[6] + lanes[7]);
-                const i32 c0 = 64 * (chunkEnd - chunkStart) - c1;
+                const i32 bitsSet = static_cast<i32>(lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] +
+                                                     lanes[6] + lanes[7]);
+                const i32 c0 = 64 * (chunkEnd - chunkStart) - bitsSet;
+                const i32 c1 = cols.coverEnd[static_cast<std::size_t>(chunkEnd) - 1] - cols.CoverStart(chunkStart) - c0;
                 if (targets->t <= targets->seen0 + c0 || targets->want <= targets->seen1 + c1) {
                     for (i32 k = chunkStart; k < chunkEnd; ++k)
                         targets->Word(k, V[k], ~u64(0));
@@ -320,7 +512,7 @@ bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop&
         }
         if (targets)
             targets->Finish(N);
-        EndRow(V, cols, N, byteCarry, rowCommon);
+        EndRow(V, cols, byteCarry, rowCommon);
     }
     lcs = CommonColumns(V, cols);
     return true;
@@ -377,11 +569,18 @@ bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uin
     const std::size_t M = a.size(), N = b.size();
     if (std::min(M, N) < static_cast<std::size_t>(std::max(0, tuning.rowsFrom)))
         return false;
-    // a row word per 64 columns of every value the second list holds
-    std::unordered_set<std::uint32_t> distinct;
-    for (const std::uint32_t v : b)
-        if (distinct.insert(v).second && distinct.size() > static_cast<std::size_t>(std::max(0, tuning.rowsDistinct)))
+    // a quick look first: where the leading elements of the first list mostly occur among
+    // those of the second and these are of many values, the band stays narrow (a few changes
+    // among distinct lines) and the sample below would cost more than it tells
+    {
+        const std::size_t Q = std::min<std::size_t>({M, N, 512});
+        std::unordered_set<std::uint32_t> lead(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(Q));
+        std::size_t absent = 0;
+        for (std::size_t i = 0; i < Q; ++i)
+            absent += !lead.contains(a[i]);
+        if (lead.size() > Q / 2 && absent * 4 < Q)
             return false;
+    }
     // the band search's steps grow with the square of the deletions; estimate them from the
     // rows of a leading sample
     const std::size_t S = std::min<std::size_t>({M, N, static_cast<std::size_t>(std::max(1, tuning.rowsSample))});

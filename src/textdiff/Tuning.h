@@ -21,11 +21,10 @@ struct TTuning {
 
     // The sequence comparison's cut from rows of the edit graph (RowCut.h), lists only.
     TUse rows = TUse::Auto;
-    std::int32_t rowsFrom = 2048;    // the shorter side
-    std::int32_t rowsDistinct = 256; // at most this many distinct values in the second list
-    std::int32_t rowsSample = 4096;  // the band search's steps estimated from a leading sample this long
-    double rowsStepsPerWord = 3;     // taken when the steps would be more than this many per row word
-    bool wideRowSteps = true;        // eight row words a step where the processor can (AVX-512)
+    std::int32_t rowsFrom = 2048;   // the shorter side; any number of distinct values
+    std::int32_t rowsSample = 4096; // the band search's steps estimated from a leading sample this long
+    double rowsStepsPerWord = 3;    // taken when the steps would be more than this many per row word
+    bool wideRowSteps = true;       // eight row words a step where the processor can (AVX-512)
 
     // The sequence comparison's band search driven by events (Diff_NPEvents.h), lists only.
     TUse events = TUse::Auto;
@@ -33,6 +32,7 @@ struct TTuning {
     std::int32_t eventsAfter = 511;        // the plain sweep after which the events take over (Always: 0)
     std::int32_t eventsFarApart = 1 << 16; // lengths further apart: the plain sweeps go on
     std::int32_t eventsCostFrom = 2048;    // the sweep from which their cost is weighed against the plain steps
+    std::int32_t eventsWorkWeight = 16;    // a unit of their work in plain steps, where weighed
 
     // The sequence comparison's second thread (Diff_NPSecondThread.cpp), lists only.
     TUse secondThread = TUse::Auto;

@@ -492,3 +492,92 @@ TEST(EngineProperties, EveryStrategyForcedGivesTheRecordsOfThePlainSearchOnChara
         }
     }
 }
+
+namespace {
+
+// Two unrelated source-like texts as values: each side's own statements (values of its own,
+// nearly all once) between short lines that both sides have, a few of them very often (braces,
+// blank lines), others now and then.
+std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> UnrelatedTexts(std::mt19937& rng, int length1,
+                                                                                 int length2, int commonPercent)
+{
+    std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> texts;
+    std::uint32_t own = 1000;
+    for (auto [side, length] : {std::pair{&texts.first, length1}, std::pair{&texts.second, length2}})
+        for (int i = 0; i < length; ++i) {
+            if (static_cast<int>(rng() % 100) < commonPercent) {
+                const std::uint32_t r = rng() % 100;
+                side->push_back(r < 40 ? 0 : r < 65 ? 1 : r < 80 ? 2 : 3 + r % 9);
+            } else {
+                side->push_back(rng() % 50 == 0 ? 500 + rng() % 5 : own++); // now and then a statement both have
+            }
+        }
+    return texts;
+}
+
+} // namespace
+
+TEST(EngineProperties, EveryStrategyForcedGivesTheRecordsOfThePlainSearchOnUnrelatedTexts)
+{
+    // the rows with values of which most occur on one side only (columns left out, rows that
+    // match nothing), a few frequent ones with masks of their own, lengths apart either way
+    std::mt19937 rng(20270103);
+#ifdef NDEBUG
+    constexpr int Rounds = 16;
+#else
+    constexpr int Rounds = 4;
+#endif
+    for (int round = 0; round < Rounds; ++round) {
+        const int length1 = 300 + static_cast<int>(rng() % 4000);
+        const int length2 = round % 3 == 0 ? length1 : 300 + static_cast<int>(rng() % 4000);
+        const auto [a, b] = UnrelatedTexts(rng, length1, length2, 10 + 10 * (round % 6));
+        TNPDiff plain;
+        plain.SetTuning(TTuning::Plain());
+        ASSERT_TRUE(plain.Execute(a, b));
+        for (const TForced& forced : ForcedTunings) {
+            TNPDiff diff;
+            diff.SetTuning(forced.tuning);
+            ASSERT_TRUE(diff.Execute(a, b));
+            ASSERT_EQ(enginechecks::RecordsDifference(plain, diff), "")
+                << forced.name << ", round " << round << " (" << a.size() << " x " << b.size() << ")";
+        }
+    }
+}
+
+TEST(EngineProperties, UnrelatedTextsShowProgressAndCanBeCancelled)
+{
+    // the rows take these (the default tuning): the hook sees the progress rise, and a cancel
+    // from it ends the run with an empty engine that can run again
+    std::mt19937 rng(33);
+    const auto [a, b] = UnrelatedTexts(rng, 30000, 29000, 30);
+    TNPDiff plain;
+    plain.SetTuning({.rows = TUse::Never, .events = TUse::Never});
+    ASSERT_TRUE(plain.Execute(a, b));
+    TNPDiff diff;
+    std::vector<double> seen;
+    diff.SetProcessMessages([&] { seen.push_back(diff.Progress()); });
+    ASSERT_TRUE(diff.Execute(a, b));
+    EXPECT_EQ(enginechecks::RecordsDifference(plain, diff), "");
+    ASSERT_GE(seen.size(), 3u);
+    // an estimate: it may fall back a little where a finished range cost more than foreseen, but
+    // it rises along the rows and ends near the whole
+    std::size_t rises = 0;
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        rises += seen[i] > seen[i - 1];
+    EXPECT_GT(rises, seen.size() * 3 / 4);
+    EXPECT_LT(seen.front(), 0.1);
+    EXPECT_GT(seen.back(), 0.9);
+    EXPECT_LE(seen.back(), 1.0);
+    for (const std::size_t callsBefore : {std::size_t{0}, seen.size() / 2}) {
+        std::size_t calls = 0;
+        diff.SetProcessMessages([&] {
+            if (calls++ == callsBefore)
+                diff.Cancel();
+        });
+        EXPECT_FALSE(diff.Execute(a, b));
+        EXPECT_EQ(diff.Count(), 0);
+    }
+    diff.SetProcessMessages({});
+    ASSERT_TRUE(diff.Execute(a, b));
+    EXPECT_EQ(enginechecks::RecordsDifference(plain, diff), "");
+}
