@@ -24,7 +24,11 @@ struct TTuning {
     std::int32_t rowsFrom = 2048;   // the shorter side; any number of distinct values
     std::int32_t rowsSample = 4096; // the band search's steps estimated from a leading sample this long
     double rowsStepsPerWord = 3;    // taken when the steps would be more than this many per row word
-    bool wideRowSteps = true;       // eight row words a step where the processor can (AVX-512)
+    // eight row words a step where the processor can (AVX-512). Off by default: the rows' pass
+    // for lines of any number of values changed how the eight-word steps count toward the
+    // targets, and that path has not yet run on a processor with AVX-512; the property tests
+    // force it on (CutsFromRowsAreTheBandSearchCuts) and check it against the plain search there
+    bool wideRowSteps = false;
 
     // The sequence comparison's band search driven by events (Diff_NPEvents.h), lists only.
     TUse events = TUse::Auto;
