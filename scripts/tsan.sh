@@ -19,7 +19,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQUIST_BUI
       "${launcher[@]}"
 cmake --build "$build" -j "$jobs" --target engine_tests fuzz_regression_tests core_tests compare_run_tests
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}"
 "$build/tests/engine_tests" --gtest_brief=1
 "$build/tests/fuzz_regression_tests" --gtest_brief=1
 "$build/tests/core_tests" --gtest_brief=1 --gtest_filter='TextComparisonTest.*:Utf8Lines*'
