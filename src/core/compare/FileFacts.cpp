@@ -15,16 +15,16 @@ FileFacts DescribeBytes(std::string_view b, bool whole, std::string_view lastByt
     FileFacts f;
     std::size_t start = 0, unit = 1;
     bool bigEndian = false;
-    if (b.substr(0, 3) == "\xEF\xBB\xBF") {
-        f.encoding = "UTF-8";
+    if (const std::optional<FileEncoding> mark = FindByteOrderMark(b)) {
         f.bom = true;
-        start = 3;
-    } else if (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF") {
-        bigEndian = b[0] == '\xFE';
-        f.encoding = bigEndian ? "UTF-16 BE" : "UTF-16 LE";
-        f.bom = true;
-        start = 2;
-        unit = 2;
+        start = mark->markLength;
+        if (mark->encoding == TextEncoding::Utf8) {
+            f.encoding = "UTF-8";
+        } else {
+            bigEndian = mark->encoding == TextEncoding::Utf16BE;
+            f.encoding = bigEndian ? "UTF-16 BE" : "UTF-16 LE";
+            unit = 2;
+        }
     } else {
         // a part cut off in the middle of a character is still UTF-8
         std::string_view text = b;

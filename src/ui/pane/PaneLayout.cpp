@@ -1,5 +1,7 @@
 #include "PaneLayout.h"
 
+#include "ui/GlyphAdvance.h"
+
 #include "core/editing/TextDocument.h"
 
 #include <QFontMetricsF>
@@ -51,19 +53,8 @@ qreal TPaneLayout::Advance(char16_t c) const
     if (c == u'\0')
         c = NulMark; // drawn as its mark
     qreal& a = FAdvances[c];
-    if (a < 0) {
-        const QFontMetricsF metrics(FFont);
-        const QChar::Category category = QChar::category(char32_t(c));
-        if (QChar::isLowSurrogate(c))
-            a = 0; // the high half carries the width of the pair
-        else if (QChar::isHighSurrogate(c))
-            a = metrics.horizontalAdvance(QChar(0xFFFD));
-        else if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ||
-                 category == QChar::Other_Format)
-            a = 0; // combining marks and joiners stand on the character before
-        else
-            a = metrics.horizontalAdvance(QChar(c));
-    }
+    if (a < 0)
+        a = GlyphAdvance(QFontMetricsF(FFont), c);
     return a;
 }
 

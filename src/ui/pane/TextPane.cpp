@@ -296,15 +296,7 @@ void TTextPane::undo()
     if (!FDoc.CanUndo())
         return;
     EndPreedit();
-    const core::TextDocument::Change change = FDoc.Undo();
-    FCaret = FAnchor = change.caret;
-    if (change.wholeText)
-        MeasureWidth(); // another text: its own width
-    AfterEdit(change);
-    if (QAccessible::isActive()) {
-        QAccessibleEvent e(this, QAccessible::TextUpdated);
-        QAccessible::updateAccessibility(&e);
-    }
+    AfterHistoryStep(FDoc.Undo());
 }
 
 void TTextPane::redo()
@@ -312,7 +304,13 @@ void TTextPane::redo()
     if (!FDoc.CanRedo())
         return;
     EndPreedit();
-    const core::TextDocument::Change change = FDoc.Redo();
+    AfterHistoryStep(FDoc.Redo());
+}
+
+// An undo or redo: the caret where the step puts it, the width measured again for another text,
+// and a screen reader told.
+void TTextPane::AfterHistoryStep(const core::TextDocument::Change& change)
+{
     FCaret = FAnchor = change.caret;
     if (change.wholeText)
         MeasureWidth(); // another text: its own width

@@ -139,6 +139,7 @@ private:
     void ReplaceSelection(std::u16string_view text, core::EditHistory::Kind kind);
     void TypeText(const QString& text);
     void AfterEdit(const core::TextDocument::Change& change);
+    void AfterHistoryStep(const core::TextDocument::Change& change);
     void MeasureWidth();
     static constexpr std::size_t NoPosition = std::size_t(-1);
     // oldAnchor: where the anchor was before the caller moved it (NoPosition: it did not)

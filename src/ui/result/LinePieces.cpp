@@ -1,5 +1,7 @@
 #include "LinePieces.h"
 
+#include "ui/GlyphAdvance.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QList>
@@ -143,20 +145,12 @@ qreal TLinePieces::Advance(char16_t c) const
     qreal& a = FAdvances[c];
     if (a < 0) {
         const QFontMetricsF metrics(FFont);
-        const QChar::Category category = QChar::category(char32_t(c));
         if (c == u'\t')
             a = FTabStop / 2; // an estimate; NextX goes to the stop
         else if (IsControl(c))
             a = metrics.horizontalAdvance(QChar(ControlMark(c)));
-        else if (QChar::isLowSurrogate(c))
-            a = 0; // the high half carries the width of the pair
-        else if (QChar::isHighSurrogate(c))
-            a = metrics.horizontalAdvance(QChar(0xFFFD));
-        else if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ||
-                 category == QChar::Other_Format)
-            a = 0; // combining marks and joiners stand on the character before
         else
-            a = metrics.horizontalAdvance(QChar(c));
+            a = GlyphAdvance(metrics, c);
     }
     return a;
 }
