@@ -1,6 +1,7 @@
 #include "core/compare/FileFacts.h"
 
 #include "core/files/TextFile.h"
+#include "core/files/TextFormat.h"
 
 #include <fstream>
 
@@ -86,6 +87,18 @@ bool DescribeFile(const std::string& fileName, FileFacts& facts)
     }
     facts = DescribeBytes(head, whole, tail);
     return true;
+}
+
+FileFacts FactsOfFormat(const TextFormat& format)
+{
+    FileFacts f;
+    static const char* const encodings[] = {"UTF-8", "UTF-16 LE", "UTF-16 BE", "ANSI"};
+    f.encoding = encodings[static_cast<int>(format.encoding)];
+    f.bom = format.byteOrderMark;
+    static const char* const ends[] = {"LF", "CR LF", "CR"};
+    f.lineEnds = format.mixed ? "mixed" : ends[static_cast<int>(format.lineEnd)];
+    f.finalLineEnd = format.finalLineEnd;
+    return f;
 }
 
 std::vector<std::string> FactsThatDiffer(const FileFacts& a, const FileFacts& b)

@@ -6,6 +6,8 @@
 
 namespace core {
 
+struct TextFormat;
+
 // What a text file's bytes say beside its lines: its encoding, byte-order mark, line-end style
 // and whether its last line ends with a line end.
 struct FileFacts {
@@ -21,6 +23,9 @@ struct FileFacts {
 FileFacts DescribeBytes(std::string_view bytes, bool whole = true, std::string_view lastBytes = {});
 // The facts of a file (its first 64 MiB and its last bytes); nothing when it cannot be read.
 bool DescribeFile(const std::string& fileName, FileFacts& facts);
+
+// The facts of a file as its reader found them when it was loaded (no second read).
+FileFacts FactsOfFormat(const TextFormat& format);
 
 // Where two files' facts differ, each side's value of each fact that differs, for the result
 // window: e.g. {"UTF-8 with BOM, CR LF", "UTF-8, LF, no final line end"}. Empty when alike.

@@ -897,7 +897,9 @@ void TAppForm::ButtonCompareClick()
     const TFormTextCompare* previous = FormTextCompare();
     FResultWindows.emplace_back(form);
     form->UseSettings(*FSettings);
-    form->SetSourceNames(FPaneFiles->SourceFile(0), FPaneFiles->SourceFile(1));
+    // the files' formats as their loads found them: the files are not read again here
+    form->SetSourceNames(FPaneFiles->SourceFile(0), FPaneFiles->SourceFile(1), FPaneFiles->SourceFormat(0),
+                         FPaneFiles->SourceFormat(1));
     form->PlaceAfter(previous && previous->isVisible() ? previous : nullptr);
     FPaneFiles->WriteHandOverFiles(HandOverPath);
     if (const int error = RunFolderError(); error != 0) { // replaced while they were written: not read back

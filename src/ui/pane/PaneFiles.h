@@ -103,6 +103,8 @@ public:
     // the file a pane's text was loaded from; empty when it came from none (an undone load
     // gives back the name of the text before it, an emptied pane has none)
     const QString& SourceFile(int pane) const { return FSources[pane == 0 ? 0 : 1]; }
+    // how the pane's file was written, as its reader found it; none for a text not from a text file
+    const core::TextFormat* SourceFormat(int pane) const { return FFormats[pane == 0 ? 0 : 1].get(); }
 
     // How a file is read (on a worker thread); tests replace it.
     static std::function<LoadedPaneText(const QString& fileName, const std::atomic<bool>* cancel)> ReadFile;

@@ -846,13 +846,31 @@ void TFormTextCompare::SetAlignment(std::vector<core::AlignPoint> points)
 
 void TFormTextCompare::SetSourceNames(const QString& file1, const QString& file2)
 {
+    core::FileFacts facts[2];
+    const bool described = !file1.isEmpty() && !file2.isEmpty() && core::DescribeFile(file1.toStdString(), facts[0]) &&
+                           core::DescribeFile(file2.toStdString(), facts[1]);
+    ShowSourceNames(file1, file2, described ? facts : nullptr);
+}
+
+void TFormTextCompare::SetSourceNames(const QString& file1, const QString& file2, const core::TextFormat* format1,
+                                      const core::TextFormat* format2)
+{
+    core::FileFacts facts[2];
+    const bool described = !file1.isEmpty() && !file2.isEmpty() && format1 && format2;
+    if (described) {
+        facts[0] = core::FactsOfFormat(*format1);
+        facts[1] = core::FactsOfFormat(*format2);
+    }
+    ShowSourceNames(file1, file2, described ? facts : nullptr);
+}
+
+void TFormTextCompare::ShowSourceNames(const QString& file1, const QString& file2, const core::FileFacts* facts)
+{
     FSourceNames = {file1, file2};
     setWindowTitle(SourcesCaption(file1, file2) + QStringLiteral(" - Text Compare"));
     // where the files differ beside their lines: encoding, byte-order mark, line ends, final line end
-    core::FileFacts facts[2];
     std::vector<std::string> differ;
-    if (!file1.isEmpty() && !file2.isEmpty() && core::DescribeFile(file1.toStdString(), facts[0]) &&
-        core::DescribeFile(file2.toStdString(), facts[1]))
+    if (facts)
         differ = core::FactsThatDiffer(facts[0], facts[1]);
     LabelFileFacts->setVisible(!differ.empty());
     if (!differ.empty())

@@ -14,7 +14,9 @@
 
 namespace core {
 class CompareSettings;
-}
+struct FileFacts;
+struct TextFormat;
+} // namespace core
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -72,7 +74,11 @@ public:
     core::ResultViewSettings ViewSettings() const;
     // The files the two texts came from, for the title, the patch and the report; empty for a
     // text that came from no file.
+    // Without formats, the files are read to tell where they differ beside their lines; with the
+    // formats their reader found at the load (none for a text not read as a text file), they are not.
     void SetSourceNames(const QString& file1, const QString& file2);
+    void SetSourceNames(const QString& file1, const QString& file2, const core::TextFormat* format1,
+                        const core::TextFormat* format2);
     const QString& SourceName(int side) const { return FSourceNames[side == 0 ? 0 : 1]; }
     // Fits the window to the screen a step down and right from the window before (centred
     // without one).
@@ -165,6 +171,7 @@ protected:
 
 private:
     void OpenFile(const QString& filename, int side);
+    void ShowSourceNames(const QString& file1, const QString& file2, const core::FileFacts* facts);
     void ShowTexts(std::optional<core::LinedText> (&texts)[2]);
     core::CompareOptions ShownOptions() const;
     // the filters this window compares with (set with the options, changed by Filters...)

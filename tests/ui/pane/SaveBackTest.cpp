@@ -309,3 +309,24 @@ TEST_F(SaveBackTest, CtrlSInTheResultWindowSavesTheChangedPanesBack)
     EXPECT_EQ(Bytes(one), QByteArray("a\nb\n"));    // unchanged, not written
     EXPECT_FALSE(Form().PaneFiles().IsUnsaved(1));
 }
+
+// COMPARE of two loaded files says where they differ beside their lines from what their loads
+// found, without reading them again: a file changed on disk since says what it was at the load.
+TEST_F(SaveBackTest, ResultWindowTellsTheLoadedFilesFormats)
+{
+    const QString a = WriteFile(QStringLiteral("a.txt"), QByteArray("\xEF\xBB\xBF"
+                                                                    "one\r\ntwo\r\n"));
+    const QString b = WriteFile(QStringLiteral("b.txt"), QByteArray("one\ntwo"));
+    Load(0, a);
+    Load(1, b);
+    WriteFile(QStringLiteral("a.txt"), "one\ntwo"); // the pane still holds the text as loaded
+    Form().ButtonCompare->click();
+    QApplication::processEvents();
+    TFormTextCompare* w = Form().FormTextCompare();
+    ASSERT_NE(w, nullptr);
+    WaitForComparison(w);
+    EXPECT_FALSE(w->LabelFileFacts->isHidden());
+    EXPECT_EQ(w->LabelFileFacts->text(),
+              QStringLiteral("The files differ beside their lines: Text #1 UTF-8 with BOM, line ends CR LF, final line "
+                             "end; Text #2 UTF-8, no BOM, line ends LF, no final line end"));
+}
