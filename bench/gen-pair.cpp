@@ -12,6 +12,9 @@
 //       two unrelated source-like texts of LINES lines each: PERCENT % of the lines are short
 //       common ones (braces, blank lines, `return 0;`, `break;` ...), the others statements with
 //       identifiers of their own, so that the two files share only the short lines.
+//   gen-pair edited LINES PERCENT SEED FILE1 FILE2
+//       a source-like text (30 % short common lines, repeated all over) and the same text with
+//       PERCENT % of its lines changed as in changed: the kind of pair a source file's versions make.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -112,7 +115,7 @@ void statement(Random& r, std::string& out)
     out += '\n';
 }
 
-void sourceText(Random& r, long n, double percent, Out& o)
+void sourceLine(Random& r, double percent, std::string& out)
 {
     static const char* const common[] = {"}\n",
                                          "\n",
@@ -124,11 +127,16 @@ void sourceText(Random& r, long n, double percent, Out& o)
                                          "    } else {\n",
                                          "#endif\n",
                                          "    return true;\n"};
+    if (r.unit() * 100 < percent)
+        out += common[static_cast<int>(r.unit() * r.unit() * 10)]; // the first ones most often
+    else
+        statement(r, out);
+}
+
+void sourceText(Random& r, long n, double percent, Out& o)
+{
     for (long i = 0; i < n; ++i) {
-        if (r.unit() * 100 < percent)
-            o.buf += common[static_cast<int>(r.unit() * r.unit() * 10)]; // the first ones most often
-        else
-            statement(r, o.buf);
+        sourceLine(r, percent, o.buf);
         o.maybeFlush();
     }
 }
@@ -138,9 +146,11 @@ void sourceText(Random& r, long n, double percent, Out& o)
 int main(int argc, char** argv)
 {
     const bool moved = argc == 7 && std::strcmp(argv[1], "moved") == 0;
+    const bool edited = argc == 7 && std::strcmp(argv[1], "edited") == 0;
     if (argc != 7 || (std::strcmp(argv[1], "changed") != 0 && std::strcmp(argv[1], "pool") != 0 && !moved &&
-                      std::strcmp(argv[1], "source") != 0)) {
-        std::fprintf(stderr, "usage: %s changed|moved|pool|source LINES PERCENT|DISTINCT SEED FILE1 FILE2\n", argv[0]);
+                      !edited && std::strcmp(argv[1], "source") != 0)) {
+        std::fprintf(stderr, "usage: %s changed|moved|pool|source|edited LINES PERCENT|DISTINCT SEED FILE1 FILE2\n",
+                     argv[0]);
         return 2;
     }
     const long n = std::atol(argv[2]);
@@ -164,17 +174,24 @@ int main(int argc, char** argv)
             }
         return 0;
     }
+    // a new line of the pair's kind
+    auto make = [&r, edited](std::string& out) {
+        if (edited)
+            sourceLine(r, 30, out);
+        else
+            line(r, out);
+    };
     std::string l;
     for (long i = 0; i < n; ++i) {
         l.clear();
-        line(r, l);
+        make(l);
         a.buf += l;
         if (r.unit() * 100 < param) {
             const double c = r.unit();
             if (c < 0.5) {
-                line(r, b.buf);
+                make(b.buf);
             } else if (c >= 0.75) {
-                line(r, b.buf);
+                make(b.buf);
                 b.buf += l;
             }
         } else {
