@@ -147,8 +147,8 @@ int main(int argc, char** argv)
 {
     const bool moved = argc == 7 && std::strcmp(argv[1], "moved") == 0;
     const bool edited = argc == 7 && std::strcmp(argv[1], "edited") == 0;
-    if (argc != 7 || (std::strcmp(argv[1], "changed") != 0 && std::strcmp(argv[1], "pool") != 0 && !moved &&
-                      !edited && std::strcmp(argv[1], "source") != 0)) {
+    if (argc != 7 || (std::strcmp(argv[1], "changed") != 0 && std::strcmp(argv[1], "pool") != 0 && !moved && !edited &&
+                      std::strcmp(argv[1], "source") != 0)) {
         std::fprintf(stderr, "usage: %s changed|moved|pool|source|edited LINES PERCENT|DISTINCT SEED FILE1 FILE2\n",
                      argv[0]);
         return 2;
