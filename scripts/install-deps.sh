@@ -10,7 +10,7 @@ for what in "$@"; do
   case "$what" in
     build) ;;
     test) packages+=(libgtest-dev libgmock-dev xvfb xauth libreoffice-writer-nogui openssl git clang-format patch poppler-utils) ;;
-    bench) packages+=(libbenchmark-dev hyperfine diffutils git time) ;;
+    bench) packages+=(libbenchmark-dev hyperfine diffutils git time jq) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     # the Debian package and its checks (scripts/package.sh, scripts/package-check.sh)
     package) packages+=(dpkg-dev file help2man lintian appstream desktop-file-utils man-db bash-completion) ;;
