@@ -8,6 +8,7 @@
 #include "core/compare/MovedBlocks.h"
 #include "core/compare/TextComparison.h"
 #include "core/compare/UnifiedDiff.h"
+#include "core/files/DocumentImport.h"
 #include "core/files/Readers.h"
 #include "platform/CodePage.h"
 #include "platform/Locale.h"
@@ -15,6 +16,7 @@
 
 #include <getopt.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -334,6 +336,16 @@ core::LinedText load(const std::string& name, bool utf8)
     return core::ReadReportFile(name, utf8, platform::AnsiCodePage().c_str());
 }
 
+// Whether a file is read on a thread of its own: a stream, a document or a large file. A small
+// file is read sooner than a thread starts.
+bool worthAThread(const std::string& name)
+{
+    constexpr off_t Small = 256 << 10;
+    struct stat st {};
+    return name == "-" || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= Small ||
+           core::IsWordDocumentName(name);
+}
+
 // Whether a character would act on the terminal instead of showing: C0 and C1 controls (CSI
 // among them) and the bidirectional embeddings, overrides and isolates.
 bool actsOnTerminal(char16_t c)
@@ -560,10 +572,11 @@ int main(int argc, char** argv)
         const bool oneInput = o.file1 == "-" && o.file2 == "-";
         const bool utf8 = true; // lines compared as their bytes, or keys made from them
         std::future<core::LinedText> other;
-        if (!oneInput)
+        const bool parallel = !oneInput && worthAThread(o.file2);
+        if (parallel)
             other = std::async(std::launch::async, load, o.file2, utf8);
         core::LinedText first = load(o.file1, utf8); // its errors are reported first
-        core::LinedText second = oneInput ? first : other.get();
+        core::LinedText second = oneInput ? first : parallel ? other.get() : load(o.file2, utf8);
         comparison.SetText(0, std::move(first));
         comparison.SetText(1, std::move(second));
         comparison.SetOptions(o.compare);

@@ -24,8 +24,8 @@ void keep(const char* message, char* error, std::size_t errorSize)
 }
 
 // runs a conversion, its text handed over whole
-template <class Convert> int converted(Convert convert, VelquistTakeText take, void* target, char* error,
-                                       std::size_t errorSize)
+template <class Convert>
+int converted(Convert convert, VelquistTakeText take, void* target, char* error, std::size_t errorSize)
 {
     try {
         const std::u16string text = convert();
@@ -47,7 +47,8 @@ int wordDocToText(const char* fileName, int timeoutMs, std::uint64_t maxBytes, c
 {
     return converted(
         [&] {
-            return platform::WordDocToText(fileName, timeoutMs, maxBytes, static_cast<const std::atomic<bool>*>(cancel));
+            return platform::WordDocToText(fileName, timeoutMs, maxBytes,
+                                           static_cast<const std::atomic<bool>*>(cancel));
         },
         take, target, error, errorSize);
 }
