@@ -416,11 +416,53 @@ void appendCell(std::string& out, std::u16string_view line, int width, bool pad,
         out.append(static_cast<std::size_t>(width - col), ' ');
 }
 
+// A line of a UTF-8 text that holds printable ASCII and tabs alone: its cell made from its bytes,
+// as appendCell makes it from the decoded line. False for any other line.
+bool appendAsciiCell(std::string& out, const core::LinedText& text, std::size_t index, int width, bool pad)
+{
+    if (!text.IsUtf8())
+        return false;
+    const std::string_view bytes = text.Utf8Line(index);
+    const std::size_t at = out.size();
+    const auto columns = static_cast<std::size_t>(width);
+    out.resize(at + columns); // one byte a column
+    char* const cell = out.data() + at;
+    std::size_t col = 0;
+    for (std::size_t i = 0; i < bytes.size() && col < columns; ++i) {
+        const char c = bytes[i];
+        if (c == '\t') {
+            do
+                cell[col] = ' ';
+            while (++col % 8 != 0 && col < columns);
+        } else if (c >= 0x20 && c < 0x7F) { // (a byte from 0x80 up is negative)
+            cell[col++] = c;
+        } else {
+            out.resize(at);
+            return false;
+        }
+    }
+    if (pad)
+        std::memset(cell + col, ' ', columns - col);
+    else
+        out.resize(at + col);
+    return true;
+}
+
+// A line number right-aligned in six columns ("%6d").
 void appendNumber(std::string& out, int number)
 {
     char tmp[16];
-    const int n = std::snprintf(tmp, sizeof tmp, "%6d", number);
-    out.append(tmp, static_cast<std::size_t>(n));
+    char* end = tmp + sizeof tmp;
+    char* p = end;
+    auto v = static_cast<unsigned>(number < 0 ? -static_cast<long long>(number) : number);
+    do
+        *--p = static_cast<char>('0' + v % 10);
+    while ((v /= 10) != 0);
+    if (number < 0)
+        *--p = '-';
+    while (end - p < 6)
+        *--p = ' ';
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 int terminalWidth()
@@ -460,23 +502,25 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
         const char* const right = r.Kind == textdiff::ckDelete ? left : (here ? MovedHere : plain);
         if (color && r.Kind != textdiff::ckNone)
             w.buf += left;
-        // each side's line, decoded once, when the row shows it
-        const std::u16string line1 = r.Kind != textdiff::ckAdd
-                                         ? comparison.LineText(0, static_cast<std::size_t>(r.oldIndex1))
-                                         : std::u16string();
-        const std::u16string line2 = r.Kind != textdiff::ckDelete
-                                         ? comparison.LineText(1, static_cast<std::size_t>(r.oldIndex2))
-                                         : std::u16string();
         // the changed characters of a modified line, as the result window marks them
-        core::LineChanges changes;
         // (a moved line is shown whole: its row's other half is not what it became)
-        if (color && !quiet && r.Kind == textdiff::ckModify && !away && !here)
+        const bool wantMarks = color && !quiet && r.Kind == textdiff::ckModify && !away && !here;
+        const auto index1 = static_cast<std::size_t>(r.oldIndex1), index2 = static_cast<std::size_t>(r.oldIndex2);
+        // each side's line decoded once, when the row shows it and its bytes cannot be shown as they are
+        std::u16string line1, line2;
+        core::LineChanges changes;
+        if (wantMarks) {
+            line1 = comparison.LineText(0, index1);
+            line2 = comparison.LineText(1, index2);
             changes = core::FindLineChanges(line1, line2, comparison.Options());
-        const bool marks = color && !quiet && r.Kind == textdiff::ckModify && !changes.skipped && !away && !here;
+        }
+        const bool marks = wantMarks && !changes.skipped;
         if (r.Kind != textdiff::ckAdd) {
             appendNumber(w.buf, r.oldIndex1 + 1);
             w.buf += ' ';
-            appendCell(w.buf, line1, cell, true, marks ? &changes.ranges[0] : nullptr);
+            if (wantMarks || !appendAsciiCell(w.buf, comparison.Text(0), index1, cell, true))
+                appendCell(w.buf, wantMarks ? line1 : comparison.LineText(0, index1), cell, true,
+                           marks ? &changes.ranges[0] : nullptr);
         } else {
             w.buf.append(static_cast<std::size_t>(cell) + 7, ' ');
         }
@@ -490,7 +534,9 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
         if (r.Kind != textdiff::ckDelete) {
             appendNumber(w.buf, r.oldIndex2 + 1);
             w.buf += ' ';
-            appendCell(w.buf, line2, cell, false, marks ? &changes.ranges[1] : nullptr);
+            if (wantMarks || !appendAsciiCell(w.buf, comparison.Text(1), index2, cell, false))
+                appendCell(w.buf, wantMarks ? line2 : comparison.LineText(1, index2), cell, false,
+                           marks ? &changes.ranges[1] : nullptr);
         } else {
             while (!w.buf.empty() && w.buf.back() == ' ')
                 w.buf.pop_back();
