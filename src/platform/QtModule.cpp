@@ -1,10 +1,15 @@
-// The module that velquist-diff loads for the platform functions that need Qt.
+// The modules that velquist-diff loads for the platform functions that need Qt: velquist-qt.so
+// (Qt Core: Word documents, text boundaries) and, built with VELQUIST_PDF_MODULE, velquist-pdf.so
+// (Poppler, which brings Qt Gui: PDF files).
 
 #include "QtModule.h"
 
+#include "WordDocument.h" // ConversionCancelled
+#ifdef VELQUIST_PDF_MODULE
 #include "PdfDocument.h"
+#else
 #include "TextBoundaries.h"
-#include "WordDocument.h"
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +47,8 @@ int converted(Convert convert, VelquistTakeText take, void* target, char* error,
     }
 }
 
+#ifndef VELQUIST_PDF_MODULE
+
 int wordDocToText(const char* fileName, int timeoutMs, std::uint64_t maxBytes, const void* cancel,
                   VelquistTakeText take, void* target, char* error, std::size_t errorSize)
 {
@@ -51,14 +58,6 @@ int wordDocToText(const char* fileName, int timeoutMs, std::uint64_t maxBytes, c
                                            static_cast<const std::atomic<bool>*>(cancel));
         },
         take, target, error, errorSize);
-}
-
-int pdfToText(const char* fileName, std::uint64_t maxBytes, const void* cancel, VelquistTakeText take, void* target,
-              char* error, std::size_t errorSize)
-{
-    return converted(
-        [&] { return platform::PdfToText(fileName, maxBytes, static_cast<const std::atomic<bool>*>(cancel)); }, take,
-        target, error, errorSize);
 }
 
 std::size_t textEnds(int words, const char16_t* text, std::size_t length, std::size_t* ends)
@@ -86,7 +85,21 @@ int caseFolded(const char16_t* text, std::size_t length, VelquistTakeText take, 
     }
 }
 
-const VelquistQtModule module = {VelquistQtModuleVersion, wordDocToText, pdfToText, textEnds, caseFolded};
+const VelquistQtModule module = {VelquistQtModuleVersion, wordDocToText, nullptr, textEnds, caseFolded};
+
+#else
+
+int pdfToText(const char* fileName, std::uint64_t maxBytes, const void* cancel, VelquistTakeText take, void* target,
+              char* error, std::size_t errorSize)
+{
+    return converted(
+        [&] { return platform::PdfToText(fileName, maxBytes, static_cast<const std::atomic<bool>*>(cancel)); }, take,
+        target, error, errorSize);
+}
+
+const VelquistQtModule module = {VelquistQtModuleVersion, nullptr, pdfToText, nullptr, nullptr};
+
+#endif
 
 } // namespace
 

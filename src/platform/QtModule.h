@@ -1,9 +1,11 @@
 #pragma once
 
 // The platform functions that need Qt (the converters of documents, text boundaries) are linked
-// into the program; velquist-diff, which links no Qt, loads them from a module (velquist-qt.so,
-// built from the same sources) when a file or a line first needs them. Between the two only C
-// types pass, so that neither side's C++ library, allocations or exceptions cross over.
+// into the program; velquist-diff, which links no Qt, loads them from modules built from the
+// same sources when a file or a line first needs them: velquist-qt.so (Qt Core) for Word
+// documents and text boundaries, velquist-pdf.so (Poppler and with it Qt Gui) for PDF files;
+// each fills in its own functions. Between program and module only C types pass, so that
+// neither side's C++ library, allocations or exceptions cross over.
 
 #include <cstddef>
 #include <cstdint>

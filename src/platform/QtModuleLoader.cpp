@@ -29,10 +29,11 @@ std::string programFolder()
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-const VelquistQtModule& load()
+const VelquistQtModule& load(const char* name)
 {
-    const std::string file = programFolder() + "/" VELQUIST_QT_MODULE;
-    void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string file = programFolder() + "/" VELQUIST_MODULE_FOLDER "/" + name;
+    // lazily bound: of Qt's functions only those called are looked up
+    void* library = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!library) {
         const char* why = ::dlerror();
         throw std::runtime_error("cannot load " + file + (why ? std::string(": ") + why : std::string()));
@@ -47,9 +48,17 @@ const VelquistQtModule& load()
 
 const VelquistQtModule& module()
 {
-    static const VelquistQtModule& loaded = load();
+    static const VelquistQtModule& loaded = load("velquist-qt.so");
     return loaded;
 }
+
+#ifdef VELQUIST_WITH_POPPLER
+const VelquistQtModule& pdfModule()
+{
+    static const VelquistQtModule& loaded = load("velquist-pdf.so");
+    return loaded;
+}
+#endif
 
 // where the module's text goes; no exception passes back through the module
 struct Taken {
@@ -108,10 +117,16 @@ bool CanReadPdf()
 
 std::u16string PdfToText(const std::string& fileName, std::uint64_t maxBytes, const std::atomic<bool>* cancel)
 {
+#ifdef VELQUIST_WITH_POPPLER
     Taken taken;
     char error[8192] = "";
-    const int status = module().pdfToText(fileName.c_str(), maxBytes, cancel, take, &taken, error, sizeof error);
+    const int status = pdfModule().pdfToText(fileName.c_str(), maxBytes, cancel, take, &taken, error, sizeof error);
     return result(status, taken, error);
+#else
+    (void)maxBytes;
+    (void)cancel;
+    throw std::runtime_error(fileName + ": cannot read the PDF document (this build has no PDF support)");
+#endif
 }
 
 std::vector<std::size_t> GraphemeEnds(std::u16string_view text)
