@@ -21,6 +21,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -429,6 +430,20 @@ bool appendAsciiCell(std::string& out, const core::LinedText& text, std::size_t 
     char* const cell = out.data() + at;
     std::size_t col = 0;
     for (std::size_t i = 0; i < bytes.size() && col < columns; ++i) {
+        // eight printable characters at a time (none below a space, none from DEL up)
+        constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+        while (i + 8 <= bytes.size() && col + 8 <= columns) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes.data() + i, 8);
+            const std::uint64_t del = w ^ (0x7F * Ones);
+            if (((w | ((w - 0x20 * Ones) & ~w) | ((del - Ones) & ~del)) & Highs) != 0)
+                break;
+            std::memcpy(cell + col, &w, 8);
+            i += 8;
+            col += 8;
+        }
+        if (i >= bytes.size() || col >= columns)
+            break;
         const char c = bytes[i];
         if (c == '\t') {
             do
