@@ -8,6 +8,7 @@
 #include "core/compare/MovedBlocks.h"
 #include "core/compare/TextComparison.h"
 #include "core/compare/UnifiedDiff.h"
+#include "core/files/DocumentImport.h"
 #include "core/files/Readers.h"
 #include "platform/CodePage.h"
 #include "platform/Locale.h"
@@ -15,10 +16,12 @@
 
 #include <getopt.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -334,6 +337,16 @@ core::LinedText load(const std::string& name, bool utf8)
     return core::ReadReportFile(name, utf8, platform::AnsiCodePage().c_str());
 }
 
+// Whether a file is read on a thread of its own: a stream, a document or a large file. A small
+// file is read sooner than a thread starts.
+bool worthAThread(const std::string& name)
+{
+    constexpr off_t Small = 256 << 10;
+    struct stat st {};
+    return name == "-" || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= Small ||
+           core::IsWordDocumentName(name);
+}
+
 // Whether a character would act on the terminal instead of showing: C0 and C1 controls (CSI
 // among them) and the bidirectional embeddings, overrides and isolates.
 bool actsOnTerminal(char16_t c)
@@ -404,11 +417,67 @@ void appendCell(std::string& out, std::u16string_view line, int width, bool pad,
         out.append(static_cast<std::size_t>(width - col), ' ');
 }
 
+// A line of a UTF-8 text that holds printable ASCII and tabs alone: its cell made from its bytes,
+// as appendCell makes it from the decoded line. False for any other line.
+bool appendAsciiCell(std::string& out, const core::LinedText& text, std::size_t index, int width, bool pad)
+{
+    if (!text.IsUtf8())
+        return false;
+    const std::string_view bytes = text.Utf8Line(index);
+    const std::size_t at = out.size();
+    const auto columns = static_cast<std::size_t>(width);
+    out.resize(at + columns); // one byte a column
+    char* const cell = out.data() + at;
+    std::size_t col = 0;
+    for (std::size_t i = 0; i < bytes.size() && col < columns; ++i) {
+        // eight printable characters at a time (none below a space, none from DEL up)
+        constexpr std::uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u;
+        while (i + 8 <= bytes.size() && col + 8 <= columns) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes.data() + i, 8);
+            const std::uint64_t del = w ^ (0x7F * Ones);
+            if (((w | ((w - 0x20 * Ones) & ~w) | ((del - Ones) & ~del)) & Highs) != 0)
+                break;
+            std::memcpy(cell + col, &w, 8);
+            i += 8;
+            col += 8;
+        }
+        if (i >= bytes.size() || col >= columns)
+            break;
+        const char c = bytes[i];
+        if (c == '\t') {
+            do
+                cell[col] = ' ';
+            while (++col % 8 != 0 && col < columns);
+        } else if (c >= 0x20 && c < 0x7F) { // (a byte from 0x80 up is negative)
+            cell[col++] = c;
+        } else {
+            out.resize(at);
+            return false;
+        }
+    }
+    if (pad)
+        std::memset(cell + col, ' ', columns - col);
+    else
+        out.resize(at + col);
+    return true;
+}
+
+// A line number right-aligned in six columns ("%6d").
 void appendNumber(std::string& out, int number)
 {
     char tmp[16];
-    const int n = std::snprintf(tmp, sizeof tmp, "%6d", number);
-    out.append(tmp, static_cast<std::size_t>(n));
+    char* end = tmp + sizeof tmp;
+    char* p = end;
+    auto v = static_cast<unsigned>(number < 0 ? -static_cast<long long>(number) : number);
+    do
+        *--p = static_cast<char>('0' + v % 10);
+    while ((v /= 10) != 0);
+    if (number < 0)
+        *--p = '-';
+    while (end - p < 6)
+        *--p = ' ';
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 int terminalWidth()
@@ -448,23 +517,25 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
         const char* const right = r.Kind == textdiff::ckDelete ? left : (here ? MovedHere : plain);
         if (color && r.Kind != textdiff::ckNone)
             w.buf += left;
-        // each side's line, decoded once, when the row shows it
-        const std::u16string line1 = r.Kind != textdiff::ckAdd
-                                         ? comparison.LineText(0, static_cast<std::size_t>(r.oldIndex1))
-                                         : std::u16string();
-        const std::u16string line2 = r.Kind != textdiff::ckDelete
-                                         ? comparison.LineText(1, static_cast<std::size_t>(r.oldIndex2))
-                                         : std::u16string();
         // the changed characters of a modified line, as the result window marks them
-        core::LineChanges changes;
         // (a moved line is shown whole: its row's other half is not what it became)
-        if (color && !quiet && r.Kind == textdiff::ckModify && !away && !here)
+        const bool wantMarks = color && !quiet && r.Kind == textdiff::ckModify && !away && !here;
+        const auto index1 = static_cast<std::size_t>(r.oldIndex1), index2 = static_cast<std::size_t>(r.oldIndex2);
+        // each side's line decoded once, when the row shows it and its bytes cannot be shown as they are
+        std::u16string line1, line2;
+        core::LineChanges changes;
+        if (wantMarks) {
+            line1 = comparison.LineText(0, index1);
+            line2 = comparison.LineText(1, index2);
             changes = core::FindLineChanges(line1, line2, comparison.Options());
-        const bool marks = color && !quiet && r.Kind == textdiff::ckModify && !changes.skipped && !away && !here;
+        }
+        const bool marks = wantMarks && !changes.skipped;
         if (r.Kind != textdiff::ckAdd) {
             appendNumber(w.buf, r.oldIndex1 + 1);
             w.buf += ' ';
-            appendCell(w.buf, line1, cell, true, marks ? &changes.ranges[0] : nullptr);
+            if (wantMarks || !appendAsciiCell(w.buf, comparison.Text(0), index1, cell, true))
+                appendCell(w.buf, wantMarks ? line1 : comparison.LineText(0, index1), cell, true,
+                           marks ? &changes.ranges[0] : nullptr);
         } else {
             w.buf.append(static_cast<std::size_t>(cell) + 7, ' ');
         }
@@ -478,7 +549,9 @@ void printSideBySide(const core::TextComparison& comparison, const Options& o, W
         if (r.Kind != textdiff::ckDelete) {
             appendNumber(w.buf, r.oldIndex2 + 1);
             w.buf += ' ';
-            appendCell(w.buf, line2, cell, false, marks ? &changes.ranges[1] : nullptr);
+            if (wantMarks || !appendAsciiCell(w.buf, comparison.Text(1), index2, cell, false))
+                appendCell(w.buf, wantMarks ? line2 : comparison.LineText(1, index2), cell, false,
+                           marks ? &changes.ranges[1] : nullptr);
         } else {
             while (!w.buf.empty() && w.buf.back() == ' ')
                 w.buf.pop_back();
@@ -560,10 +633,11 @@ int main(int argc, char** argv)
         const bool oneInput = o.file1 == "-" && o.file2 == "-";
         const bool utf8 = true; // lines compared as their bytes, or keys made from them
         std::future<core::LinedText> other;
-        if (!oneInput)
+        const bool parallel = !oneInput && worthAThread(o.file2);
+        if (parallel)
             other = std::async(std::launch::async, load, o.file2, utf8);
         core::LinedText first = load(o.file1, utf8); // its errors are reported first
-        core::LinedText second = oneInput ? first : other.get();
+        core::LinedText second = oneInput ? first : parallel ? other.get() : load(o.file2, utf8);
         comparison.SetText(0, std::move(first));
         comparison.SetText(1, std::move(second));
         comparison.SetOptions(o.compare);

@@ -30,12 +30,6 @@ namespace platform {
 
 namespace {
 
-std::function<bool()>& installedCheck()
-{
-    static std::function<bool()> check;
-    return check;
-}
-
 QString converter()
 {
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
@@ -213,18 +207,6 @@ private:
 }
 
 } // namespace
-
-void SetWordInstalledCheck(std::function<bool()> check)
-{
-    installedCheck() = std::move(check);
-}
-
-bool IsWordInstalled()
-{
-    if (installedCheck())
-        return installedCheck()();
-    return !converter().isEmpty();
-}
 
 std::u16string WordDocToText(const std::string& fileName, int timeoutMs, std::uint64_t maxBytes,
                              const std::atomic<bool>* cancel)

@@ -2,7 +2,7 @@
 
 #include "ClassNumbers.h"
 
-#include <unicode/uchar.h>
+#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <cassert>
@@ -34,7 +34,7 @@ TCompareRec TDiffEngine::GetCompare(int index) const
 
 bool TCharAccess::LowerEqual(char16_t c1, char16_t c2)
 {
-    return u_tolower(c1) == u_tolower(c2);
+    return platform::LowerCase(c1) == platform::LowerCase(c2);
 }
 
 void TDiffEngine::CheckSize(std::size_t m, std::size_t n)
@@ -68,7 +68,7 @@ template <class Access> void TCommonValues::Prepare(const Access& acc)
         FOwn1.resize(static_cast<std::size_t>(acc.size1));
         FOwn2.resize(static_cast<std::size_t>(acc.size2));
         auto key = [&acc](char16_t c) -> std::uint32_t {
-            return acc.FIgnoreCase ? static_cast<std::uint32_t>(u_tolower(c)) : c;
+            return acc.FIgnoreCase ? static_cast<std::uint32_t>(platform::LowerCase(c)) : c;
         };
         for (std::size_t i = 0; i < FOwn1.size(); ++i)
             FOwn1[i] = key(acc.s1[i]);

@@ -1,7 +1,8 @@
 #include "HashUnit.h"
 
+#include "platform/Unicode.h"
+
 #include <libdeflate.h>
-#include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
 #include <array>
@@ -39,7 +40,7 @@ void upperCaseFrom(char16_t* s, std::size_t i, std::size_t n)
         }
         if (U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(s[i + 1])) {
             const UChar32 cp = U16_GET_SUPPLEMENTARY(c, s[i + 1]);
-            const UChar32 up = u_toupper(cp);
+            const auto up = static_cast<UChar32>(platform::UpperCase(static_cast<char32_t>(cp)));
             if (up != cp && U16_LENGTH(up) == 2) {
                 s[i] = U16_LEAD(up);
                 s[i + 1] = U16_TRAIL(up);
@@ -47,7 +48,7 @@ void upperCaseFrom(char16_t* s, std::size_t i, std::size_t n)
             ++i;
             continue;
         }
-        const UChar32 up = u_toupper(c);
+        const auto up = static_cast<UChar32>(platform::UpperCase(c));
         if (up != c && U16_LENGTH(up) == 1)
             s[i] = static_cast<char16_t>(up);
     }
@@ -70,8 +71,7 @@ bool IsHashWhitespace(char16_t c)
 {
     if (c < 0x1680) // the first separator above Latin-1
         return c <= 0xFF && latin1Whitespace[c];
-    const auto type = u_charType(c);
-    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+    return platform::IsSeparator(c);
 }
 
 std::uint32_t Crc32OfChars(std::u16string_view s, std::ptrdiff_t n)

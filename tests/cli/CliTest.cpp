@@ -402,3 +402,65 @@ TEST_F(Cli, Lists)
     EXPECT_EQ(same.out, "= 1 pear\n= 2 apple\n= 1 fig\n");
     EXPECT_EQ(Run("--lists --records " + a + " " + b).status, 2);
 }
+
+// The libraries a run loads, as the dynamic loader reports them (its report goes to stderr).
+static std::string LoadedLibraries(const std::string& args)
+{
+    FILE* p = popen(("LD_DEBUG=libs " + std::string(VELQUIST_DIFF) + " " + args + " 2>&1 >/dev/null").c_str(), "r");
+    std::string report;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+        report.append(buf.data(), n);
+    pclose(p);
+    return report;
+}
+
+TEST_F(Cli, AnOrdinaryComparisonLoadsNeitherQtNorIcu)
+{
+    const auto a = File("a.txt", "one\ntwo\nthree\nfour and more\n"),
+               b = File("b.txt", "one\nTWO\nthree\nfour or more\n");
+    for (const char* options : {"", "--records --moves", "--stats -i -w", "-u", "--html", "--lists", "--color=always",
+                                "-a nd -b -B -I o --substitute=/o/0/"}) {
+        const std::string report = LoadedLibraries(std::string(options) + " " + a + " " + b);
+        EXPECT_NE(report.find("calling init"), std::string::npos) << options << ": no report from the loader";
+        EXPECT_EQ(report.find("libQt6Core"), std::string::npos) << options;
+        EXPECT_EQ(report.find("libicuuc"), std::string::npos) << options;
+        EXPECT_EQ(report.find("velquist-qt"), std::string::npos) << options;
+    }
+}
+
+TEST_F(Cli, UnicodeAndQtAreLoadedWhenTheTextNeedsThem)
+{
+    // letter case beyond ASCII: ICU's case mapping, É and é the same
+    const auto a = File("a.txt", "\xC3\x89\x63ole\nx\n"), b = File("b.txt", "\xC3\xA9\x63OLE\ny\n");
+    EXPECT_EQ(Run("--stats -i " + a + " " + b).out, "matches=1 modifies=1 adds=0 deletes=0\n");
+    const std::string icu = LoadedLibraries("--stats -i " + a + " " + b);
+    EXPECT_NE(icu.find("libicuuc"), std::string::npos);
+    EXPECT_EQ(icu.find("libQt6Core"), std::string::npos);
+    // a combining mark added: the whole character marked, as Qt's boundaries cut it
+    const auto c = File("c.txt", "ae\n"), d = File("d.txt", "ae\xCC\x81\n");
+    const Result r = Run("--color=always " + c + " " + d);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("a\x1b[7me\xCC\x81\x1b[27m"), std::string::npos) << r.out;
+    EXPECT_NE(LoadedLibraries("--color=always " + c + " " + d).find("libQt6Core"), std::string::npos);
+}
+
+TEST_F(Cli, AWordDocumentIsReadThroughTheConverter)
+{
+    // a converter that writes "converted NAME" as the document's text
+    const std::string bin =
+        File("bin/soffice", "#!/bin/sh\n"
+                            "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; last=$1; shift; done\n"
+                            "name=$(basename \"$last\")\n"
+                            "printf 'converted %s\\n' \"$name\" > \"$out/${name%.*}.txt\"\n");
+    std::filesystem::permissions(bin, std::filesystem::perms::owner_all);
+    const auto doc = File("report.docx", "PK not really a document"), txt = File("b.txt", "converted report.docx\n");
+    const std::string path = "PATH=" + (dir_ / "bin").string() + ":$PATH ";
+    const Result r = Shell(path + VELQUIST_DIFF + " --stats " + doc + " " + txt + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "matches=1 modifies=0 adds=0 deletes=0\n");
+    // without the converter it is a text file like any other
+    const Result plain = Shell("PATH=/nonexistent " + std::string(VELQUIST_DIFF) + " --stats " + doc + " " + txt);
+    EXPECT_EQ(plain.out, "matches=0 modifies=1 adds=0 deletes=0\n");
+}

@@ -1,6 +1,6 @@
 #include "core/app/Translation.h"
 
-#include "core/files/TextFile.h"
+#include "core/files/TextLines.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramFile.h"
 #include "platform/UiLanguage.h"

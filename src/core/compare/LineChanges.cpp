@@ -1,10 +1,7 @@
 #include "core/compare/LineChanges.h"
 
+#include "platform/TextBoundaries.h"
 #include "textdiff/HashUnit.h"
-
-#include <QTextBoundaryFinder>
-
-#include <QString>
 
 #include <algorithm>
 #include <string>
@@ -62,13 +59,13 @@ void MarkWholeCharacters(std::u16string_view line, std::vector<char>& marked)
     // below U+0300 every code unit is a character of its own (lines hold no CR LF)
     if (std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x300; }))
         return;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, reinterpret_cast<const QChar*>(line.data()),
-                               static_cast<qsizetype>(line.size()));
-    qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
-        const auto first = marked.begin() + start, last = marked.begin() + end;
+    std::size_t start = 0;
+    for (const std::size_t end : platform::GraphemeEnds(line)) {
+        const auto first = marked.begin() + static_cast<std::ptrdiff_t>(start);
+        const auto last = marked.begin() + static_cast<std::ptrdiff_t>(end);
         if (end - start > 1 && std::find(first, last, 1) != last)
             std::fill(first, last, 1);
+        start = end;
     }
 }
 
@@ -106,24 +103,21 @@ Words SplitWords(std::u16string_view line, const CompareOptions& options,
     Words words;
     if (line.empty())
         return words;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, reinterpret_cast<const QChar*>(line.data()),
-                               static_cast<qsizetype>(line.size()));
-    qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
-        const std::u16string_view word =
-            line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    std::size_t start = 0;
+    for (const std::size_t end : platform::WordEnds(line)) {
+        const std::u16string_view word = line.substr(start, end - start);
+        const std::size_t wordStart = start;
+        start = end;
         if (options.ignoreWhitespace && AllWhitespace(word))
             continue;
         std::u16string key(word);
-        if (options.ignoreCase) {
-            const QString folded = QString::fromUtf16(key.data(), static_cast<qsizetype>(key.size())).toCaseFolded();
-            key.assign(reinterpret_cast<const char16_t*>(folded.utf16()), static_cast<std::size_t>(folded.size()));
-        }
+        if (options.ignoreCase)
+            key = platform::CaseFolded(key);
         if (options.ignoreWhitespace)
             std::erase_if(key, [](char16_t c) { return textdiff::IsHashWhitespace(c); });
         const auto [it, added] = numbers.try_emplace(std::move(key), static_cast<std::uint32_t>(numbers.size()));
         words.ids.push_back(it->second);
-        words.ranges.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
+        words.ranges.push_back({wordStart, end - wordStart});
     }
     return words;
 }

@@ -2,7 +2,7 @@
 
 #include "core/compare/TextComparison.h"
 
-#include <QChar>
+#include "platform/Unicode.h"
 
 #include <algorithm>
 #include <queue>
@@ -87,8 +87,7 @@ std::int32_t LettersAndDigits(std::u16string_view line)
 {
     std::int32_t n = 0;
     for (char16_t c : line)
-        if (c < 0x80 ? (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z')
-                     : QChar(c).isLetterOrNumber())
+        if (platform::IsLetterOrNumber(c))
             ++n;
     return n;
 }

@@ -3,10 +3,6 @@
 #include "core/files/Utf8.h"
 #include "platform/LargePages.h"
 
-#include <QString>
-#include <QStringList>
-#include <QStringView>
-
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -160,11 +156,5 @@ struct LineSpan {
 std::vector<LineSpan> SplitLineSpans(std::u16string_view text);
 // The same for UTF-8 bytes (CR and LF are single bytes there, never part of another character).
 std::vector<LineSpan> SplitLineSpans(std::string_view bytes);
-
-// Lines split at CR LF, LF or a lone CR; a break at the very end starts no further line.
-QStringList SplitTextLines(QStringView text);
-
-// Text without leading and trailing blanks and control characters (everything up to U+0020).
-QString TrimBlanks(const QString& text);
 
 } // namespace core

@@ -2,7 +2,7 @@
 
 #include "core/app/BuildSettings.h"
 
-#include "core/files/TextFile.h"
+#include "core/files/TextLines.h"
 #include "core/online/ClientIdentity.h"
 #include "core/online/WebRequest.h"
 

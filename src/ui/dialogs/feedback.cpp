@@ -1,7 +1,7 @@
 #include "feedback.h"
 
 #include "core/app/Translation.h"
-#include "core/files/TextFile.h"
+#include "core/files/TextLines.h"
 #include "core/online/WebRequest.h"
 #include "ui/BusyCursor.h"
 #include "ui/ScreenPlacement.h"

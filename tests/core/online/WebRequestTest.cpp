@@ -2,7 +2,7 @@
 // and the identity values sent with them. Traffic goes only to the test service on 127.0.0.1.
 
 #include "core/online/WebRequest.h"
-#include "core/files/TextFile.h"
+#include "core/files/TextLines.h"
 #include "core/online/ClientIdentity.h"
 #include "support/TestService.h"
 
