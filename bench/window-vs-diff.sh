@@ -26,7 +26,7 @@ velquist="$PWD/$build/src/ui/velquist"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-export QT_QPA_PLATFORM=offscreen VELQUIST_QUIT_WHEN_SHOWN=1
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} VELQUIST_QUIT_WHEN_SHOWN=1
 # the memory and CPU time are those of the last timed run of each
 usage="/usr/bin/time -f '%M KiB, %U s user + %S s system'"
 {

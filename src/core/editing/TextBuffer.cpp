@@ -26,7 +26,7 @@ void TextBuffer::AssignAscii(platform::LargeArray<char> text, std::size_t size)
     FAssigned = std::u16string();
     FGrown.reset();
     FData = nullptr;
-    FAsciiText = std::move(text);
+    FAsciiText = std::shared_ptr<const char[]>(std::move(text));
     FAscii = true;
     FCapacity = FGapStart = FGapEnd = size;
     IndexLines();
@@ -228,11 +228,9 @@ void TextBuffer::CopyFrom(const TextBuffer& other)
         return;
     const std::size_t size = other.Size();
     if (other.FAscii) {
-        platform::LargeArray<char> copy = platform::AllocateLargeArray<char>(size + 1);
-        std::memcpy(copy.get(), other.FAsciiText.get(), size);
         FAssigned = std::u16string();
         FGrown.reset();
-        FAsciiText = std::move(copy);
+        FAsciiText = other.FAsciiText; // never written to: shared, not copied
         FAscii = true;
     } else {
         std::u16string copy = other.Text(0, size);
@@ -276,7 +274,7 @@ void TextBuffer::ReplaceKeepingAscii(std::size_t pos, std::size_t count, std::u1
     for (std::size_t i = first + 1; i < FLineStarts.size(); ++i)
         FLineStarts[i] = FLineStarts[i] - count + text.size();
     FLineStarts.insert(FLineStarts.begin() + static_cast<std::ptrdiff_t>(first) + 1, added.begin(), added.end());
-    FAsciiText = std::move(block);
+    FAsciiText = std::shared_ptr<const char[]>(std::move(block));
     FCapacity = FGapStart = FGapEnd = newSize;
 }
 

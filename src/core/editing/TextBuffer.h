@@ -38,6 +38,9 @@ public:
     {
         return FAscii ? std::string_view(FAsciiText.get(), Size()) : std::string_view();
     }
+    // the block that AsciiText lies in (null for a UTF-16 text): never written to once
+    // assigned, so that others may keep it after this buffer has moved on
+    std::shared_ptr<const char[]> AsciiBlock() const { return FAscii ? FAsciiText : nullptr; }
 
     // At least one line: an empty text is one empty line, and a final LF starts a last, empty one.
     std::size_t LineCount() const { return FLineStarts.size(); }
@@ -66,7 +69,7 @@ public:
     // Exchanges the whole texts of two buffers, line indexes included: nothing is copied.
     void Swap(TextBuffer& other) noexcept;
     // A copy of the whole text with its line index (not scanned again); an ASCII text stays
-    // in one byte a character.
+    // in one byte a character and shares the other's block.
     void CopyFrom(const TextBuffer& other);
     // Replaces [pos, pos + count) with text, keeping an ASCII text in one byte a character
     // when text is ASCII too (the text is copied once, without a gap: for rare, large edits).
@@ -89,8 +92,9 @@ private:
     char16_t* FData = nullptr;
     std::size_t FCapacity = 0;
     std::size_t FGapStart = 0, FGapEnd = 0;
-    // or, until then, an ASCII text in one byte a character (FData unused)
-    platform::LargeArray<char> FAsciiText;
+    // or, until then, an ASCII text in one byte a character (FData unused), in a block that
+    // is never changed: an edit makes a new one
+    std::shared_ptr<const char[]> FAsciiText;
     bool FAscii = false;
     std::vector<std::size_t> FLineStarts;
     std::size_t FLongest = 0;

@@ -901,7 +901,7 @@ void TAppForm::ButtonCompareClick()
     form->SetSourceNames(FPaneFiles->SourceFile(0), FPaneFiles->SourceFile(1), FPaneFiles->SourceFormat(0),
                          FPaneFiles->SourceFormat(1));
     form->PlaceAfter(previous && previous->isVisible() ? previous : nullptr);
-    FPaneFiles->WriteHandOverFiles(HandOverPath);
+    std::optional<std::array<core::LinedText, 2>> texts = FPaneFiles->WriteHandOverFiles(HandOverPath);
     if (const int error = RunFolderError(); error != 0) { // replaced while they were written: not read back
         FResultWindows.pop_back();
         delete form;
@@ -913,7 +913,10 @@ void TAppForm::ButtonCompareClick()
             if (FPaneFiles->IsUnsaved(pane))
                 SaveText(pane);
     };
-    form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));
+    if (texts) // what the files hold, at hand already: not read back
+        form->SetTexts(std::move((*texts)[0]), std::move((*texts)[1]));
+    else
+        form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));
     // shown before it compares, so that a long comparison can show its progress and be
     // cancelled or closed
     form->show();

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -400,17 +401,52 @@ void TPaneFiles::Save(int pane, const QString& fileName)
     SavePaneText(fileName, *Pane(pane), false, core::WriteTarget::UserFile);
 }
 
-void TPaneFiles::WriteHandOverFiles(const QString& folder)
+namespace {
+
+// A pane's ASCII text as its hand-over file reads back, made from the pane's bytes (shared, not
+// copied): without a CR, the file's lines are the pane's, each LF written as CR LF ending a line
+// as it did; a text with a CR (ordinary in a pane, a line end in the file) gives none.
+std::optional<core::LinedText> HandOverText(std::shared_ptr<const char[]> block, std::string_view bytes)
+{
+    if (!block || std::memchr(bytes.data(), '\r', bytes.size()))
+        return std::nullopt;
+    try {
+        return core::LinedText(core::Utf8Text{std::move(block), bytes});
+    } catch (const std::exception&) {
+        return std::nullopt; // the file read back says why
+    }
+}
+
+template <class F> auto OnThread(const F& f)
+{
+    try {
+        return std::async(std::launch::async, f);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, f); // no thread to be had
+    }
+}
+
+} // namespace
+
+std::optional<std::array<core::LinedText, 2>> TPaneFiles::WriteHandOverFiles(const QString& folder)
 {
     // straight from the panes' own storage, without a copy of the texts, the two files at once
     // (a UTF-16 text's gap is moved out of the way here, on the window's thread)
     for (TTextPane* pane : FPanes)
         if (!pane->Text().IsAscii())
             pane->TextView();
+    // the texts as the result window takes them, split and hashed while the files are written
+    std::future<std::optional<core::LinedText>> texts[2];
+    if (FPanes[0]->Text().IsAscii() && FPanes[1]->Text().IsAscii())
+        for (int side = 0; side < 2; ++side) {
+            const core::TextBuffer& text = FPanes[side]->Text();
+            texts[side] =
+                OnThread([block = text.AsciiBlock(), bytes = text.AsciiText()] { return HandOverText(block, bytes); });
+        }
     auto write = [&folder](const QString& name, TTextPane* pane) {
         SavePaneText(folder + name, *pane, true, core::WriteTarget::HandOverFile);
     };
-    auto second = std::async(std::launch::async, write, QStringLiteral("temp2.txt"), FPanes[1]);
+    auto second = OnThread([&] { write(QStringLiteral("temp2.txt"), FPanes[1]); });
     try {
         write(QStringLiteral("temp1.txt"), FPanes[0]);
     } catch (...) {
@@ -418,6 +454,12 @@ void TPaneFiles::WriteHandOverFiles(const QString& folder)
         throw;
     }
     second.get();
+    if (!texts[0].valid())
+        return std::nullopt;
+    std::optional<core::LinedText> made[2] = {texts[0].get(), texts[1].get()};
+    if (!made[0] || !made[1])
+        return std::nullopt;
+    return std::array<core::LinedText, 2>{std::move(*made[0]), std::move(*made[1])};
 }
 
 void TPaneFiles::Swap()

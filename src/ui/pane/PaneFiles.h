@@ -2,6 +2,7 @@
 
 #include "core/editing/TextBuffer.h"
 #include "core/files/DocumentImport.h"
+#include "core/files/LinedText.h"
 #include "core/files/TextFile.h"
 
 #include "core/files/TextFormat.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -69,8 +71,10 @@ public:
     // UTF-8 without a mark, CR LF; throws when it cannot be written
     void Save(int pane, const QString& fileName);
     // temp1.txt and temp2.txt in folder (ending in '/'): UTF-8 with a mark, CR LF, every
-    // character as the pane holds it (a NUL too)
-    void WriteHandOverFiles(const QString& folder);
+    // character as the pane holds it (a NUL too). Gives the two texts as the files read back
+    // would be (core::ReadComparedFile), made from the panes' own bytes while the files are
+    // written, when that needs no reading: both panes ASCII and without a CR; otherwise none.
+    std::optional<std::array<core::LinedText, 2>> WriteHandOverFiles(const QString& folder);
     // Whether a pane's text came from a text file that it can be saved back to.
     bool CanSaveBack(int pane) const;
     // Saves a pane's text back to its file as the file was written (encoding, mark, line ends,

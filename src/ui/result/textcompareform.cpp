@@ -504,6 +504,12 @@ void TFormTextCompare::OpenFiles(const QString& filename1, const QString& filena
     ShowTexts(texts);
 }
 
+void TFormTextCompare::SetTexts(core::LinedText text1, core::LinedText text2)
+{
+    std::optional<core::LinedText> texts[2] = {std::move(text1), std::move(text2)};
+    ShowTexts(texts);
+}
+
 void TFormTextCompare::ShowTexts(std::optional<core::LinedText> (&texts)[2])
 {
     // each text read replaces its side, uncompared
