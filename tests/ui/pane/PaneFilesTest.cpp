@@ -40,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -387,7 +388,8 @@ TEST_F(PaneFilesTest, HandedOverTextsAreTheFilesReadBack)
     for (const Case& c : cases) {
         MemoLeft->TakeTextAsEdit(ascii(c.left));
         MemoRight->TakeTextAsEdit(ascii(c.right));
-        std::optional<std::array<core::LinedText, 2>> handed = Form().PaneFiles().WriteHandOverFiles(HandOverPath);
+        std::optional<std::array<core::LinedText, 2>> handed = Form().PaneFiles().HandOverTexts();
+        Form().PaneFiles().WriteHandOverFiles(HandOverPath);
         ASSERT_EQ(handed.has_value(), c.handed) << c.left;
         if (!handed)
             continue;
@@ -422,13 +424,57 @@ TEST_F(PaneFilesTest, HandedOverTextsAreTheFilesReadBack)
     }
     // a UTF-16 pane: through the files
     MemoLeft->setPlainText(QStringLiteral("caf\u00e9\n"));
-    EXPECT_FALSE(Form().PaneFiles().WriteHandOverFiles(HandOverPath).has_value());
+    EXPECT_FALSE(Form().PaneFiles().HandOverTexts().has_value());
     // the panes' blocks are shared, not copied, and stay the result window's after an edit
     MemoLeft->TakeTextAsEdit(ascii("kept\n"));
     MemoRight->TakeTextAsEdit(ascii("also kept\n"));
-    std::optional<std::array<core::LinedText, 2>> handed = Form().PaneFiles().WriteHandOverFiles(HandOverPath);
+    std::optional<std::array<core::LinedText, 2>> handed = Form().PaneFiles().HandOverTexts();
     ASSERT_TRUE(handed);
     EXPECT_EQ((*handed)[0].Utf8Line(0).data(), MemoLeft->Text().AsciiText().data());
     MemoLeft->setPlainText(QStringLiteral("changed"));
     EXPECT_EQ((*handed)[0].Utf8Line(0), "kept");
+}
+
+// The command line's files are split for COMPARE on the threads that read them; what the panes
+// hold by the time of a COMPARE is what it hands over: a text loaded since, or an edit, is not
+// taken for the one read.
+TEST_F(PaneFilesTest, TextsMadeReadyAtTheReadAreHandedOverWhileThePanesHoldThem)
+{
+    const QString first = WriteFile(QStringLiteral("first.txt"), "one\r\ntwo\r\n");
+    const QString second = WriteFile(QStringLiteral("second.txt"), "one\nthree\n");
+    const QString other = WriteFile(QStringLiteral("other.txt"), "other\n");
+    Form();
+    auto open = [this](const QStringList& files) {
+        LoadedPaneTextReads reads(files);
+        ASSERT_TRUE(Form().PaneFiles().OpenFiles(files, reads));
+    };
+    auto lines = [](const core::LinedText& text) {
+        std::vector<std::string> all;
+        for (std::size_t i = 0; i < text.Count(); ++i)
+            all.emplace_back(text.Utf8Line(i));
+        return all;
+    };
+    open({first, second});
+    std::optional<std::array<core::LinedText, 2>> handed = Form().PaneFiles().HandOverTexts();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(lines((*handed)[0]), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(lines((*handed)[1]), (std::vector<std::string>{"one", "three"}));
+    EXPECT_EQ((*handed)[0].Utf8Line(0).data(), MemoLeft->Text().AsciiText().data());
+    // the next COMPARE splits again, the same lines
+    handed = Form().PaneFiles().HandOverTexts();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(lines((*handed)[1]), (std::vector<std::string>{"one", "three"}));
+
+    open({first, second});
+    Load(1, other); // replaces the text read with the command line's
+    handed = Form().PaneFiles().HandOverTexts();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(lines((*handed)[1]), (std::vector<std::string>{"other"}));
+
+    open({first, second});
+    MemoRight->SetCaretPosition(0);
+    QTest::keyClicks(MemoRight, QStringLiteral("x"));
+    EXPECT_FALSE(Form().PaneFiles().HandOverTexts().has_value()); // UTF-16 now: through the files
+    Form().PaneFiles().WriteHandOverFiles(HandOverPath);
+    EXPECT_EQ(Bytes(HandOverPath + QStringLiteral("temp2.txt")), QByteArray("\xEF\xBB\xBFxone\r\nthree\r\n"));
 }
