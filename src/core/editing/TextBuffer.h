@@ -3,12 +3,38 @@
 #include "platform/LargePages.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace core {
+
+// The start of every line of a text, sorted: 4 bytes a line while every start fits in 32 bits,
+// 8 bytes from the first that does not (a text past 4 Gi units).
+class LineStarts {
+public:
+    std::size_t size() const { return FWide ? FWideStarts.size() : FStarts.size(); }
+    std::size_t operator[](std::size_t i) const { return FWide ? FWideStarts[i] : FStarts[i]; }
+    // empty, 4 bytes a line again
+    void clear();
+    void push_back(std::size_t start);
+    // the starts from index from on moved by delta (they stay sorted)
+    void Shift(std::size_t from, std::ptrdiff_t delta);
+    // removes [first, last); puts starts (sorted, fitting between their neighbours) before index at
+    void Erase(std::size_t first, std::size_t last);
+    void Insert(std::size_t at, const std::vector<std::size_t>& starts);
+    // the index of the first start after pos
+    std::size_t UpperBound(std::size_t pos) const;
+
+private:
+    void Widen();
+
+    std::vector<std::uint32_t> FStarts;
+    std::vector<std::size_t> FWideStarts;
+    bool FWide = false;
+};
 
 // An editable text of UTF-16 code units with LF between its lines, kept in a gap buffer beside
 // the start of every line: an edit costs the distance the gap moves plus one pass over the line
@@ -96,7 +122,7 @@ private:
     // is never changed: an edit makes a new one
     std::shared_ptr<const char[]> FAsciiText;
     bool FAscii = false;
-    std::vector<std::size_t> FLineStarts;
+    LineStarts FLineStarts;
     std::size_t FLongest = 0;
 };
 
