@@ -100,10 +100,15 @@ void TextBuffer::Assign(std::u16string text)
 
 void TextBuffer::AssignAscii(platform::LargeArray<char> text, std::size_t size)
 {
+    AssignAscii(std::shared_ptr<const char[]>(std::move(text)), size);
+}
+
+void TextBuffer::AssignAscii(std::shared_ptr<const char[]> text, std::size_t size)
+{
     FAssigned = std::u16string();
     FGrown.reset();
     FData = nullptr;
-    FAsciiText = std::shared_ptr<const char[]>(std::move(text));
+    FAsciiText = std::move(text);
     FAscii = true;
     FCapacity = FGapStart = FGapEnd = size;
     IndexLines();

@@ -49,6 +49,8 @@ public:
     void Assign(std::u16string text);
     // The same for a text of ASCII characters only (size bytes below 0x80), kept as it is.
     void AssignAscii(platform::LargeArray<char> text, std::size_t size);
+    // the same for a block that others may share (never written to)
+    void AssignAscii(std::shared_ptr<const char[]> text, std::size_t size);
 
     std::size_t Size() const { return FCapacity - GapSize(); }
     bool Empty() const { return Size() == 0; }

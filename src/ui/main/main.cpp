@@ -910,10 +910,8 @@ void TAppForm::ButtonCompareClick()
     // what the files will hold, at hand already when the panes' bytes are it: compared on the
     // worker while the files are written, not read back
     std::optional<std::array<core::LinedText, 2>> texts = FPaneFiles->HandOverTexts();
-    if (texts) {
-        form->SetTexts(std::move((*texts)[0]), std::move((*texts)[1]));
-        form->CompareNow();
-    }
+    if (texts)
+        form->CompareHandedTexts(std::move((*texts)[0]), std::move((*texts)[1]));
     FPaneFiles->WriteHandOverFiles(HandOverPath);
     if (const int error = RunFolderError(); error != 0) { // replaced while they were written: not read back
         FResultWindows.pop_back();

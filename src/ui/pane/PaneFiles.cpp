@@ -71,9 +71,13 @@ PreparedPaneText PrepareForPane(const QString& fileName)
     prepared.read = ReadPaneText(fileName);
     prepared.buffer = std::make_shared<core::TextBuffer>();
     if (prepared.read.ascii) {
-        prepared.buffer->AssignAscii(std::move(prepared.read.ascii->data), prepared.read.ascii->size);
+        // the pane's line index here, the lines COMPARE hands over on a thread of their own
+        const std::size_t size = prepared.read.ascii->size;
+        std::shared_ptr<const char[]> block(std::move(prepared.read.ascii->data));
         prepared.read.ascii.reset();
-        prepared.handOver = HandOverText(prepared.buffer->AsciiBlock(), prepared.buffer->AsciiText());
+        auto handOver = OnThread([block, size] { return HandOverText(block, std::string_view(block.get(), size)); });
+        prepared.buffer->AssignAscii(std::move(block), size);
+        prepared.handOver = handOver.get();
     } else {
         prepared.buffer->Assign(std::move(prepared.read.text));
     }
