@@ -278,7 +278,8 @@ bool IsStaleTemporary(int dirFd, const std::string& name)
     return old || (!digitsOnly && !ProcessRuns(pid));
 }
 
-int Replace(const std::string& path, const char* data, std::size_t size, bool durable, unsigned newMode, bool& notMade)
+int Replace(const std::string& path, const std::function<int(int fd)>& write, bool durable, unsigned newMode,
+            bool& notMade)
 {
     notMade = false;
     std::string folder, name;
@@ -326,7 +327,7 @@ int Replace(const std::string& path, const char* data, std::size_t size, bool du
     };
     if (keepMode && ::fchmod(out.fd, keep) != 0)
         return fail(errno);
-    if (const int err = WriteAll(out.fd, data, size, 0))
+    if (const int err = write(out.fd))
         return fail(err);
     if (durable)
         if (const int err = Sync(out.fd))
@@ -514,7 +515,25 @@ bool CanMakeFileIn(const std::string& folder)
 int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t size, bool durable, unsigned newMode)
 {
     bool notMade = false;
-    return Replace(path, data, size, durable, newMode, notMade);
+    return Replace(
+        path, [&](int fd) { return WriteAll(fd, data, size, 0); }, durable, newMode, notMade);
+}
+
+int ReplaceFileNoFollow(const std::string& path, const std::function<int(const PieceWriter&)>& produce, bool durable,
+                        unsigned newMode)
+{
+    bool notMade = false;
+    return Replace(
+        path,
+        [&](int fd) {
+            off_t at = 0;
+            return produce([fd, &at](const char* data, std::size_t size) {
+                const int err = WriteAll(fd, data, size, at);
+                at += static_cast<off_t>(size);
+                return err;
+            });
+        },
+        durable, newMode, notMade);
 }
 
 int ReplaceUserFile(const std::string& path, const char* data, std::size_t size)
@@ -534,7 +553,8 @@ int ReplaceUserFile(const std::string& path, const char* data, std::size_t size)
     if (::access(target.c_str(), F_OK) == 0 && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return errno;
     bool notMade = false;
-    const int err = Replace(target, data, size, true, 0666, notMade);
+    const int err = Replace(
+        target, [&](int fd) { return WriteAll(fd, data, size, 0); }, true, 0666, notMade);
     if (err && notMade && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return OverwriteFileInPlace(target, data, size);
     return err;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -50,6 +51,12 @@ private:
 // ".NAME.PID-RANDOM.tmp" (see RemoveStaleTemporaryFiles).
 // Returns 0, or the error number; EACCES, EPERM or EROFS when the new file cannot be made.
 int ReplaceFileNoFollow(const std::string& path, const char* data, std::size_t size, bool durable,
+                        unsigned newMode = 0666);
+// The same for content made a piece at a time: produce is called once and hands each piece, in
+// order, to the writer it is given, which returns 0 or the error number; produce returns the
+// first error it met (the file is then left as it was), or 0 once all is written.
+using PieceWriter = std::function<int(const char* data, std::size_t size)>;
+int ReplaceFileNoFollow(const std::string& path, const std::function<int(const PieceWriter&)>& produce, bool durable,
                         unsigned newMode = 0666);
 
 // Replaces a file the user chose: a symbolic link is followed to the file it names, which is

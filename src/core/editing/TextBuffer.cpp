@@ -2,8 +2,85 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace core {
+
+void LineStarts::clear()
+{
+    FStarts.clear();
+    std::vector<std::size_t>().swap(FWideStarts);
+    FWide = false;
+}
+
+void LineStarts::Widen()
+{
+    FWideStarts.assign(FStarts.begin(), FStarts.end());
+    std::vector<std::uint32_t>().swap(FStarts);
+    FWide = true;
+}
+
+void LineStarts::push_back(std::size_t start)
+{
+    if (!FWide && start > UINT32_MAX)
+        Widen();
+    if (FWide)
+        FWideStarts.push_back(start);
+    else
+        FStarts.push_back(static_cast<std::uint32_t>(start));
+}
+
+void LineStarts::Shift(std::size_t from, std::ptrdiff_t delta)
+{
+    if (from >= size())
+        return;
+    if (!FWide && delta > 0 && FStarts.back() + static_cast<std::size_t>(delta) > UINT32_MAX)
+        Widen(); // the last start is the largest
+    auto shift = [from, delta](auto& starts) {
+        using T = typename std::remove_reference_t<decltype(starts)>::value_type;
+        for (std::size_t i = from; i < starts.size(); ++i)
+            starts[i] = static_cast<T>(static_cast<std::ptrdiff_t>(starts[i]) + delta);
+    };
+    if (FWide)
+        shift(FWideStarts);
+    else
+        shift(FStarts);
+}
+
+void LineStarts::Erase(std::size_t first, std::size_t last)
+{
+    auto erase = [first, last](auto& starts) {
+        starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(first),
+                     starts.begin() + static_cast<std::ptrdiff_t>(last));
+    };
+    if (FWide)
+        erase(FWideStarts);
+    else
+        erase(FStarts);
+}
+
+void LineStarts::Insert(std::size_t at, const std::vector<std::size_t>& starts)
+{
+    if (starts.empty())
+        return;
+    if (!FWide && starts.back() > UINT32_MAX)
+        Widen();
+    if (FWide)
+        FWideStarts.insert(FWideStarts.begin() + static_cast<std::ptrdiff_t>(at), starts.begin(), starts.end());
+    else
+        FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(at), starts.begin(), starts.end());
+}
+
+std::size_t LineStarts::UpperBound(std::size_t pos) const
+{
+    if (FWide)
+        return static_cast<std::size_t>(std::upper_bound(FWideStarts.begin(), FWideStarts.end(), pos) -
+                                        FWideStarts.begin());
+    if (pos >= UINT32_MAX)
+        return FStarts.size(); // every start fits in 32 bits
+    return static_cast<std::size_t>(std::upper_bound(FStarts.begin(), FStarts.end(), static_cast<std::uint32_t>(pos)) -
+                                    FStarts.begin());
+}
 
 TextBuffer::TextBuffer()
 {
@@ -22,6 +99,11 @@ void TextBuffer::Assign(std::u16string text)
 }
 
 void TextBuffer::AssignAscii(platform::LargeArray<char> text, std::size_t size)
+{
+    AssignAscii(std::shared_ptr<const char[]>(std::move(text)), size);
+}
+
+void TextBuffer::AssignAscii(std::shared_ptr<const char[]> text, std::size_t size)
 {
     FAssigned = std::u16string();
     FGrown.reset();
@@ -70,9 +152,7 @@ std::size_t TextBuffer::LineLength(std::size_t line) const
 
 std::size_t TextBuffer::LineOf(std::size_t pos) const
 {
-    return static_cast<std::size_t>(std::upper_bound(FLineStarts.begin(), FLineStarts.end(), pos) -
-                                    FLineStarts.begin()) -
-           1;
+    return FLineStarts.UpperBound(pos) - 1;
 }
 
 std::u16string TextBuffer::Text(std::size_t pos, std::size_t count) const
@@ -170,13 +250,12 @@ void TextBuffer::Insert(std::size_t pos, std::u16string_view text)
     FGapStart += text.size();
 
     const std::size_t line = LineOf(pos);
-    for (std::size_t i = line + 1; i < FLineStarts.size(); ++i)
-        FLineStarts[i] += text.size();
+    FLineStarts.Shift(line + 1, static_cast<std::ptrdiff_t>(text.size()));
     std::vector<std::size_t> added;
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == u'\n')
             added.push_back(pos + i + 1);
-    FLineStarts.insert(FLineStarts.begin() + static_cast<std::ptrdiff_t>(line) + 1, added.begin(), added.end());
+    FLineStarts.Insert(line + 1, added);
 }
 
 void TextBuffer::Erase(std::size_t pos, std::size_t count)
@@ -189,10 +268,8 @@ void TextBuffer::Erase(std::size_t pos, std::size_t count)
         Widen(0);
     MoveGap(pos);
     FGapEnd += count;
-    FLineStarts.erase(FLineStarts.begin() + static_cast<std::ptrdiff_t>(first) + 1,
-                      FLineStarts.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-    for (std::size_t i = first + 1; i < FLineStarts.size(); ++i)
-        FLineStarts[i] -= count;
+    FLineStarts.Erase(first + 1, last + 1);
+    FLineStarts.Shift(first + 1, -static_cast<std::ptrdiff_t>(count));
 }
 
 std::u16string TextBuffer::Release()
@@ -228,11 +305,9 @@ void TextBuffer::CopyFrom(const TextBuffer& other)
         return;
     const std::size_t size = other.Size();
     if (other.FAscii) {
-        platform::LargeArray<char> copy = platform::AllocateLargeArray<char>(size + 1);
-        std::memcpy(copy.get(), other.FAsciiText.get(), size);
         FAssigned = std::u16string();
         FGrown.reset();
-        FAsciiText = std::move(copy);
+        FAsciiText = other.FAsciiText; // never written to: shared, not copied
         FAscii = true;
     } else {
         std::u16string copy = other.Text(0, size);
@@ -271,12 +346,10 @@ void TextBuffer::ReplaceKeepingAscii(std::size_t pos, std::size_t count, std::u1
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == u'\n')
             added.push_back(pos + i + 1);
-    auto begin = FLineStarts.begin();
-    FLineStarts.erase(begin + static_cast<std::ptrdiff_t>(first) + 1, begin + static_cast<std::ptrdiff_t>(last) + 1);
-    for (std::size_t i = first + 1; i < FLineStarts.size(); ++i)
-        FLineStarts[i] = FLineStarts[i] - count + text.size();
-    FLineStarts.insert(FLineStarts.begin() + static_cast<std::ptrdiff_t>(first) + 1, added.begin(), added.end());
-    FAsciiText = std::move(block);
+    FLineStarts.Erase(first + 1, last + 1);
+    FLineStarts.Shift(first + 1, static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(count));
+    FLineStarts.Insert(first + 1, added);
+    FAsciiText = std::shared_ptr<const char[]>(std::move(block));
     FCapacity = FGapStart = FGapEnd = newSize;
 }
 

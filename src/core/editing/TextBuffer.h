@@ -3,12 +3,38 @@
 #include "platform/LargePages.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace core {
+
+// The start of every line of a text, sorted: 4 bytes a line while every start fits in 32 bits,
+// 8 bytes from the first that does not (a text past 4 Gi units).
+class LineStarts {
+public:
+    std::size_t size() const { return FWide ? FWideStarts.size() : FStarts.size(); }
+    std::size_t operator[](std::size_t i) const { return FWide ? FWideStarts[i] : FStarts[i]; }
+    // empty, 4 bytes a line again
+    void clear();
+    void push_back(std::size_t start);
+    // the starts from index from on moved by delta (they stay sorted)
+    void Shift(std::size_t from, std::ptrdiff_t delta);
+    // removes [first, last); puts starts (sorted, fitting between their neighbours) before index at
+    void Erase(std::size_t first, std::size_t last);
+    void Insert(std::size_t at, const std::vector<std::size_t>& starts);
+    // the index of the first start after pos
+    std::size_t UpperBound(std::size_t pos) const;
+
+private:
+    void Widen();
+
+    std::vector<std::uint32_t> FStarts;
+    std::vector<std::size_t> FWideStarts;
+    bool FWide = false;
+};
 
 // An editable text of UTF-16 code units with LF between its lines, kept in a gap buffer beside
 // the start of every line: an edit costs the distance the gap moves plus one pass over the line
@@ -23,6 +49,8 @@ public:
     void Assign(std::u16string text);
     // The same for a text of ASCII characters only (size bytes below 0x80), kept as it is.
     void AssignAscii(platform::LargeArray<char> text, std::size_t size);
+    // the same for a block that others may share (never written to)
+    void AssignAscii(std::shared_ptr<const char[]> text, std::size_t size);
 
     std::size_t Size() const { return FCapacity - GapSize(); }
     bool Empty() const { return Size() == 0; }
@@ -38,6 +66,9 @@ public:
     {
         return FAscii ? std::string_view(FAsciiText.get(), Size()) : std::string_view();
     }
+    // the block that AsciiText lies in (null for a UTF-16 text): never written to once
+    // assigned, so that others may keep it after this buffer has moved on
+    std::shared_ptr<const char[]> AsciiBlock() const { return FAscii ? FAsciiText : nullptr; }
 
     // At least one line: an empty text is one empty line, and a final LF starts a last, empty one.
     std::size_t LineCount() const { return FLineStarts.size(); }
@@ -66,7 +97,7 @@ public:
     // Exchanges the whole texts of two buffers, line indexes included: nothing is copied.
     void Swap(TextBuffer& other) noexcept;
     // A copy of the whole text with its line index (not scanned again); an ASCII text stays
-    // in one byte a character.
+    // in one byte a character and shares the other's block.
     void CopyFrom(const TextBuffer& other);
     // Replaces [pos, pos + count) with text, keeping an ASCII text in one byte a character
     // when text is ASCII too (the text is copied once, without a gap: for rare, large edits).
@@ -89,10 +120,11 @@ private:
     char16_t* FData = nullptr;
     std::size_t FCapacity = 0;
     std::size_t FGapStart = 0, FGapEnd = 0;
-    // or, until then, an ASCII text in one byte a character (FData unused)
-    platform::LargeArray<char> FAsciiText;
+    // or, until then, an ASCII text in one byte a character (FData unused), in a block that
+    // is never changed: an edit makes a new one
+    std::shared_ptr<const char[]> FAsciiText;
     bool FAscii = false;
-    std::vector<std::size_t> FLineStarts;
+    LineStarts FLineStarts;
     std::size_t FLongest = 0;
 };
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/FileAccess.h"
+
 #include <QByteArrayView>
 #include <QString>
+
+#include <functional>
 
 namespace core {
 
@@ -28,5 +32,9 @@ enum class WriteTarget {
 // keeps its permissions; a new data file is made for the user alone (0600).
 // Throws std::runtime_error: Cannot write "fileName": reason.
 void WriteFileSafely(const QString& fileName, QByteArrayView bytes, WriteTarget target);
+// The same for content made a piece at a time (platform::ReplaceFileNoFollow): a data or
+// hand-over file never holds more than a piece in memory.
+void WriteFileSafely(const QString& fileName, const std::function<int(const platform::PieceWriter&)>& produce,
+                     WriteTarget target);
 
 } // namespace core

@@ -901,23 +901,30 @@ void TAppForm::ButtonCompareClick()
     form->SetSourceNames(FPaneFiles->SourceFile(0), FPaneFiles->SourceFile(1), FPaneFiles->SourceFormat(0),
                          FPaneFiles->SourceFormat(1));
     form->PlaceAfter(previous && previous->isVisible() ? previous : nullptr);
-    FPaneFiles->WriteHandOverFiles(HandOverPath);
-    if (const int error = RunFolderError(); error != 0) { // replaced while they were written: not read back
-        FResultWindows.pop_back();
-        delete form;
-        ThrowRunFolderError(error);
-    }
     form->Actions()->SetPanes(MemoLeft, MemoRight); // copies across go into the panes
     form->SavePanes = [this] {                      // the result window's Ctrl+S: every changed pane from a file
         for (int pane = 0; pane < 2; ++pane)
             if (FPaneFiles->IsUnsaved(pane))
                 SaveText(pane);
     };
-    form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));
-    // shown before it compares, so that a long comparison can show its progress and be
-    // cancelled or closed
+    // what the files will hold, at hand already when the panes' bytes are it: compared on the
+    // worker while the files are written, not read back
+    std::optional<std::array<core::LinedText, 2>> texts = FPaneFiles->HandOverTexts();
+    if (texts)
+        form->CompareHandedTexts(std::move((*texts)[0]), std::move((*texts)[1]));
+    FPaneFiles->WriteHandOverFiles(HandOverPath);
+    if (const int error = RunFolderError(); error != 0) { // replaced while they were written: not read back
+        FResultWindows.pop_back();
+        delete form;
+        ThrowRunFolderError(error);
+    }
+    if (!texts)
+        form->OpenFiles(HandOverPath + QStringLiteral("temp1.txt"), HandOverPath + QStringLiteral("temp2.txt"));
+    // shown before it compares (or while it compares), so that a long comparison can show its
+    // progress and be cancelled or closed
     form->show();
-    form->CompareNow();
+    if (!texts)
+        form->CompareNow();
 }
 
 void TAppForm::OpenFiles(const QStringList& fileNames)

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -35,16 +36,60 @@ LoadedPaneText ReadPaneText(const QString& fileName, const std::atomic<bool>* ca
     return core::ReadPaneFile(name); // read once
 }
 
+namespace {
+
+// A pane's ASCII text as its hand-over file reads back, made from the pane's bytes (shared, not
+// copied): without a CR, the file's lines are the pane's, each LF written as CR LF ending a line
+// as it did; a text with a CR (ordinary in a pane, a line end in the file) gives none.
+std::optional<core::LinedText> HandOverText(std::shared_ptr<const char[]> block, std::string_view bytes)
+{
+    if (!block || std::memchr(bytes.data(), '\r', bytes.size()))
+        return std::nullopt;
+    try {
+        return core::LinedText(core::Utf8Text{std::move(block), bytes});
+    } catch (const std::exception&) {
+        return std::nullopt; // the file read back says why
+    }
+}
+
+template <class F> auto OnThread(const F& f)
+{
+    try {
+        return std::async(std::launch::async, f);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, f); // no thread to be had
+    }
+}
+
+} // namespace
+
+namespace {
+
+PreparedPaneText PrepareForPane(const QString& fileName)
+{
+    PreparedPaneText prepared;
+    prepared.read = ReadPaneText(fileName);
+    prepared.buffer = std::make_shared<core::TextBuffer>();
+    if (prepared.read.ascii) {
+        // the pane's line index here, the lines COMPARE hands over on a thread of their own
+        const std::size_t size = prepared.read.ascii->size;
+        std::shared_ptr<const char[]> block(std::move(prepared.read.ascii->data));
+        prepared.read.ascii.reset();
+        auto handOver = OnThread([block, size] { return HandOverText(block, std::string_view(block.get(), size)); });
+        prepared.buffer->AssignAscii(std::move(block), size);
+        prepared.handOver = handOver.get();
+    } else {
+        prepared.buffer->Assign(std::move(prepared.read.text));
+    }
+    return prepared;
+}
+
+} // namespace
+
 LoadedPaneTextReads::LoadedPaneTextReads(const QStringList& fileNames)
 {
-    for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i) {
-        try {
-            FReads.push_back(std::async(std::launch::async, [name = fileNames[i]] { return ReadPaneText(name); }));
-        } catch (const std::system_error&) {
-            // no thread to be had
-            FReads.push_back(std::async(std::launch::deferred, [name = fileNames[i]] { return ReadPaneText(name); }));
-        }
-    }
+    for (qsizetype i = 0; i < std::min<qsizetype>(fileNames.size(), 2); ++i)
+        FReads.push_back(OnThread([name = fileNames[i]] { return PrepareForPane(name); }));
 }
 
 std::function<LoadedPaneText(const QString&, const std::atomic<bool>*)> TPaneFiles::ReadFile = ReadPaneText;
@@ -303,7 +348,6 @@ void TPaneFiles::PutText(int pane, const QString& text)
 
 void TPaneFiles::Put(int pane, LoadedPaneText text, const QString& fileName)
 {
-    pane = pane == 0 ? 0 : 1;
     // the new text in a buffer of its own, then exchanged with the pane's: the old text stays
     // in the pane's undo step, the only one kept (memory for one text more, not for every load)
     auto buffer = std::make_shared<core::TextBuffer>();
@@ -311,12 +355,29 @@ void TPaneFiles::Put(int pane, LoadedPaneText text, const QString& fileName)
         buffer->AssignAscii(std::move(text.ascii->data), text.ascii->size);
     else
         buffer->Assign(std::move(text.text));
+    PutBuffer(pane, std::move(buffer), std::move(text.format), fileName);
+}
+
+void TPaneFiles::Put(int pane, PreparedPaneText text, const QString& fileName)
+{
+    PreparedHandOver handOver;
+    if (text.handOver && text.buffer->IsAscii())
+        handOver = {text.buffer->AsciiText().data(), text.buffer->AsciiText().size(), std::move(text.handOver)};
+    PutBuffer(pane, std::move(text.buffer), std::move(text.read.format), fileName);
+    FHandOver[pane == 0 ? 0 : 1] = std::move(handOver);
+}
+
+void TPaneFiles::PutBuffer(int pane, std::shared_ptr<core::TextBuffer> buffer,
+                           std::optional<core::TextFormat> textFormat, const QString& fileName)
+{
+    pane = pane == 0 ? 0 : 1;
+    FHandOver[pane] = {};
     // the text that Undo brings back: its name, and whether it was saved
     FBase[pane] = NameNow(pane, &FBaseFormat[pane]);
     FBaseUnsaved[pane] = FUnsaved[pane];
     std::shared_ptr<const core::TextFormat> format;
-    if (text.format)
-        format = std::make_shared<const core::TextFormat>(std::move(*text.format));
+    if (textFormat)
+        format = std::make_shared<const core::TextFormat>(std::move(*textFormat));
     FNamings[pane] = {{buffer, fileName, std::move(format)}};
     Pane(pane)->TakeTextAsEdit(std::move(buffer), true);
     UpdateSources();
@@ -390,6 +451,9 @@ bool TPaneFiles::OpenFiles(const QStringList& fileNames, LoadedPaneTextReads& re
         });
         loaded = loaded && ok;
     }
+    if (!loaded) // no COMPARE follows to take them
+        for (PreparedHandOver& prepared : FHandOver)
+            prepared = {};
     return loaded;
 }
 
@@ -410,7 +474,7 @@ void TPaneFiles::WriteHandOverFiles(const QString& folder)
     auto write = [&folder](const QString& name, TTextPane* pane) {
         SavePaneText(folder + name, *pane, true, core::WriteTarget::HandOverFile);
     };
-    auto second = std::async(std::launch::async, write, QStringLiteral("temp2.txt"), FPanes[1]);
+    auto second = OnThread([&] { write(QStringLiteral("temp2.txt"), FPanes[1]); });
     try {
         write(QStringLiteral("temp1.txt"), FPanes[0]);
     } catch (...) {
@@ -418,6 +482,33 @@ void TPaneFiles::WriteHandOverFiles(const QString& folder)
         throw;
     }
     second.get();
+}
+
+std::optional<std::array<core::LinedText, 2>> TPaneFiles::HandOverTexts()
+{
+    std::optional<core::LinedText> texts[2];
+    std::future<std::optional<core::LinedText>> split[2];
+    const bool ascii = FPanes[0]->Text().IsAscii() && FPanes[1]->Text().IsAscii();
+    for (int side = 0; side < 2; ++side) {
+        // made when the file was read, if the pane still holds that text (a block is never
+        // changed: the same block and size are the same bytes); taken by one COMPARE
+        PreparedHandOver prepared = std::move(FHandOver[side]);
+        FHandOver[side] = {};
+        if (!ascii)
+            continue;
+        const core::TextBuffer& text = FPanes[side]->Text();
+        if (prepared.text && prepared.block == text.AsciiText().data() && prepared.size == text.AsciiText().size())
+            texts[side] = std::move(prepared.text);
+        else
+            split[side] =
+                OnThread([block = text.AsciiBlock(), bytes = text.AsciiText()] { return HandOverText(block, bytes); });
+    }
+    for (int side = 0; side < 2; ++side)
+        if (split[side].valid())
+            texts[side] = split[side].get();
+    if (!texts[0] || !texts[1])
+        return std::nullopt;
+    return std::array<core::LinedText, 2>{std::move(*texts[0]), std::move(*texts[1])};
 }
 
 void TPaneFiles::Swap()

@@ -2,6 +2,7 @@
 
 #include "core/editing/TextBuffer.h"
 #include "core/files/DocumentImport.h"
+#include "core/files/LinedText.h"
 #include "core/files/TextFile.h"
 
 #include "core/files/TextFormat.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -30,6 +32,15 @@ class TTextPane;
 using LoadedPaneText = core::PaneFileText;
 LoadedPaneText ReadPaneText(const QString& fileName, const std::atomic<bool>* cancel = nullptr);
 
+// A file of the command line made ready for its pane on the thread that read it: the pane's
+// buffer with its line index, and for an ASCII text its lines as COMPARE hands them over (see
+// TPaneFiles::HandOverTexts), so that the first COMPARE need not split them.
+struct PreparedPaneText {
+    LoadedPaneText read; // its format (the text itself is in buffer)
+    std::shared_ptr<core::TextBuffer> buffer;
+    std::optional<core::LinedText> handOver;
+};
+
 // The files of the command line, each read on a thread of its own from the moment this is made
 // (while the windows are being built).
 class LoadedPaneTextReads {
@@ -37,10 +48,10 @@ public:
     explicit LoadedPaneTextReads(const QStringList& fileNames);
     std::size_t Count() const { return FReads.size(); }
     // the text of file i, or its file's error; once
-    LoadedPaneText Take(std::size_t i) { return FReads[i].get(); }
+    PreparedPaneText Take(std::size_t i) { return FReads[i].get(); }
 
 private:
-    std::vector<std::future<LoadedPaneText>> FReads;
+    std::vector<std::future<PreparedPaneText>> FReads;
 };
 
 // The files of the two panes (0: Text #1, 1: Text #2): loading, drops, saving, the hand-over
@@ -63,14 +74,20 @@ public:
     void Drop(int pane, const QStringList& fileNames);
     // A text read already (the command line's): into the pane, named after its file.
     void Put(int pane, LoadedPaneText text, const QString& fileName);
+    void Put(int pane, PreparedPaneText text, const QString& fileName);
     // The files of the command line, read already: each pane takes its text, or its file's
     // error is reported (the error box), in order; whether all were loaded.
     bool OpenFiles(const QStringList& fileNames, LoadedPaneTextReads& reads);
     // UTF-8 without a mark, CR LF; throws when it cannot be written
     void Save(int pane, const QString& fileName);
     // temp1.txt and temp2.txt in folder (ending in '/'): UTF-8 with a mark, CR LF, every
-    // character as the pane holds it (a NUL too)
+    // character as the pane holds it (a NUL too).
     void WriteHandOverFiles(const QString& folder);
+    // The two texts as the hand-over files read back (core::ReadComparedFile), made from the
+    // panes' own bytes without the files, when that needs no reading: both panes ASCII and
+    // without a CR (split on two threads, or made ready when the file was read); otherwise none.
+    // The result window compares them while WriteHandOverFiles writes.
+    std::optional<std::array<core::LinedText, 2>> HandOverTexts();
     // Whether a pane's text came from a text file that it can be saved back to.
     bool CanSaveBack(int pane) const;
     // Saves a pane's text back to its file as the file was written (encoding, mark, line ends,
@@ -153,6 +170,16 @@ private:
         // whether its text had unsaved edits when another took its place (Undo brings that back)
         bool unsavedWhenLeft = false;
     };
+    // a file's lines as COMPARE hands them over, made when it was read (PreparedPaneText), for
+    // as long as its pane holds that text: the block and size it was made of
+    struct PreparedHandOver {
+        const char* block = nullptr;
+        std::size_t size = 0;
+        std::optional<core::LinedText> text;
+    };
+    PreparedHandOver FHandOver[2];
+    void PutBuffer(int pane, std::shared_ptr<core::TextBuffer> buffer, std::optional<core::TextFormat> format,
+                   const QString& fileName);
     std::vector<Naming> FNamings[2];
     QString FBase[2];
     std::shared_ptr<const core::TextFormat> FBaseFormat[2];

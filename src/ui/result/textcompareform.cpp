@@ -504,6 +504,22 @@ void TFormTextCompare::OpenFiles(const QString& filename1, const QString& filena
     ShowTexts(texts);
 }
 
+void TFormTextCompare::CompareHandedTexts(core::LinedText text1, core::LinedText text2)
+{
+    if (Comparing()) { // as CompareNow would: the texts wait for the run going on to end
+        FollowTexts(std::move(text1), std::move(text2));
+        return;
+    }
+    // the run first: what ShowTexts does after it reads nothing of the comparison but its texts
+    ClearResults();
+    FComparison->SetText(0, std::move(text1));
+    FComparison->SetText(1, std::move(text2));
+    CompareNow();
+    FModel->SetCompared(false);
+    FormResize();
+    FView->TextsChanged();
+}
+
 void TFormTextCompare::ShowTexts(std::optional<core::LinedText> (&texts)[2])
 {
     // each text read replaces its side, uncompared

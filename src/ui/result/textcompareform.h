@@ -51,6 +51,9 @@ public:
     void OpenFile2(const QString& filename);
     // Both at once, each on a thread of its own.
     void OpenFiles(const QString& filename1, const QString& filename2);
+    // The two texts as OpenFiles would read them, handed over: both sides replaced, and compared
+    // as CompareNow compares (the listing of the texts is made while the run goes on).
+    void CompareHandedTexts(core::LinedText text1, core::LinedText text2);
     // Starts the comparison on a worker thread and returns; the window shows its progress after
     // ProgressDelayMs and its result when it ends (ComparisonFinished). A run still going on is
     // cancelled first and the new one starts when it has ended.

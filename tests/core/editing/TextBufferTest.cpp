@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -162,6 +164,70 @@ TEST(TextBufferTest, AsciiTextAnswersAsItsUtf16)
         c.step(handedOut);
         EXPECT_EQ(handedOut.Release(), model);
         EXPECT_EQ(handedOut.Size(), 0u);
+    }
+}
+
+// The line index keeps 4 bytes a line until a start past 4 Gi units needs 8: the same answers
+// as a plain list of 64-bit starts, on either side of that edge, whichever step crosses it.
+TEST(TextBufferTest, LineStartsPastFourGiUnits)
+{
+    constexpr std::size_t edge = std::size_t(1) << 32;
+    struct Case {
+        const char* what;
+        std::function<void(core::LineStarts&, std::vector<std::size_t>&)> step;
+    };
+    auto shift = [](std::vector<std::size_t>& v, std::size_t from, std::ptrdiff_t delta) {
+        for (std::size_t i = from; i < v.size(); ++i)
+            v[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(v[i]) + delta);
+    };
+    const Case cases[] = {
+        {"a start pushed past the edge",
+         [](core::LineStarts& s, std::vector<std::size_t>& v) {
+             s.push_back(edge + 7);
+             v.push_back(edge + 7);
+         }},
+        {"starts shifted past it",
+         [&](core::LineStarts& s, std::vector<std::size_t>& v) {
+             s.Shift(2, static_cast<std::ptrdiff_t>(edge));
+             shift(v, 2, static_cast<std::ptrdiff_t>(edge));
+         }},
+        {"starts inserted past it",
+         [](core::LineStarts& s, std::vector<std::size_t>& v) {
+             const std::vector<std::size_t> added = {edge - 1 + 100, edge + 200};
+             s.Insert(s.size(), added);
+             v.insert(v.end(), added.begin(), added.end());
+         }},
+        {"shifted back below it",
+         [&](core::LineStarts& s, std::vector<std::size_t>& v) {
+             s.Shift(1, static_cast<std::ptrdiff_t>(edge));
+             shift(v, 1, static_cast<std::ptrdiff_t>(edge));
+             s.Erase(2, 3);
+             v.erase(v.begin() + 2);
+             s.Shift(1, -static_cast<std::ptrdiff_t>(edge));
+             shift(v, 1, -static_cast<std::ptrdiff_t>(edge));
+         }},
+    };
+    for (const Case& c : cases) {
+        core::LineStarts starts;
+        std::vector<std::size_t> plain;
+        for (const std::size_t start : {std::size_t(0), std::size_t(10), std::size_t(20), edge - 2}) {
+            starts.push_back(start);
+            plain.push_back(start);
+        }
+        c.step(starts, plain);
+        ASSERT_EQ(starts.size(), plain.size()) << c.what;
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            EXPECT_EQ(starts[i], plain[i]) << c.what << ", start " << i;
+        for (const std::size_t pos :
+             {std::size_t(0), std::size_t(15), edge - 2, edge - 1, edge, edge + 7, edge + 150, 3 * edge}) {
+            const auto expected =
+                static_cast<std::size_t>(std::upper_bound(plain.begin(), plain.end(), pos) - plain.begin());
+            EXPECT_EQ(starts.UpperBound(pos), expected) << c.what << ", position " << pos;
+        }
+        starts.clear();
+        starts.push_back(0);
+        EXPECT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts.UpperBound(edge), 1u);
     }
 }
 

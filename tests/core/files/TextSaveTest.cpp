@@ -78,4 +78,43 @@ TEST(TextSaveTest, AsciiTextGivesTheSameBytes)
             }
 }
 
+// Data and hand-over files are made a piece at a time: across the pieces' edges (a long line,
+// many lines, a pair of surrogates cut by an edge) the same bytes as the user's file, which is
+// made at once (compared whole: a diff of megabytes is not printed).
+TEST(TextSaveTest, FilesMadeInPiecesGiveTheSameBytes)
+{
+    std::string lines, longLine(3 * 1024 * 1024 + 5, 'x');
+    for (int i = 0; lines.size() < 3 * 1024 * 1024; ++i)
+        lines += i % 5 ? "ab\n" : "\n";
+    testsupport::TempDir dir;
+    auto made = [&dir](auto save, core::WriteTarget target) {
+        const std::string path = dir.Path("pieces.txt");
+        save(QString::fromStdString(path), target);
+        return testsupport::ReadFile(path);
+    };
+    for (const std::string& text : {lines, longLine, lines + longLine + "\n"})
+        for (const bool mark : {false, true}) {
+            auto ascii = [&](const QString& name, core::WriteTarget target) {
+                core::SaveAsciiTextUtf8(name, text, mark, target);
+            };
+            const std::string whole = made(ascii, core::WriteTarget::UserFile);
+            EXPECT_TRUE(made(ascii, core::WriteTarget::HandOverFile) == whole) << text.size();
+            EXPECT_TRUE(made(ascii, core::WriteTarget::DataFile) == whole) << text.size();
+        }
+    // UTF-16: a piece edge falls inside a pair of surrogates at every offset of the pair
+    for (int shift = 0; shift < 4; ++shift) {
+        QString text(shift, QChar(u'a'));
+        while (text.size() < 1024 * 1024)
+            text += QStringLiteral("\U0001F600\u00e9\n");
+        auto wide = [&text](const QString& name, core::WriteTarget target) {
+            core::SaveTextUtf8(name, text, true, target);
+        };
+        const std::string whole = made(wide, core::WriteTarget::UserFile);
+        EXPECT_TRUE(made(wide, core::WriteTarget::HandOverFile) == whole) << shift;
+        QByteArray expected = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        expected.replace("\n", "\r\n");
+        EXPECT_TRUE(whole == expected.toStdString()) << shift;
+    }
+}
+
 } // namespace

@@ -7,8 +7,12 @@
 #include "support/Scoped.h"
 #include "support/UiTestSupport.h"
 
+#include "core/compare/TextComparison.h"
+#include "core/editing/TextBuffer.h"
+#include "core/files/Readers.h"
 #include "core/files/TextFile.h"
 #include "platform/FileName.h"
+#include "platform/LargePages.h"
 #include "ui/FindBar.h"
 #include "ui/application.h"
 #include "ui/pane/PaneFind.h"
@@ -28,10 +32,15 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -350,4 +359,122 @@ TEST_F(PaneFilesTest, ALongLoadCanBeCancelled)
         QTest::qWait(5); // the reader saw the flag and ended
     EXPECT_TRUE(*sawCancel);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// COMPARE of two ASCII panes hands the result window the panes' own bytes, split while the files
+// are written: the same lines, the same line ends (CR LF in the file, LF in the pane) and the same
+// records, line ends counted, as the hand-over files read back. A CR (ordinary in a pane, a line
+// end in the file) or a UTF-16 pane sends the result window to the files.
+TEST_F(PaneFilesTest, HandedOverTextsAreTheFilesReadBack)
+{
+    auto ascii = [](std::string_view text) {
+        auto buffer = std::make_shared<core::TextBuffer>();
+        platform::LargeArray<char> block = platform::AllocateLargeArray<char>(text.size() + 1);
+        std::memcpy(block.get(), text.data(), text.size());
+        buffer->AssignAscii(std::move(block), text.size());
+        return buffer;
+    };
+    using namespace std::string_literals;
+    struct Case {
+        std::string left, right;
+        bool handed;
+    };
+    const Case cases[] = {
+        {"a\nb\nc\n", "a\nx\nc", true}, {"", "", true},
+        {"\n\n\n", "x\n\n", true},      {"tab\there\0nul\n"s, "tab\there\0nul"s, true},
+        {"a\rb\n", "a\rb\n", false},    {"x\n", "x\r", false},
+    };
+    Form();
+    for (const Case& c : cases) {
+        MemoLeft->TakeTextAsEdit(ascii(c.left));
+        MemoRight->TakeTextAsEdit(ascii(c.right));
+        std::optional<std::array<core::LinedText, 2>> handed = Form().PaneFiles().HandOverTexts();
+        Form().PaneFiles().WriteHandOverFiles(HandOverPath);
+        ASSERT_EQ(handed.has_value(), c.handed) << c.left;
+        if (!handed)
+            continue;
+        core::TextComparison fromFiles, fromPanes;
+        core::CompareOptions options;
+        options.compareLineEnds = true;
+        fromFiles.SetOptions(options);
+        fromPanes.SetOptions(options);
+        for (int side = 0; side < 2; ++side) {
+            const QString file = HandOverPath + (side == 0 ? QStringLiteral("temp1.txt") : QStringLiteral("temp2.txt"));
+            std::optional<core::LinedText> read = core::ReadComparedFile(file.toStdString(), "CP1252");
+            ASSERT_TRUE(read);
+            const core::LinedText& mine = (*handed)[static_cast<std::size_t>(side)];
+            ASSERT_TRUE(mine.IsUtf8());
+            ASSERT_EQ(mine.Count(), read->Count()) << c.left;
+            for (std::size_t i = 0; i < read->Count(); ++i) {
+                EXPECT_EQ(mine.Utf8Line(i), read->Utf8Line(i)) << i;
+                const core::LineEnd end = read->LineEndOf(i);
+                EXPECT_EQ(mine.LineEndOf(i), end == core::LineEnd::CrLf ? core::LineEnd::Lf : end) << i;
+            }
+            fromFiles.SetText(side, std::move(*read));
+            fromPanes.SetText(side, mine);
+        }
+        ASSERT_TRUE(fromFiles.Run());
+        ASSERT_TRUE(fromPanes.Run());
+        ASSERT_EQ(fromPanes.Records().size(), fromFiles.Records().size());
+        for (std::size_t i = 0; i < fromFiles.Records().size(); ++i) {
+            EXPECT_EQ(fromPanes.Records()[i].Kind, fromFiles.Records()[i].Kind) << i;
+            EXPECT_EQ(fromPanes.Records()[i].oldIndex1, fromFiles.Records()[i].oldIndex1) << i;
+            EXPECT_EQ(fromPanes.Records()[i].oldIndex2, fromFiles.Records()[i].oldIndex2) << i;
+        }
+    }
+    // a UTF-16 pane: through the files
+    MemoLeft->setPlainText(QStringLiteral("caf\u00e9\n"));
+    EXPECT_FALSE(Form().PaneFiles().HandOverTexts().has_value());
+    // the panes' blocks are shared, not copied, and stay the result window's after an edit
+    MemoLeft->TakeTextAsEdit(ascii("kept\n"));
+    MemoRight->TakeTextAsEdit(ascii("also kept\n"));
+    std::optional<std::array<core::LinedText, 2>> handed = Form().PaneFiles().HandOverTexts();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ((*handed)[0].Utf8Line(0).data(), MemoLeft->Text().AsciiText().data());
+    MemoLeft->setPlainText(QStringLiteral("changed"));
+    EXPECT_EQ((*handed)[0].Utf8Line(0), "kept");
+}
+
+// The command line's files are split for COMPARE on the threads that read them; what the panes
+// hold by the time of a COMPARE is what it hands over: a text loaded since, or an edit, is not
+// taken for the one read.
+TEST_F(PaneFilesTest, TextsMadeReadyAtTheReadAreHandedOverWhileThePanesHoldThem)
+{
+    const QString first = WriteFile(QStringLiteral("first.txt"), "one\r\ntwo\r\n");
+    const QString second = WriteFile(QStringLiteral("second.txt"), "one\nthree\n");
+    const QString other = WriteFile(QStringLiteral("other.txt"), "other\n");
+    Form();
+    auto open = [this](const QStringList& files) {
+        LoadedPaneTextReads reads(files);
+        ASSERT_TRUE(Form().PaneFiles().OpenFiles(files, reads));
+    };
+    auto lines = [](const core::LinedText& text) {
+        std::vector<std::string> all;
+        for (std::size_t i = 0; i < text.Count(); ++i)
+            all.emplace_back(text.Utf8Line(i));
+        return all;
+    };
+    open({first, second});
+    std::optional<std::array<core::LinedText, 2>> handed = Form().PaneFiles().HandOverTexts();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(lines((*handed)[0]), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(lines((*handed)[1]), (std::vector<std::string>{"one", "three"}));
+    EXPECT_EQ((*handed)[0].Utf8Line(0).data(), MemoLeft->Text().AsciiText().data());
+    // the next COMPARE splits again, the same lines
+    handed = Form().PaneFiles().HandOverTexts();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(lines((*handed)[1]), (std::vector<std::string>{"one", "three"}));
+
+    open({first, second});
+    Load(1, other); // replaces the text read with the command line's
+    handed = Form().PaneFiles().HandOverTexts();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(lines((*handed)[1]), (std::vector<std::string>{"other"}));
+
+    open({first, second});
+    MemoRight->SetCaretPosition(0);
+    QTest::keyClicks(MemoRight, QStringLiteral("x"));
+    EXPECT_FALSE(Form().PaneFiles().HandOverTexts().has_value()); // UTF-16 now: through the files
+    Form().PaneFiles().WriteHandOverFiles(HandOverPath);
+    EXPECT_EQ(Bytes(HandOverPath + QStringLiteral("temp2.txt")), QByteArray("\xEF\xBB\xBFxone\r\nthree\r\n"));
 }
