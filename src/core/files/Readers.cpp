@@ -11,19 +11,21 @@ namespace core {
 
 namespace {
 
-// the part of a block after its mark, kept as UTF-8 bytes that share the block
-LinedText keptAsBytes(FileBlock&& file, std::size_t markLength)
+// the part of the bytes after their mark, kept as UTF-8 bytes that share the block
+LinedText keptAsBytes(SharedFileBytes&& file, std::size_t markLength, const std::string& fileName)
 {
-    const std::size_t size = file.size;
-    std::shared_ptr<const char[]> block(std::move(file.data));
-    const std::string_view bytes(block.get() + markLength, size - markLength);
-    return LinedText(Utf8Text{std::move(block), bytes});
+    const std::string_view bytes = file.View().substr(markLength);
+    LinedText text(Utf8Text{file.block, bytes});
+    CheckNotLost(file, fileName); // every byte has been read by now
+    return text;
 }
 
-// a block decoded, the block given back before the text is split
-LinedText decoded(FileBlock&& file, const FileEncoding& encoding, const char* codePage, const std::string& fileName)
+// the bytes decoded, given back before the text is split
+LinedText decoded(SharedFileBytes&& file, const FileEncoding& encoding, const char* codePage,
+                  const std::string& fileName)
 {
     std::u16string text = DecodeText(file.View(), encoding, codePage, fileName);
+    CheckNotLost(file, fileName);
     file = {};
     if (text.size() > UINT32_MAX)
         ThrowFileError(fileName, "the file is too large");
@@ -35,13 +37,13 @@ LinedText decoded(FileBlock&& file, const FileEncoding& encoding, const char* co
 std::optional<LinedText> ReadComparedFile(const std::string& fileName, const char* codePage)
 {
     try {
-        std::optional<FileBlock> file = ReadFileBlockIfThere(fileName);
+        std::optional<SharedFileBytes> file = ReadSharedFileBytesIfThere(fileName);
         if (!file)
             return std::nullopt;
         const FileEncoding encoding = DecideEncoding(file->View(), {codePage, Utf8Attempt::Never, false}, fileName);
         // the bytes as they are: no UTF-16 copy (the listing decodes the lines it shows)
         if (encoding.encoding == TextEncoding::Utf8)
-            return keptAsBytes(std::move(*file), encoding.markLength);
+            return keptAsBytes(std::move(*file), encoding.markLength, fileName);
         return decoded(std::move(*file), encoding, codePage, fileName);
     } catch (const std::bad_alloc&) {
         ThrowFileError(fileName, "not enough memory for its lines");
@@ -55,11 +57,11 @@ LinedText ReadReportFile(const std::string& fileName, bool keepUtf8, const char*
             return LinedText(ReadDocument(fileName).text);
         InputRules rules;
         rules.allowStreams = true;
-        FileBlock file = ReadFileBlock(fileName, rules);
+        SharedFileBytes file = ReadSharedFileBytes(fileName, rules);
         const FileEncoding encoding =
             DecideEncoding(file.View(), {codePage, Utf8Attempt::ThenCodePage, false}, fileName);
         if (keepUtf8 && encoding.encoding == TextEncoding::Utf8)
-            return keptAsBytes(std::move(file), encoding.markLength);
+            return keptAsBytes(std::move(file), encoding.markLength, fileName);
         return decoded(std::move(file), encoding, codePage, fileName);
     } catch (const std::bad_alloc&) {
         ThrowFileError(fileName, "not enough memory for its lines");
