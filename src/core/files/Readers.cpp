@@ -11,11 +11,11 @@ namespace core {
 
 namespace {
 
-// the part of the bytes after their mark, kept as UTF-8 bytes that share the block
-LinedText keptAsBytes(SharedFileBytes&& file, std::size_t markLength, const std::string& fileName)
+// the part of the bytes after their mark, kept as UTF-8 bytes that share the block when they
+// are UTF-8 (checked while they are split); nothing otherwise
+std::optional<LinedText> keptAsBytes(const SharedFileBytes& file, std::size_t markLength, const std::string& fileName)
 {
-    const std::string_view bytes = file.View().substr(markLength);
-    LinedText text(Utf8Text{file.block, bytes});
+    std::optional<LinedText> text = LinedText::IfUtf8(Utf8Text{file.block, file.View().substr(markLength)});
     CheckNotLost(file, fileName); // every byte has been read by now
     return text;
 }
@@ -40,10 +40,15 @@ std::optional<LinedText> ReadComparedFile(const std::string& fileName, const cha
         std::optional<SharedFileBytes> file = ReadSharedFileBytesIfThere(fileName);
         if (!file)
             return std::nullopt;
-        const FileEncoding encoding = DecideEncoding(file->View(), {codePage, Utf8Attempt::Never, false}, fileName);
-        // the bytes as they are: no UTF-16 copy (the listing decodes the lines it shows)
-        if (encoding.encoding == TextEncoding::Utf8)
-            return keptAsBytes(std::move(*file), encoding.markLength, fileName);
+        // the bytes after a UTF-8 mark as they are: no UTF-16 copy (the listing decodes the
+        // lines it shows)
+        const std::optional<FileEncoding> mark = FindByteOrderMark(file->View());
+        if (mark && mark->encoding == TextEncoding::Utf8)
+            if (std::optional<LinedText> text = keptAsBytes(*file, mark->markLength, fileName))
+                return text;
+        // (the bytes after a UTF-8 mark that are not UTF-8 are the decoder's error)
+        const FileEncoding encoding =
+            DecideEncoding(file->View(), mark, {codePage, Utf8Attempt::Never, false}, fileName);
         return decoded(std::move(*file), encoding, codePage, fileName);
     } catch (const std::bad_alloc&) {
         ThrowFileError(fileName, "not enough memory for its lines");
@@ -58,10 +63,13 @@ LinedText ReadReportFile(const std::string& fileName, bool keepUtf8, const char*
         InputRules rules;
         rules.allowStreams = true;
         SharedFileBytes file = ReadSharedFileBytes(fileName, rules);
+        const std::optional<FileEncoding> mark = FindByteOrderMark(file.View());
+        if (keepUtf8 && (!mark || mark->encoding == TextEncoding::Utf8))
+            if (std::optional<LinedText> text = keptAsBytes(file, mark ? mark->markLength : 0, fileName))
+                return std::move(*text);
+        // not UTF-8 (after a UTF-8 mark: the decoder's error), or not to be kept as bytes
         const FileEncoding encoding =
-            DecideEncoding(file.View(), {codePage, Utf8Attempt::ThenCodePage, false}, fileName);
-        if (keepUtf8 && encoding.encoding == TextEncoding::Utf8)
-            return keptAsBytes(std::move(file), encoding.markLength, fileName);
+            DecideEncoding(file.View(), mark, {codePage, Utf8Attempt::ThenCodePage, false}, fileName);
         return decoded(std::move(file), encoding, codePage, fileName);
     } catch (const std::bad_alloc&) {
         ThrowFileError(fileName, "not enough memory for its lines");

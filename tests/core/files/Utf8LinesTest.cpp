@@ -4,6 +4,7 @@
 #include "core/compare/TextComparison.h"
 #include "core/files/Readers.h"
 #include "support/Scoped.h"
+#include "textdiff/LineClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include <csignal>
 
+#include <cstring>
 #include <random>
 
 using namespace core;
@@ -301,4 +303,41 @@ TEST(Utf8Lines, AFileThatShrinksWhileMappedReadsAsZeros)
             std::_Exit(p[2 * MapFileFrom] == 'b' ? 4 : 5);
         },
         ::testing::KilledBySignal(SIGBUS), "");
+}
+
+// A large text is split in pieces on threads: its lines, their ends and hashes are those of
+// the text split whole, whatever the line ends at the cuts; a byte that is not UTF-8 in any
+// piece makes it no UTF-8 text.
+TEST(Utf8Lines, LargeTextsSplitInPiecesGiveTheLinesOfTheWhole)
+{
+    std::mt19937 random(5);
+    const char* ends[] = {"\n", "\r\n", "\r", "\n\n", "\r\r\n"};
+    std::string mixed;
+    while (mixed.size() < (std::size_t{9} << 20))
+        mixed += std::string(random() % 90, 'a' + static_cast<char>(random() % 26)) + "\xC3\xA9" + ends[random() % 5];
+    const std::string crOnly = std::string(std::size_t{5} << 20, 'x') + "\r" + std::string(100, 'y') + "\r";
+    const std::string noEnd = mixed + "last";
+    for (const std::string* text : std::initializer_list<const std::string*>{&mixed, &crOnly, &noEnd}) {
+        auto block = std::make_shared<char[]>(text->size());
+        std::memcpy(block.get(), text->data(), text->size());
+        const std::optional<LinedText> pieces = LinedText::IfUtf8(Utf8Text{block, {block.get(), text->size()}});
+        ASSERT_TRUE(pieces.has_value());
+        const LinedText whole(DecodeText(*text, {TextEncoding::Utf8, 0}, "CP1252", "text"));
+        ASSERT_EQ(pieces->Count(), whole.Count());
+        LinedText hashed = *pieces;
+        ASSERT_TRUE(hashed.HasLineHashes());
+        const std::vector<std::uint32_t> hashes = hashed.TakeLineHashes();
+        for (std::size_t i = 0; i < whole.Count(); ++i) {
+            ASSERT_EQ(pieces->LineText(i), whole.Line(i)) << i;
+            ASSERT_EQ(pieces->LineEndOf(i), whole.LineEndOf(i)) << i;
+            ASSERT_EQ(hashes[i], TLineClasses::HashOf(pieces->Utf8Line(i))) << i;
+        }
+    }
+    for (const std::size_t at : {std::size_t{0}, mixed.size() / 2, mixed.size() - 1}) {
+        std::string broken = mixed;
+        broken[at] = '\xFF';
+        auto block = std::make_shared<char[]>(broken.size());
+        std::memcpy(block.get(), broken.data(), broken.size());
+        EXPECT_FALSE(LinedText::IfUtf8(Utf8Text{block, {block.get(), broken.size()}}).has_value()) << at;
+    }
 }
