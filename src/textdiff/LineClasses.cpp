@@ -117,9 +117,11 @@ std::uint32_t TLineClasses::AddHashed(std::u16string_view line, std::uint32_t ha
 
 namespace lineclasses_detail {
 
-TFirstLines::TFirstLines(std::size_t lines) : FCount(std::max<std::size_t>(lines, 1024))
+TFirstLines::TFirstLines(std::size_t lines) : FCount(std::max<std::size_t>(lines / 4 * 3, 1024))
 {
-    // as many slots as lines: it grows only when more than half of them are distinct
+    // three slots for every four lines: it grows only when more than 56 % of the lines are
+    // distinct (two texts that are mostly the same have half of them); its slots fill up to
+    // three quarters, as a probe mostly stays in one cache line
     FSlots.reset(static_cast<Slot*>(std::calloc(FCount, sizeof(Slot))));
     if (!FSlots)
         throw std::bad_alloc();

@@ -120,7 +120,7 @@ public:
     void Add(std::size_t i, std::uint32_t hash, std::uint32_t line)
     {
         FSlots[i] = {hash, line + 1};
-        if (++FUsed * 2 > FCount)
+        if (++FUsed * 4 > FCount * 3)
             Grow();
     }
 
