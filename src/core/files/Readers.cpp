@@ -153,16 +153,23 @@ RawFile ReadPatchFile(const std::string& fileName, const char* codePage)
         InputRules rules;
         rules.allowStreams = true;
         RawFile file;
-        std::string bytes = ReadFileBytes(fileName, rules);
-        const FileEncoding encoding = DecideEncoding(bytes, {codePage, Utf8Attempt::ThenCodePage, true}, fileName);
-        if (encoding.encoding == TextEncoding::Utf8) {
-            // UTF-8 is compared as its bytes (a copy of them, beside the bytes of the patch)
-            auto owner = std::make_shared<const std::string>(std::string_view(bytes).substr(encoding.markLength));
-            file.text = LinedText(Utf8Text{std::shared_ptr<const char[]>(owner, owner->data()), *owner});
+        const SharedFileBytes bytes = ReadSharedFileBytes(fileName, rules);
+        const std::optional<FileEncoding> mark = FindByteOrderMark(bytes.View());
+        FileEncoding encoding;
+        std::optional<LinedText> utf8;
+        // UTF-8 is compared as its bytes, which the text shares with the file's
+        if (!mark || mark->encoding == TextEncoding::Utf8)
+            utf8 = keptAsBytes(bytes, mark ? mark->markLength : 0, fileName);
+        if (utf8) {
+            encoding = {TextEncoding::Utf8, mark ? mark->markLength : 0};
+            file.text = std::move(*utf8);
         } else {
-            file.text = LinedText(DecodeText(bytes, encoding, codePage, fileName));
+            encoding = DecideEncoding(bytes.View(), mark, {codePage, Utf8Attempt::ThenCodePage, true}, fileName);
+            file.text = LinedText(DecodeText(bytes.View(), encoding, codePage, fileName));
+            CheckNotLost(bytes, fileName);
         }
-        file.raw = SplitRawText(std::move(bytes), encoding);
+        // the patch's own copy of the bytes
+        file.raw = SplitRawText(std::string(bytes.View()), encoding);
         if (file.raw.lines.size() != file.text.Count())
             ThrowFileError(fileName, "its lines could not be found in its bytes");
         return file;
