@@ -148,8 +148,8 @@ bool TLineClasses::NumberPlainLines(std::span<std::uint32_t> first, std::span<st
     lineclasses_detail::TFirstLines table(n);
     std::uint32_t count = 0;
     // line g's entry becomes the first line of its class, then that line's class (it comes
-    // before g: numbered already)
-    auto number = [&](std::size_t g) {
+    // before g: numbered already); gives that first line
+    auto number = [&](std::size_t g) -> std::size_t {
         std::uint32_t& e = entry(g);
         const std::uint32_t hash = e;
         for (std::size_t i = table.Start(hash);; i = table.Next(i)) {
@@ -157,19 +157,38 @@ bool TLineClasses::NumberPlainLines(std::span<std::uint32_t> first, std::span<st
             if (s.linePlusOne == 0) {
                 table.Add(i, hash, static_cast<std::uint32_t>(g));
                 e = count++;
-                return;
+                return g;
             }
             if (s.hash == hash && lineOf(s.linePlusOne - 1) == lineOf(g)) {
                 e = entry(s.linePlusOne - 1);
-                return;
+                return s.linePlusOne - 1;
             }
         }
     };
     constexpr std::size_t Ahead = 16;
-    for (std::size_t g = 0; g < n; ++g) {
+    for (std::size_t g = 0; g < n1; ++g) {
         if (g + Ahead < n)
             table.Prefetch(entry(g + Ahead));
         number(g);
+    }
+    // A line of the second text is first compared with the line of the first that follows the
+    // one the line before it was found equal to (two versions of a text are mostly the same
+    // lines in the same order), and looked up only when they differ: equal, it has that
+    // line's class, as it would have from the table. While lines follow each other, no slot is
+    // fetched ahead.
+    std::size_t next = 0; // in the first text
+    bool following = false;
+    for (std::size_t j = 0; j < second.size(); ++j) {
+        if (next < n1 && lineAt(1, j) == lineAt(0, next)) {
+            second[j] = first[next++];
+            following = true;
+            continue;
+        }
+        if (!following && n1 + j + Ahead < n)
+            table.Prefetch(entry(n1 + j + Ahead));
+        following = false;
+        if (const std::size_t found = number(n1 + j); found < n1)
+            next = found + 1;
     }
     classes = count;
     return true;

@@ -209,7 +209,8 @@ TEST(LineClasses, EqualClassesExactlyForEqualTextsUnderEveryOption)
 }
 
 // The plain numbering gives the numbers that Add gives, line after line: with hashes that all
-// collide, with many lines repeated, and with so many distinct ones that its table grows.
+// collide, with many lines repeated, with so many distinct ones that its table grows, and with
+// a second text that is a version of the first (mostly its lines in its order).
 TEST(LineClasses, PlainNumberingGivesTheNumbersOfAdd)
 {
     std::mt19937 random(11);
@@ -218,10 +219,17 @@ TEST(LineClasses, PlainNumberingGivesTheNumbersOfAdd)
         std::size_t lines;
         std::uint32_t values;   // distinct texts to draw from
         std::uint32_t hashMask; // the hashes kept: 0 makes every line collide with every other
+        bool version = false;   // the second text: the first with a line in 20 changed
     };
     const Case cases[] = {
-        {"empty", 0, 1, ~0u},         {"repeats", 3000, 40, ~0u},   {"all collide", 600, 50, 0},
-        {"few hashes", 4000, 900, 7}, {"grows", 6000, 100000, ~0u},
+        {"empty", 0, 1, ~0u},
+        {"repeats", 3000, 40, ~0u},
+        {"all collide", 600, 50, 0},
+        {"few hashes", 4000, 900, 7},
+        {"grows", 6000, 100000, ~0u},
+        {"version", 5000, 100000, ~0u, true},
+        {"version of repeats", 5000, 30, ~0u, true},
+        {"version, all collide", 800, 60, 0, true},
     };
     for (const Case& c : cases) {
         std::vector<std::string> text[2];
@@ -229,6 +237,23 @@ TEST(LineClasses, PlainNumberingGivesTheNumbersOfAdd)
             for (std::size_t i = 0; i < c.lines; ++i)
                 side.push_back("line " + std::to_string(random() % c.values));
         text[1].resize(c.lines / 3); // sides of different lengths
+        if (c.version) {
+            text[1].clear();
+            for (const std::string& line : text[0])
+                switch (random() % 40) {
+                case 0: // deleted
+                    break;
+                case 1: // inserted before it
+                    text[1].push_back("new " + std::to_string(random() % 50));
+                    text[1].push_back(line);
+                    break;
+                case 2: // changed
+                    text[1].push_back(line + "!");
+                    break;
+                default:
+                    text[1].push_back(line);
+                }
+        }
         TLineClasses added(false, false);
         std::vector<std::uint32_t> expected[2], numbered[2];
         for (int side = 0; side < 2; ++side)
