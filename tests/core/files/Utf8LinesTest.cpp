@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -302,7 +303,13 @@ TEST(Utf8Lines, AFileThatShrinksWhileMappedReadsAsZeros)
                 std::_Exit(3);
             std::_Exit(p[2 * MapFileFrom] == 'b' ? 4 : 5);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        // the default action, or the handler that was there (a sanitizer's reports and exits)
+        [](int status) {
+            return WIFSIGNALED(status)
+                       ? WTERMSIG(status) == SIGBUS
+                       : WEXITSTATUS(status) != 3 && WEXITSTATUS(status) != 4 && WEXITSTATUS(status) != 5;
+        },
+        "");
 }
 
 // A large text is split in pieces on threads: its lines, their ends and hashes are those of
