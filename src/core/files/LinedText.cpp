@@ -56,11 +56,12 @@ std::size_t countLines(std::string_view bytes)
 // The pieces of bytes: cut just after a LF (a line starts there, and a character too).
 std::vector<Piece> piecesOf(std::string_view bytes)
 {
-    // a thread for each 2 MiB at most, as many as the machine has (a few for each of the two
-    // texts, which are read at the same time)
+    // a thread for each 2 MiB at most, up to 4 and the machine's cores (the two texts are read
+    // at the same time; 8 a text cost more in thread starts and in the system's page table
+    // work than they saved)
     constexpr std::size_t PieceFrom = std::size_t{2} << 20;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t count = std::clamp<std::size_t>(bytes.size() / PieceFrom, 1, std::min<std::size_t>(cores, 8));
+    const std::size_t count = std::clamp<std::size_t>(bytes.size() / PieceFrom, 1, std::min<std::size_t>(cores, 4));
     std::vector<Piece> pieces;
     std::size_t from = 0;
     for (std::size_t k = 1; k <= count && from < bytes.size(); ++k) {
