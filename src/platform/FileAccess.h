@@ -30,6 +30,8 @@ public:
     bool IsRegular() const { return FRegular; }
     // the size of a regular file when it was opened
     std::uint64_t Size() const { return FSize; }
+    // the open file's descriptor (to map a regular file); -1 when none is open
+    int Descriptor() const { return FFd; }
 
     // Reads up to size bytes: how many were read, 0 at the end, -1 on an error (Error()).
     std::ptrdiff_t Read(char* buffer, std::size_t size);

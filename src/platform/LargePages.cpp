@@ -1,9 +1,12 @@
 #include "LargePages.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace platform {
@@ -77,6 +80,111 @@ void FreeLarge(void* memory, std::size_t bytes) noexcept
         std::free(memory);
     else
         ::munmap(memory, MappedSize(bytes));
+}
+
+namespace {
+
+// The mappings of files that are in use, for the handler of SIGBUS: a page of a file that
+// shrank under its mapping (or could not be read) is replaced by a page of zeros.
+struct MappedRange {
+    std::atomic<std::uintptr_t> start{0}; // 0: a free entry
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<bool> lost{false};
+};
+constexpr std::size_t MaxMappings = 64;
+MappedRange mappedRanges[MaxMappings];
+struct sigaction previousBusAction;
+
+void onBusError(int signal, siginfo_t* info, void* context)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (MappedRange& range : mappedRanges) {
+        if (info->si_code <= 0) // sent by a process, not a fault
+            break;
+        const std::uintptr_t start = range.start.load(std::memory_order_acquire);
+        const std::uintptr_t end = range.end.load(std::memory_order_relaxed);
+        if (start == 0 || at < start || at >= end)
+            continue;
+        // zeros from that page to the end of the mapping: the file has no more bytes there
+        const std::uintptr_t page = at & ~(Page - 1);
+        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                   0) != MAP_FAILED) {
+            range.lost.store(true, std::memory_order_relaxed);
+            return; // the read is made again, and finds zeros
+        }
+        break;
+    }
+    // not one of these mappings: as the program would have had it without this handler
+    if (previousBusAction.sa_flags & SA_SIGINFO) {
+        previousBusAction.sa_sigaction(signal, info, context);
+    } else if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(signal);
+    } else {
+        ::signal(SIGBUS, SIG_DFL); // the fault comes again and takes the default action
+    }
+}
+
+bool installBusHandler()
+{
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &previousBusAction) == 0;
+}
+
+MappedRange* findRange(const void* start)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(start);
+    for (MappedRange& range : mappedRanges)
+        if (range.start.load(std::memory_order_acquire) == at)
+            return &range;
+    return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<const char[]> MapFileBytes(int fd, std::size_t bytes)
+{
+    static const bool handled = installBusHandler();
+    if (!handled || fd < 0 || bytes == 0)
+        return nullptr;
+    // an entry for it first: no mapping goes unguarded
+    static std::mutex entries;
+    MappedRange* range = nullptr;
+    {
+        const std::lock_guard lock(entries);
+        for (MappedRange& r : mappedRanges)
+            if (r.end.load(std::memory_order_relaxed) == 0) {
+                range = &r;
+                range->end.store(1, std::memory_order_relaxed); // taken
+                break;
+            }
+    }
+    if (!range)
+        return nullptr;
+    const std::size_t length = (bytes + Page - 1) & ~(Page - 1);
+    // the pages that the cache holds are entered at once, not one fault at a time
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED) {
+        range->end.store(0, std::memory_order_release);
+        return nullptr;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    range->lost.store(false, std::memory_order_relaxed);
+    range->end.store(start + length, std::memory_order_relaxed);
+    range->start.store(start, std::memory_order_release);
+    return std::shared_ptr<const char[]>(static_cast<const char*>(mapped), [range, length](const char* p) {
+        range->start.store(0, std::memory_order_release);
+        ::munmap(const_cast<char*>(p), length);
+        range->end.store(0, std::memory_order_release); // free again
+    });
+}
+
+bool MappedBytesLost(const void* start)
+{
+    const MappedRange* range = findRange(start);
+    return range && range->lost.load(std::memory_order_relaxed);
 }
 
 } // namespace platform

@@ -43,4 +43,13 @@ template <class T> LargeArray<T> AllocateLargeArray(std::size_t count)
     return LargeArray<T>(static_cast<T*>(AllocateLarge(bytes)), LargeMemoryDeleter{bytes});
 }
 
+// The first bytes bytes of the regular file open as fd, mapped read-only: its pages are the
+// system's cache of the file, so nothing is copied and no fresh memory is cleared. Null when it
+// cannot be mapped (the caller reads it instead). Should the file shrink while it is mapped, or
+// a part of it fail to read, the pages that are lost read as zeros instead of ending the program
+// (SIGBUS), and MappedBytesLost tells. The file may be closed once it is mapped.
+std::shared_ptr<const char[]> MapFileBytes(int fd, std::size_t bytes);
+// Whether a mapping of MapFileBytes (its start) has lost pages so far.
+bool MappedBytesLost(const void* start);
+
 } // namespace platform

@@ -115,6 +115,42 @@ std::uint32_t TLineClasses::AddHashed(std::u16string_view line, std::uint32_t ha
     return AddClass(slot, hash, rep);
 }
 
+namespace lineclasses_detail {
+
+TFirstLines::TFirstLines(std::size_t lines) : FCount(std::max<std::size_t>(lines / 4 * 3, 1024))
+{
+    // three slots for every four lines: it grows only when more than 56 % of the lines are
+    // distinct (two texts that are mostly the same have half of them); its slots fill up to
+    // three quarters, as a probe mostly stays in one cache line
+    FSlots.reset(static_cast<Slot*>(std::calloc(FCount, sizeof(Slot))));
+    if (!FSlots)
+        throw std::bad_alloc();
+    // slots looked up at random: a page walk for each would cost more than the lookup
+    platform::AdviseLargePages(FSlots.get(), FCount * sizeof(Slot));
+}
+
+void TFirstLines::Grow()
+{
+    const std::size_t oldCount = FCount;
+    std::unique_ptr<Slot[], FreeSlots> old(static_cast<Slot*>(std::calloc(oldCount * 2, sizeof(Slot))));
+    if (!old)
+        throw std::bad_alloc();
+    platform::AdviseLargePages(old.get(), oldCount * 2 * sizeof(Slot));
+    old.swap(FSlots);
+    FCount = oldCount * 2;
+    for (std::size_t k = 0; k < oldCount; ++k) {
+        const Slot& s = old[k];
+        if (!s.linePlusOne)
+            continue;
+        std::size_t i = Start(s.hash);
+        while (FSlots[i].linePlusOne)
+            i = Next(i);
+        FSlots[i] = s;
+    }
+}
+
+} // namespace lineclasses_detail
+
 std::uint32_t TLineClasses::HashOf(std::string_view utf8Line)
 {
     return libdeflate_crc32(0, utf8Line.data(), utf8Line.size());

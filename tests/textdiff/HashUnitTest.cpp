@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace textdiff;
 
 TEST(LineHash, KnownValues)
@@ -202,4 +206,67 @@ TEST(LineClasses, EqualClassesExactlyForEqualTextsUnderEveryOption)
     }
     TLineClasses classes(WhiteSpace("Z"));
     ASSERT_EQ(classes.HashOf(x + u"  "), classes.HashOf(y)); // the texts differ, the hashes do not
+}
+
+// The plain numbering gives the numbers that Add gives, line after line: with hashes that all
+// collide, with many lines repeated, with so many distinct ones that its table grows, and with
+// a second text that is a version of the first (mostly its lines in its order).
+TEST(LineClasses, PlainNumberingGivesTheNumbersOfAdd)
+{
+    std::mt19937 random(11);
+    struct Case {
+        const char* name;
+        std::size_t lines;
+        std::uint32_t values;   // distinct texts to draw from
+        std::uint32_t hashMask; // the hashes kept: 0 makes every line collide with every other
+        bool version = false;   // the second text: the first with a line in 20 changed
+    };
+    const Case cases[] = {
+        {"empty", 0, 1, ~0u},
+        {"repeats", 3000, 40, ~0u},
+        {"all collide", 600, 50, 0},
+        {"few hashes", 4000, 900, 7},
+        {"grows", 6000, 100000, ~0u},
+        {"version", 5000, 100000, ~0u, true},
+        {"version of repeats", 5000, 30, ~0u, true},
+        {"version, all collide", 800, 60, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> text[2];
+        for (auto& side : text)
+            for (std::size_t i = 0; i < c.lines; ++i)
+                side.push_back("line " + std::to_string(random() % c.values));
+        text[1].resize(c.lines / 3); // sides of different lengths
+        if (c.version) {
+            text[1].clear();
+            for (const std::string& line : text[0])
+                switch (random() % 40) {
+                case 0: // deleted
+                    break;
+                case 1: // inserted before it
+                    text[1].push_back("new " + std::to_string(random() % 50));
+                    text[1].push_back(line);
+                    break;
+                case 2: // changed
+                    text[1].push_back(line + "!");
+                    break;
+                default:
+                    text[1].push_back(line);
+                }
+        }
+        TLineClasses added(false, false);
+        std::vector<std::uint32_t> expected[2], numbered[2];
+        for (int side = 0; side < 2; ++side)
+            for (const std::string& line : text[side]) {
+                expected[side].push_back(added.AddHashed(line, TLineClasses::HashOf(line)));
+                numbered[side].push_back(TLineClasses::HashOf(line) & c.hashMask);
+            }
+        std::uint32_t classes = 0;
+        ASSERT_TRUE(TLineClasses::NumberPlainLines(
+            numbered[0], numbered[1], [&](std::size_t side, std::size_t i) { return std::string_view(text[side][i]); },
+            classes));
+        EXPECT_EQ(numbered[0], expected[0]) << c.name;
+        EXPECT_EQ(numbered[1], expected[1]) << c.name;
+        EXPECT_EQ(classes, added.ClassCount()) << c.name;
+    }
 }

@@ -76,7 +76,6 @@ void TextComparison::NumberPlainLines()
 {
     const bool bytes = FTexts[0].IsUtf8() && FTexts[1].IsUtf8();
     textdiff::TLineClasses classes(LineOptionsOf(FOptions));
-    classes.Reserve(FTexts[0].Count() + FTexts[1].Count());
     // hash every line first: the two texts on two threads when they are large enough to pay
     // for it (the hash reads nothing but the line)
     auto hash = [&classes, bytes, this](std::size_t side) {
@@ -111,7 +110,21 @@ void TextComparison::NumberPlainLines()
         hash(0);
         hash(1);
     }
-    // then number them, fetching the table slots ahead; one table, so one thread
+    // then number them: without ignore options from a table of the first line of each class,
+    // on threads when large; with options from one table of the normalized lines
+    std::uint32_t count = 0;
+    if (bytes) {
+        if (textdiff::TLineClasses::NumberPlainLines(
+                FClasses[0], FClasses[1], [this](std::size_t side, std::size_t i) { return FTexts[side].Utf8Line(i); },
+                count))
+            return;
+    } else if (!LineOptionsOf(FOptions).Any()) {
+        if (textdiff::TLineClasses::NumberPlainLines(
+                FClasses[0], FClasses[1], [this](std::size_t side, std::size_t i) { return FTexts[side].Line(i); },
+                count))
+            return;
+    }
+    classes.Reserve(FTexts[0].Count() + FTexts[1].Count());
     for (std::size_t side = 0; side < 2; ++side) {
         const LinedText& text = FTexts[side];
         if (bytes)

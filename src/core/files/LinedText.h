@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,21 +31,15 @@ public:
     explicit LinedText(std::u16string text);
     // The same for valid UTF-8; throws std::length_error past 4 Gi bytes.
     explicit LinedText(Utf8Text utf8);
+    // The lines of bytes that are valid UTF-8, checked while they are split; nothing for others.
+    static std::optional<LinedText> IfUtf8(Utf8Text utf8);
 
-    std::size_t Count() const { return FSpans.size(); }
+    std::size_t Count() const { return FCount; }
     bool IsUtf8() const { return FUtf8.block != nullptr; }
     // line i of a UTF-16 text
-    std::u16string_view Line(std::size_t i) const
-    {
-        const LineSpan& span = FSpans[i];
-        return std::u16string_view(FText).substr(span.start, span.size);
-    }
+    std::u16string_view Line(std::size_t i) const { return LineOf(std::u16string_view(FText), i); }
     // line i of a UTF-8 text, as bytes
-    std::string_view Utf8Line(std::size_t i) const
-    {
-        const LineSpan& span = FSpans[i];
-        return FUtf8.bytes.substr(span.start, span.size);
-    }
+    std::string_view Utf8Line(std::size_t i) const { return LineOf(FUtf8.bytes, i); }
     // line i of either, as UTF-16
     std::u16string LineText(std::size_t i) const;
     // how line i ends
@@ -55,13 +50,30 @@ public:
     void ToUtf16();
     // A UTF-8 text comes with the hash of every line's bytes (TLineClasses::HashOf), made while
     // it was split; the first numbering takes them over, later ones hash again.
-    bool HasLineHashes() const { return !FLineHashes.empty() && FLineHashes.size() == FSpans.size(); }
+    bool HasLineHashes() const { return !FLineHashes.empty() && FLineHashes.size() == FCount; }
     std::vector<std::uint32_t> TakeLineHashes();
 
 private:
+    // Where each line starts, and the text's end after them: 4 bytes a line. A line ends
+    // before the line end that comes before the next line's start (none, LF, CR LF or CR:
+    // never part of a line).
+    template <class Char> std::basic_string_view<Char> LineOf(std::basic_string_view<Char> text, std::size_t i) const
+    {
+        const std::uint32_t start = FStarts[i];
+        std::uint32_t end = FStarts[i + 1];
+        if (end > start && (text[end - 1] == Char('\n') || text[end - 1] == Char('\r'))) {
+            --end;
+            if (text[end] == Char('\n') && end > start && text[end - 1] == Char('\r'))
+                --end;
+        }
+        return text.substr(start, end - start);
+    }
+    void SplitUtf8(bool check, bool& valid);
+
     std::u16string FText;
     Utf8Text FUtf8;
-    std::vector<LineSpan> FSpans;
+    std::shared_ptr<std::uint32_t[]> FStarts; // Count() + 1 of them; copies share them
+    std::size_t FCount = 0;
     std::vector<std::uint32_t> FLineHashes;
 };
 

@@ -11,19 +11,21 @@ namespace core {
 
 namespace {
 
-// the part of a block after its mark, kept as UTF-8 bytes that share the block
-LinedText keptAsBytes(FileBlock&& file, std::size_t markLength)
+// the part of the bytes after their mark, kept as UTF-8 bytes that share the block when they
+// are UTF-8 (checked while they are split); nothing otherwise
+std::optional<LinedText> keptAsBytes(const SharedFileBytes& file, std::size_t markLength, const std::string& fileName)
 {
-    const std::size_t size = file.size;
-    std::shared_ptr<const char[]> block(std::move(file.data));
-    const std::string_view bytes(block.get() + markLength, size - markLength);
-    return LinedText(Utf8Text{std::move(block), bytes});
+    std::optional<LinedText> text = LinedText::IfUtf8(Utf8Text{file.block, file.View().substr(markLength)});
+    CheckNotLost(file, fileName); // every byte has been read by now
+    return text;
 }
 
-// a block decoded, the block given back before the text is split
-LinedText decoded(FileBlock&& file, const FileEncoding& encoding, const char* codePage, const std::string& fileName)
+// the bytes decoded, given back before the text is split
+LinedText decoded(SharedFileBytes&& file, const FileEncoding& encoding, const char* codePage,
+                  const std::string& fileName)
 {
     std::u16string text = DecodeText(file.View(), encoding, codePage, fileName);
+    CheckNotLost(file, fileName);
     file = {};
     if (text.size() > UINT32_MAX)
         ThrowFileError(fileName, "the file is too large");
@@ -35,13 +37,18 @@ LinedText decoded(FileBlock&& file, const FileEncoding& encoding, const char* co
 std::optional<LinedText> ReadComparedFile(const std::string& fileName, const char* codePage)
 {
     try {
-        std::optional<FileBlock> file = ReadFileBlockIfThere(fileName);
+        std::optional<SharedFileBytes> file = ReadSharedFileBytesIfThere(fileName);
         if (!file)
             return std::nullopt;
-        const FileEncoding encoding = DecideEncoding(file->View(), {codePage, Utf8Attempt::Never, false}, fileName);
-        // the bytes as they are: no UTF-16 copy (the listing decodes the lines it shows)
-        if (encoding.encoding == TextEncoding::Utf8)
-            return keptAsBytes(std::move(*file), encoding.markLength);
+        // the bytes after a UTF-8 mark as they are: no UTF-16 copy (the listing decodes the
+        // lines it shows)
+        const std::optional<FileEncoding> mark = FindByteOrderMark(file->View());
+        if (mark && mark->encoding == TextEncoding::Utf8)
+            if (std::optional<LinedText> text = keptAsBytes(*file, mark->markLength, fileName))
+                return text;
+        // (the bytes after a UTF-8 mark that are not UTF-8 are the decoder's error)
+        const FileEncoding encoding =
+            DecideEncoding(file->View(), mark, {codePage, Utf8Attempt::Never, false}, fileName);
         return decoded(std::move(*file), encoding, codePage, fileName);
     } catch (const std::bad_alloc&) {
         ThrowFileError(fileName, "not enough memory for its lines");
@@ -55,11 +62,14 @@ LinedText ReadReportFile(const std::string& fileName, bool keepUtf8, const char*
             return LinedText(ReadDocument(fileName).text);
         InputRules rules;
         rules.allowStreams = true;
-        FileBlock file = ReadFileBlock(fileName, rules);
+        SharedFileBytes file = ReadSharedFileBytes(fileName, rules);
+        const std::optional<FileEncoding> mark = FindByteOrderMark(file.View());
+        if (keepUtf8 && (!mark || mark->encoding == TextEncoding::Utf8))
+            if (std::optional<LinedText> text = keptAsBytes(file, mark ? mark->markLength : 0, fileName))
+                return std::move(*text);
+        // not UTF-8 (after a UTF-8 mark: the decoder's error), or not to be kept as bytes
         const FileEncoding encoding =
-            DecideEncoding(file.View(), {codePage, Utf8Attempt::ThenCodePage, false}, fileName);
-        if (keepUtf8 && encoding.encoding == TextEncoding::Utf8)
-            return keptAsBytes(std::move(file), encoding.markLength);
+            DecideEncoding(file.View(), mark, {codePage, Utf8Attempt::ThenCodePage, false}, fileName);
         return decoded(std::move(file), encoding, codePage, fileName);
     } catch (const std::bad_alloc&) {
         ThrowFileError(fileName, "not enough memory for its lines");
@@ -143,16 +153,23 @@ RawFile ReadPatchFile(const std::string& fileName, const char* codePage)
         InputRules rules;
         rules.allowStreams = true;
         RawFile file;
-        std::string bytes = ReadFileBytes(fileName, rules);
-        const FileEncoding encoding = DecideEncoding(bytes, {codePage, Utf8Attempt::ThenCodePage, true}, fileName);
-        if (encoding.encoding == TextEncoding::Utf8) {
-            // UTF-8 is compared as its bytes (a copy of them, beside the bytes of the patch)
-            auto owner = std::make_shared<const std::string>(std::string_view(bytes).substr(encoding.markLength));
-            file.text = LinedText(Utf8Text{std::shared_ptr<const char[]>(owner, owner->data()), *owner});
+        const SharedFileBytes bytes = ReadSharedFileBytes(fileName, rules);
+        const std::optional<FileEncoding> mark = FindByteOrderMark(bytes.View());
+        FileEncoding encoding;
+        std::optional<LinedText> utf8;
+        // UTF-8 is compared as its bytes, which the text shares with the file's
+        if (!mark || mark->encoding == TextEncoding::Utf8)
+            utf8 = keptAsBytes(bytes, mark ? mark->markLength : 0, fileName);
+        if (utf8) {
+            encoding = {TextEncoding::Utf8, mark ? mark->markLength : 0};
+            file.text = std::move(*utf8);
         } else {
-            file.text = LinedText(DecodeText(bytes, encoding, codePage, fileName));
+            encoding = DecideEncoding(bytes.View(), mark, {codePage, Utf8Attempt::ThenCodePage, true}, fileName);
+            file.text = LinedText(DecodeText(bytes.View(), encoding, codePage, fileName));
+            CheckNotLost(bytes, fileName);
         }
-        file.raw = SplitRawText(std::move(bytes), encoding);
+        // the patch's own copy of the bytes
+        file.raw = SplitRawText(std::string(bytes.View()), encoding);
         if (file.raw.lines.size() != file.text.Count())
             ThrowFileError(fileName, "its lines could not be found in its bytes");
         return file;

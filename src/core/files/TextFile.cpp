@@ -70,6 +70,13 @@ public:
     bool IsOpen() const { return FOpen; }
     // the size of a regular file, 0 for a stream
     std::size_t SizeHint() const { return static_cast<std::size_t>(FFile.Size()); }
+    // the whole of a regular file of MapFileFrom bytes or more, mapped; null otherwise
+    std::shared_ptr<const char[]> Map()
+    {
+        if (!FFile.IsRegular() || FFile.Size() < MapFileFrom)
+            return nullptr;
+        return platform::MapFileBytes(FFile.Descriptor(), SizeHint());
+    }
 
     // Fills buf with up to size bytes (fewer only at the end); 0 at the end.
     std::size_t Read(char* buf, std::size_t size)
@@ -173,6 +180,52 @@ std::optional<FileBlock> ReadFileBlockIfThere(const std::string& fileName, const
     } catch (const std::bad_alloc&) {
         OutOfMemory(fileName);
     }
+}
+
+namespace {
+
+SharedFileBytes readShared(Input& in)
+{
+    SharedFileBytes bytes;
+    if ((bytes.block = in.Map())) {
+        bytes.size = in.SizeHint();
+        bytes.mapped = true;
+        return bytes;
+    }
+    FileBlock block = readBlock(in);
+    bytes.size = block.size;
+    bytes.block = std::move(block.data);
+    return bytes;
+}
+
+} // namespace
+
+SharedFileBytes ReadSharedFileBytes(const std::string& fileName, const InputRules& rules)
+{
+    try {
+        Input in(fileName, rules);
+        return readShared(in);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory(fileName);
+    }
+}
+
+std::optional<SharedFileBytes> ReadSharedFileBytesIfThere(const std::string& fileName, const InputRules& rules)
+{
+    try {
+        Input in(fileName, rules, true);
+        if (!in.IsOpen())
+            return std::nullopt;
+        return readShared(in);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory(fileName);
+    }
+}
+
+void CheckNotLost(const SharedFileBytes& bytes, const std::string& fileName)
+{
+    if (bytes.Lost())
+        ThrowFileError(fileName, "it changed while it was read (it became shorter)");
 }
 
 std::optional<FileEncoding> FindByteOrderMark(std::string_view bytes)

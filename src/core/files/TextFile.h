@@ -65,6 +65,26 @@ FileBlock ReadFileBlock(const std::string& fileName, const InputRules& rules = {
 // The same, but nothing for a file that is not there.
 std::optional<FileBlock> ReadFileBlockIfThere(const std::string& fileName, const InputRules& rules = {});
 
+// A file's bytes to be read and never written, shared by the texts made of them: a regular file
+// of MapFileFrom bytes or more is mapped (platform::MapFileBytes: nothing copied, no fresh
+// memory), anything else read as ReadFileBlock reads it.
+struct SharedFileBytes {
+    std::shared_ptr<const char[]> block;
+    std::size_t size = 0;
+    bool mapped = false;
+    std::string_view View() const { return {block.get(), size}; }
+    // Whether a part of a mapped file was lost since it was mapped (it shrank, or could not be
+    // read): those bytes read as zeros.
+    bool Lost() const { return mapped && platform::MappedBytesLost(block.get()); }
+};
+inline constexpr std::size_t MapFileFrom = std::size_t{64} << 10;
+// Throws TextFileError as ReadFileBytes does.
+SharedFileBytes ReadSharedFileBytes(const std::string& fileName, const InputRules& rules = {});
+// The same, but nothing for a file that is not there.
+std::optional<SharedFileBytes> ReadSharedFileBytesIfThere(const std::string& fileName, const InputRules& rules = {});
+// Throws the TextFileError that says the file changed while it was read when bytes lost some.
+void CheckNotLost(const SharedFileBytes& bytes, const std::string& fileName);
+
 // How bytes without a byte-order mark are taken.
 enum class Utf8Attempt {
     ThenCodePage, // UTF-8 when all of it is valid UTF-8, else the code page

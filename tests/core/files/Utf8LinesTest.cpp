@@ -4,11 +4,19 @@
 #include "core/compare/TextComparison.h"
 #include "core/files/Readers.h"
 #include "support/Scoped.h"
+#include "textdiff/LineClasses.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+
+#include <cstring>
 #include <random>
 
 using namespace core;
@@ -239,5 +247,104 @@ TEST(Utf8Lines, OptionsSwitchedOnAndOffGiveTheRecordsOfUtf16)
         ASSERT_TRUE(bytes.Run());
         ASSERT_TRUE(utf16.Run());
         EXPECT_EQ(Outcome(bytes), Outcome(utf16));
+    }
+}
+
+// A large file is mapped instead of read: the same lines and the same records as read bytes,
+// whatever its line ends and mark.
+TEST(Utf8Lines, MappedFilesGiveTheLinesOfReadOnes)
+{
+    TempDir dir;
+    std::mt19937 random(7);
+    std::string text = "\xEF\xBB\xBF";
+    const char* ends[] = {"\n", "\r\n", "\r"};
+    while (text.size() < 3 * MapFileFrom)
+        text += "line " + std::to_string(random() % 5000) + " caf\xC3\xA9" + ends[random() % 3];
+    text += "last";
+    const std::string big = dir.Write("big.txt", text);
+    const SharedFileBytes bytes = ReadSharedFileBytes(big);
+    EXPECT_TRUE(bytes.mapped);
+    EXPECT_EQ(bytes.View(), text);
+    EXPECT_FALSE(bytes.Lost());
+    // the same text read from a small file's way: split by hand
+    const LinedText mapped = Read(big);
+    ASSERT_TRUE(mapped.IsUtf8());
+    const LinedText decoded(DecodeText(text, {TextEncoding::Utf8, 3}, "CP1252", big));
+    EXPECT_EQ(LinesOf(mapped), LinesOf(decoded));
+    for (std::size_t i = 0; i < mapped.Count(); ++i)
+        ASSERT_EQ(mapped.LineEndOf(i), decoded.LineEndOf(i)) << i;
+    const std::optional<LinedText> compared = ReadComparedFile(big, "CP1252");
+    ASSERT_TRUE(compared.has_value());
+    EXPECT_EQ(LinesOf(*compared), LinesOf(decoded));
+}
+
+// A mapped file that shrinks under its mapping: the lost bytes read as zeros, the program goes
+// on, and the reader can tell; a fault elsewhere still ends the program as it would have.
+TEST(Utf8Lines, AFileThatShrinksWhileMappedReadsAsZeros)
+{
+    TempDir dir;
+    const std::string name = dir.Write("shrinks.txt", std::string(4 * MapFileFrom, 'a'));
+    const SharedFileBytes bytes = ReadSharedFileBytes(name);
+    ASSERT_TRUE(bytes.mapped);
+    ASSERT_EQ(::truncate(name.c_str(), 4096), 0);
+    EXPECT_EQ(bytes.View()[100], 'a');
+    EXPECT_EQ(bytes.View()[bytes.size - 1], '\0'); // no SIGBUS
+    EXPECT_EQ(bytes.View()[3 * MapFileFrom], '\0');
+    EXPECT_TRUE(bytes.Lost());
+    EXPECT_THROW(CheckNotLost(bytes, name), TextFileError);
+    // a mapping of someone else's that loses its file still gets the signal
+    const std::string other = dir.Write("other.txt", std::string(4 * MapFileFrom, 'b'));
+    EXPECT_EXIT(
+        {
+            const int fd = ::open(other.c_str(), O_RDONLY);
+            auto* p =
+                static_cast<volatile const char*>(::mmap(nullptr, 4 * MapFileFrom, PROT_READ, MAP_PRIVATE, fd, 0));
+            if (::ftruncate(::open(other.c_str(), O_RDWR), 0) != 0)
+                std::_Exit(3);
+            std::_Exit(p[2 * MapFileFrom] == 'b' ? 4 : 5);
+        },
+        // the default action, or the handler that was there (a sanitizer's reports and exits)
+        [](int status) {
+            return WIFSIGNALED(status)
+                       ? WTERMSIG(status) == SIGBUS
+                       : WEXITSTATUS(status) != 3 && WEXITSTATUS(status) != 4 && WEXITSTATUS(status) != 5;
+        },
+        "");
+}
+
+// A large text is split in pieces on threads: its lines, their ends and hashes are those of
+// the text split whole, whatever the line ends at the cuts; a byte that is not UTF-8 in any
+// piece makes it no UTF-8 text.
+TEST(Utf8Lines, LargeTextsSplitInPiecesGiveTheLinesOfTheWhole)
+{
+    std::mt19937 random(5);
+    const char* ends[] = {"\n", "\r\n", "\r", "\n\n", "\r\r\n"};
+    std::string mixed;
+    while (mixed.size() < (std::size_t{9} << 20))
+        mixed += std::string(random() % 90, 'a' + static_cast<char>(random() % 26)) + "\xC3\xA9" + ends[random() % 5];
+    const std::string crOnly = std::string(std::size_t{5} << 20, 'x') + "\r" + std::string(100, 'y') + "\r";
+    const std::string noEnd = mixed + "last";
+    for (const std::string* text : std::initializer_list<const std::string*>{&mixed, &crOnly, &noEnd}) {
+        auto block = std::make_shared<char[]>(text->size());
+        std::memcpy(block.get(), text->data(), text->size());
+        const std::optional<LinedText> pieces = LinedText::IfUtf8(Utf8Text{block, {block.get(), text->size()}});
+        ASSERT_TRUE(pieces.has_value());
+        const LinedText whole(DecodeText(*text, {TextEncoding::Utf8, 0}, "CP1252", "text"));
+        ASSERT_EQ(pieces->Count(), whole.Count());
+        LinedText hashed = *pieces;
+        ASSERT_TRUE(hashed.HasLineHashes());
+        const std::vector<std::uint32_t> hashes = hashed.TakeLineHashes();
+        for (std::size_t i = 0; i < whole.Count(); ++i) {
+            ASSERT_EQ(pieces->LineText(i), whole.Line(i)) << i;
+            ASSERT_EQ(pieces->LineEndOf(i), whole.LineEndOf(i)) << i;
+            ASSERT_EQ(hashes[i], TLineClasses::HashOf(pieces->Utf8Line(i))) << i;
+        }
+    }
+    for (const std::size_t at : {std::size_t{0}, mixed.size() / 2, mixed.size() - 1}) {
+        std::string broken = mixed;
+        broken[at] = '\xFF';
+        auto block = std::make_shared<char[]>(broken.size());
+        std::memcpy(block.get(), broken.data(), broken.size());
+        EXPECT_FALSE(LinedText::IfUtf8(Utf8Text{block, {block.get(), broken.size()}}).has_value()) << at;
     }
 }
