@@ -62,6 +62,7 @@ LinedText ReadReportFile(const std::string& fileName, bool keepUtf8, const char*
             return LinedText(ReadDocument(fileName).text);
         InputRules rules;
         rules.allowStreams = true;
+        rules.mapLargeFiles = true; // velquist-diff's run ends soon after
         SharedFileBytes file = ReadSharedFileBytes(fileName, rules);
         const std::optional<FileEncoding> mark = FindByteOrderMark(file.View());
         if (keepUtf8 && (!mark || mark->encoding == TextEncoding::Utf8))
@@ -152,6 +153,7 @@ RawFile ReadPatchFile(const std::string& fileName, const char* codePage)
     try {
         InputRules rules;
         rules.allowStreams = true;
+        rules.mapLargeFiles = true; // velquist-diff's run ends soon after
         RawFile file;
         const SharedFileBytes bytes = ReadSharedFileBytes(fileName, rules);
         const std::optional<FileEncoding> mark = FindByteOrderMark(bytes.View());

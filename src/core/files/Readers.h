@@ -14,7 +14,8 @@ namespace core {
 // its encoding from DecideEncoding. (A pane's reader is in DocumentImport.h.)
 
 // A hand-over file as the result window reads it: a byte-order mark decides the encoding,
-// otherwise the code page. Nothing for a file that is not there. A file with a UTF-8 mark (the
+// otherwise the code page. Read, never mapped: the window keeps the text while other programs
+// may write the file. Nothing for a file that is not there. A file with a UTF-8 mark (the
 // hand-over files) is kept as its bytes, its lines hashed while they are split. A NUL is a
 // character like any other. Throws TextFileError naming the file.
 std::optional<LinedText> ReadComparedFile(const std::string& fileName, const char* codePage);

@@ -49,7 +49,7 @@ class Input {
 public:
     // missingIsNothing: a file that is not there is left closed (IsOpen() false), no error
     Input(const std::string& fileName, const InputRules& rules, bool missingIsNothing = false)
-        : FName(fileName), FMax(rules.maxBytes)
+        : FName(fileName), FMax(rules.maxBytes), FMapLarge(rules.mapLargeFiles)
     {
         switch (FFile.Open(fileName, rules.allowStreams, rules.followLinks)) {
         case platform::InputFile::Opened::Ok:
@@ -73,7 +73,7 @@ public:
     // the whole of a regular file of MapFileFrom bytes or more, mapped; null otherwise
     std::shared_ptr<const char[]> Map()
     {
-        if (!FFile.IsRegular() || FFile.Size() < MapFileFrom)
+        if (!FMapLarge || !FFile.IsRegular() || FFile.Size() < MapFileFrom)
             return nullptr;
         return platform::MapFileBytes(FFile.Descriptor(), SizeHint());
     }
@@ -102,6 +102,7 @@ public:
 private:
     const std::string& FName;
     std::uint64_t FMax;
+    bool FMapLarge;
     std::uint64_t FTotal = 0;
     bool FOpen = true;
     platform::InputFile FFile;

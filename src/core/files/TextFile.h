@@ -47,6 +47,10 @@ struct InputRules {
     // false: a symbolic link as the last part of the name is refused
     bool followLinks = true;
     std::uint64_t maxBytes = MaxTextFileBytes;
+    // A regular file of MapFileFrom bytes or more is mapped instead of read (ReadSharedFileBytes).
+    // Only for a run that ends soon after: another program's write to the file shows through a
+    // mapping, so a window that keeps the text for long reads it instead.
+    bool mapLargeFiles = false;
 };
 
 // All bytes of a file as rules allow; throws TextFileError naming the file (not a regular
@@ -65,9 +69,9 @@ FileBlock ReadFileBlock(const std::string& fileName, const InputRules& rules = {
 // The same, but nothing for a file that is not there.
 std::optional<FileBlock> ReadFileBlockIfThere(const std::string& fileName, const InputRules& rules = {});
 
-// A file's bytes to be read and never written, shared by the texts made of them: a regular file
-// of MapFileFrom bytes or more is mapped (platform::MapFileBytes: nothing copied, no fresh
-// memory), anything else read as ReadFileBlock reads it.
+// A file's bytes to be read and never written, shared by the texts made of them: with
+// rules.mapLargeFiles, a regular file of MapFileFrom bytes or more is mapped (platform::MapFileBytes: nothing copied,
+// no fresh memory), anything else read as ReadFileBlock reads it.
 struct SharedFileBytes {
     std::shared_ptr<const char[]> block;
     std::size_t size = 0;

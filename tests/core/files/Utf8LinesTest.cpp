@@ -6,6 +6,7 @@
 #include "support/Scoped.h"
 #include "textdiff/LineClasses.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -262,8 +263,11 @@ TEST(Utf8Lines, MappedFilesGiveTheLinesOfReadOnes)
         text += "line " + std::to_string(random() % 5000) + " caf\xC3\xA9" + ends[random() % 3];
     text += "last";
     const std::string big = dir.Write("big.txt", text);
-    const SharedFileBytes bytes = ReadSharedFileBytes(big);
+    InputRules map;
+    map.mapLargeFiles = true;
+    const SharedFileBytes bytes = ReadSharedFileBytes(big, map);
     EXPECT_TRUE(bytes.mapped);
+    EXPECT_FALSE(ReadSharedFileBytes(big).mapped); // only when asked
     EXPECT_EQ(bytes.View(), text);
     EXPECT_FALSE(bytes.Lost());
     // the same text read from a small file's way: split by hand
@@ -276,6 +280,15 @@ TEST(Utf8Lines, MappedFilesGiveTheLinesOfReadOnes)
     const std::optional<LinedText> compared = ReadComparedFile(big, "CP1252");
     ASSERT_TRUE(compared.has_value());
     EXPECT_EQ(LinesOf(*compared), LinesOf(decoded));
+    // the window's text is its own: another program's write in place does not show through
+    {
+        std::FILE* f = std::fopen(big.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        const std::string other(text.size(), 'x');
+        ASSERT_EQ(std::fwrite(other.data(), 1, other.size(), f), other.size());
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    EXPECT_EQ(LinesOf(*compared), LinesOf(decoded));
 }
 
 // A mapped file that shrinks under its mapping: the lost bytes read as zeros, the program goes
@@ -284,7 +297,9 @@ TEST(Utf8Lines, AFileThatShrinksWhileMappedReadsAsZeros)
 {
     TempDir dir;
     const std::string name = dir.Write("shrinks.txt", std::string(4 * MapFileFrom, 'a'));
-    const SharedFileBytes bytes = ReadSharedFileBytes(name);
+    InputRules map;
+    map.mapLargeFiles = true;
+    const SharedFileBytes bytes = ReadSharedFileBytes(name, map);
     ASSERT_TRUE(bytes.mapped);
     ASSERT_EQ(::truncate(name.c_str(), 4096), 0);
     EXPECT_EQ(bytes.View()[100], 'a');
