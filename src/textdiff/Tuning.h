@@ -47,12 +47,19 @@ struct TTuning {
     // The difference algorithm's steps sixteen diagonals at a time where the processor can
     // (AVX-512), lists only.
     bool vectorSteps = true;
+    // The difference algorithm's middle snakes from rows of the edit graph (Diff_NDRows.h),
+    // lists only: weighed once a range's plain search has made ndRowsAfter^2 >= this many
+    // times its length in steps, taken where a row word costs less than ndRowsWordCost steps.
+    TUse ndRows = TUse::Auto;
+    std::int32_t ndRowsFrom = 2048; // both sides together
+    std::int32_t ndRowsAfter = 40;
+    double ndRowsWordCost = 2;
 
     // the reference: no strategy, the plain steps
     static constexpr TTuning Plain()
     {
         TTuning t;
-        t.disjoint = t.rows = t.events = t.secondThread = TUse::Never;
+        t.disjoint = t.rows = t.events = t.secondThread = t.ndRows = TUse::Never;
         t.wideRowSteps = t.vectorSteps = false;
         return t;
     }

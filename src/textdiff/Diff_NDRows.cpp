@@ -1,0 +1,342 @@
+#include "Diff_NDRows.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace textdiff {
+
+namespace {
+
+using u64 = std::uint64_t;
+using i32 = std::int32_t;
+
+// the stop is asked after about this many row words (a millisecond or two)
+constexpr double StopWords = 1 << 20;
+
+inline u64 AddWithCarry(u64 a, u64 b, unsigned char& carry)
+{
+#if defined(__x86_64__)
+    unsigned long long sum;
+    carry = _addcarry_u64(carry, a, b, &sum);
+    return sum;
+#else
+    const u64 s1 = a + b;
+    const u64 s = s1 + carry;
+    carry = static_cast<unsigned char>((s1 < a) | (s < s1));
+    return s;
+#endif
+}
+
+} // namespace
+
+// One direction of the range: the kept elements of the first side are the rows, those of the
+// second the columns. Row r (0 .. rows) stands for the points x = P[r] .. P[r + 1] - 1 (the
+// elements before x hold r kept ones), column s for y = Q[s] .. Q[s + 1] - 1.
+struct TNDRows::TSide {
+    i32 M = 0, N = 0;       // the range
+    i32 rows = 0, cols = 0; // kept elements
+    i32 W = 0;              // words of a row: one bit per column, and room for the last cell
+    std::vector<i32> P, Q;
+    std::vector<i32> rowValue;     // per row 1 .. rows (at r - 1), its value
+    std::vector<i32> first, where; // per value, its columns: where[first[v] .. first[v + 1])
+    std::vector<i32> table;        // per value, its mask in masks, -1: set from its columns
+    std::vector<u64> masks;        // the frequent values' masks
+    mutable std::vector<u64> state, scratch;
+};
+
+TNDRows::TNDRows() = default;
+TNDRows::~TNDRows() = default;
+
+void TNDRows::Begin(const std::uint32_t* a, std::int32_t size1, const std::uint32_t* b, std::int32_t size2)
+{
+    const TClassNumbers classes =
+        NumberClasses(a, static_cast<std::size_t>(size1), b, static_cast<std::size_t>(size2), FOwn1, FOwn2);
+    FClass1 = classes.class1;
+    FClass2 = classes.class2;
+    FClassCount = classes.count;
+    FCount1.assign(FClassCount, 0);
+    FCount2.assign(FClassCount, 0);
+    FLocal.assign(FClassCount, -1);
+    FForward = std::make_unique<TSide>();
+    FBackward = std::make_unique<TSide>();
+}
+
+void TNDRows::Release()
+{
+    FClass1 = FClass2 = nullptr;
+    FOwn1 = {};
+    FOwn2 = {};
+    FCount1 = {};
+    FCount2 = {};
+    FLocal = {};
+    FKept1 = {};
+    FKept2 = {};
+    FValue1 = {};
+    FValue2 = {};
+    FForward.reset();
+    FBackward.reset();
+    FFurthest = {};
+    FFurthestBack = {};
+    FClassCount = 0;
+}
+
+double TNDRows::Reduce(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N, std::int64_t& lowerBound)
+{
+    FM = M;
+    FN = N;
+    const std::uint32_t* const c1 = FClass1 + o1;
+    const std::uint32_t* const c2 = FClass2 + o2;
+    for (i32 i = 0; i < M; ++i)
+        ++FCount1[c1[i]];
+    for (i32 j = 0; j < N; ++j)
+        ++FCount2[c2[j]];
+    FKept1.clear();
+    FKept2.clear();
+    FValue1.clear();
+    FValue2.clear();
+    FValues = 0;
+    std::int64_t matchable = 0; // the sum over the values of the fewer of their counts
+    for (i32 i = 0; i < M; ++i) {
+        const std::uint32_t c = c1[i];
+        if (FCount2[c] == 0)
+            continue;
+        if (FLocal[c] < 0) {
+            FLocal[c] = FValues++;
+            matchable += std::min(FCount1[c], FCount2[c]);
+        }
+        FKept1.push_back(i);
+        FValue1.push_back(FLocal[c]);
+    }
+    for (i32 j = 0; j < N; ++j) {
+        const std::uint32_t c = c2[j];
+        if (FLocal[c] < 0)
+            continue;
+        FKept2.push_back(j);
+        FValue2.push_back(FLocal[c]);
+    }
+    for (i32 i = 0; i < M; ++i) {
+        FCount1[c1[i]] = 0;
+        FLocal[c1[i]] = -1;
+    }
+    for (i32 j = 0; j < N; ++j)
+        FCount2[c2[j]] = 0;
+    lowerBound = static_cast<std::int64_t>(M) + N - 2 * matchable;
+    return (static_cast<double>(FKept1.size()) + 1) * (static_cast<double>(FKept2.size()) / 64 + 1);
+}
+
+void TNDRows::BuildSide(TSide& s, bool reversed)
+{
+    s.M = FM;
+    s.N = FN;
+    s.rows = static_cast<i32>(FKept1.size());
+    s.cols = static_cast<i32>(FKept2.size());
+    s.W = s.cols / 64 + 1;
+    const auto fill = [reversed](std::vector<i32>& P, const std::vector<i32>& kept, i32 length) {
+        const i32 n = static_cast<i32>(kept.size());
+        P.resize(static_cast<std::size_t>(n) + 2);
+        P[0] = 0;
+        for (i32 r = 1; r <= n; ++r)
+            P[static_cast<std::size_t>(r)] = 1 + (reversed ? length - 1 - kept[static_cast<std::size_t>(n - r)]
+                                                           : kept[static_cast<std::size_t>(r - 1)]);
+        P[static_cast<std::size_t>(n) + 1] = length + 1;
+    };
+    fill(s.P, FKept1, FM);
+    fill(s.Q, FKept2, FN);
+    s.rowValue.resize(FKept1.size());
+    for (i32 r = 0; r < s.rows; ++r)
+        s.rowValue[static_cast<std::size_t>(r)] = FValue1[static_cast<std::size_t>(reversed ? s.rows - 1 - r : r)];
+    const auto colValue = [&](i32 j) { return FValue2[static_cast<std::size_t>(reversed ? s.cols - 1 - j : j)]; };
+    const auto values = static_cast<std::size_t>(FValues);
+    s.first.assign(values + 1, 0);
+    for (i32 j = 0; j < s.cols; ++j)
+        ++s.first[static_cast<std::size_t>(colValue(j)) + 1];
+    // a value whose mask would be set from a quarter of a row's words or more keeps its own
+    // (at most 4 * 64 of them, together at most 4 * 64 rows of words)
+    const i32 frequentFrom = std::max(1, s.W / 4);
+    s.table.assign(values, -1);
+    i32 frequent = 0;
+    for (std::size_t v = 0; v < values; ++v) {
+        if (s.first[v + 1] >= frequentFrom)
+            s.table[v] = frequent++;
+        s.first[v + 1] += s.first[v];
+    }
+    s.where.resize(static_cast<std::size_t>(s.cols));
+    std::vector<i32> next(s.first.begin(), s.first.end() - 1);
+    for (i32 j = 0; j < s.cols; ++j)
+        s.where[static_cast<std::size_t>(next[static_cast<std::size_t>(colValue(j))]++)] = j;
+    s.masks.assign(static_cast<std::size_t>(frequent) * static_cast<std::size_t>(s.W), 0);
+    for (i32 j = 0; j < s.cols; ++j)
+        if (const i32 t = s.table[static_cast<std::size_t>(colValue(j))]; t >= 0)
+            s.masks[static_cast<std::size_t>(t) * static_cast<std::size_t>(s.W) + static_cast<std::size_t>(j / 64)] |=
+                u64(1) << (j % 64);
+    s.state.resize(static_cast<std::size_t>(s.W));
+    s.scratch.assign(static_cast<std::size_t>(s.W), 0);
+}
+
+std::int32_t TNDRows::Pass(const TSide& s, std::int32_t edits, std::int32_t* furthest, const TNDRowsStop& stop)
+{
+    const i32 W = s.W, N = s.N, cols = s.cols;
+    const i32* const Q = s.Q.data();
+    u64* const V = s.state.data(); // bit j clear: L grows at column j + 1
+    std::fill(V, V + W, ~u64(0));
+    u64* const scratch = s.scratch.data();
+    double words = 0;
+    // The points of row r whose edits are exactly `edits`: in cell s, where L is constant,
+    // they lie on x + y = edits + 2 L; each is a candidate for the furthest point of its diagonal.
+    const auto contour = [&](i32 Pr, i32 Pr1, i32 sFrom, i32 sTo, u64 zeros, i32 L) {
+        for (i32 c = sFrom; c <= sTo; ++c, zeros >>= 1) {
+            const i32 lo = Pr + Q[c] - 2 * L;
+            const i32 hi = Pr1 - 2 + Q[c + 1] - 2 * L;
+            if (lo <= edits && edits <= hi) {
+                const i32 S = edits + 2 * L;
+                const i32 xa = std::max(Pr, S - Q[c + 1] + 1);
+                const i32 xb = std::min(Pr1 - 1, S - Q[c]);
+                for (i32 x = xa; x <= xb; ++x) {
+                    i32& f = furthest[2 * x - S + N];
+                    f = std::max(f, x);
+                }
+            }
+            L += static_cast<i32>(zeros & 1);
+        }
+    };
+    i32 lcs = 0;
+    for (i32 r = 0; r <= s.rows; ++r) {
+        const u64* mask = nullptr;
+        i32 setFrom = 0, setTo = 0;
+        if (r > 0) {
+            const i32 v = s.rowValue[static_cast<std::size_t>(r - 1)];
+            const i32 t = s.table[static_cast<std::size_t>(v)];
+            if (t >= 0) {
+                mask = &s.masks[static_cast<std::size_t>(t) * static_cast<std::size_t>(W)];
+            } else {
+                setFrom = s.first[static_cast<std::size_t>(v)];
+                setTo = s.first[static_cast<std::size_t>(v) + 1];
+                for (i32 i = setFrom; i < setTo; ++i) {
+                    const i32 j = s.where[static_cast<std::size_t>(i)];
+                    scratch[j / 64] |= u64(1) << (j % 64);
+                }
+                mask = scratch;
+            }
+        }
+        const i32 Pr = s.P[static_cast<std::size_t>(r)];
+        const i32 Pr1 = s.P[static_cast<std::size_t>(r) + 1];
+        i32 L = 0; // L of the row at the word's first cell
+        unsigned char carry = 0;
+        for (i32 w = 0; w < W; ++w) {
+            u64 v = V[w];
+            if (mask) {
+                const u64 m = mask[w];
+                const u64 u = v & m;
+                v = AddWithCarry(v, u, carry) | (v & ~m);
+                V[w] = v;
+            }
+            if (furthest) {
+                const u64 zeros = ~v;
+                const i32 z = std::popcount(zeros);
+                const i32 s0 = 64 * w;
+                const i32 sEnd = std::min(s0 + 63, cols);
+                // the cells' edits lie within these bounds
+                const i32 loMin = Pr + Q[s0] - 2 * (L + z);
+                const i32 hiMax = Pr1 - 2 + Q[sEnd + 1] - 2 * L;
+                if (loMin <= edits && edits <= hiMax)
+                    contour(Pr, Pr1, s0, sEnd, zeros, L);
+                L += z;
+            } else {
+                L += std::popcount(~v);
+            }
+        }
+        for (i32 i = setFrom; i < setTo; ++i)
+            scratch[s.where[static_cast<std::size_t>(i)] / 64] = 0;
+        lcs = L;
+        if (furthest) {
+            // the row's points on the last column end their diagonals
+            for (i32 x = Pr, last = std::min(Pr1 - 1, edits + 2 * L - N); x <= last; ++x)
+                furthest[x] = std::max(furthest[x], x);
+        }
+        words += W;
+        if (words >= StopWords && stop) {
+            if (stop(words))
+                return -1;
+            words = 0;
+        }
+    }
+    if (furthest) {
+        // the last row's points end their diagonals too
+        const i32 M = s.M;
+        i32 L = 0;
+        for (i32 c = 0; c <= cols; ++c) {
+            for (i32 y = Q[c], last = std::min(Q[c + 1] - 1, edits + 2 * L - M); y <= last; ++y)
+                furthest[M - y + N] = M;
+            if (c < cols)
+                L += static_cast<i32>(((V[c / 64] >> (c % 64)) & 1) == 0);
+        }
+    }
+    if (stop && words > 0 && stop(words))
+        return -1;
+    return lcs;
+}
+
+std::int32_t TNDRows::Edits(const TNDRowsStop& stop)
+{
+    BuildSide(*FForward, false);
+    const i32 lcs = Pass(*FForward, 0, nullptr, stop);
+    return lcs < 0 ? -1 : FM + FN - 2 * lcs;
+}
+
+std::optional<TNDRowsMeeting> TNDRows::Meeting(std::int32_t edits, const TNDRowsStop& stop)
+{
+    const i32 M = FM, N = FN;
+    BuildSide(*FForward, false);
+    if (edits < 0) {
+        const i32 lcs = Pass(*FForward, 0, nullptr, stop);
+        if (lcs < 0)
+            return std::nullopt;
+        edits = M + N - 2 * lcs;
+    }
+    const i32 D = (edits + 1) / 2; // the step where the paths meet
+    const i32 back = edits - D;    // the backward step they meet with
+    const auto diagonals = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 1;
+    FFurthest.assign(diagonals, -1);
+    if (Pass(*FForward, D, FFurthest.data(), stop) < 0)
+        return std::nullopt;
+    BuildSide(*FBackward, true);
+    FFurthestBack.assign(diagonals, -1);
+    if (Pass(*FBackward, back, FFurthestBack.data(), stop) < 0)
+        return std::nullopt;
+    const i32 delta = M - N;
+    const i32* const F = FFurthest.data() + N;
+    const i32* const G = FFurthestBack.data() + N;
+    // the backward point of diagonal k: from the far end, its diagonal is delta - k
+    const auto backward = [&](i32 k, i32& x) {
+        const i32 t = delta - k;
+        if (t < -N || t > M || G[t] < 0)
+            return false;
+        x = M - G[t];
+        return true;
+    };
+    i32 bx = 0;
+    if (edits % 2 != 0) {
+        // the forward step D finds them, its diagonals from the highest down
+        i32 k = D;
+        while (k > M)
+            k -= 2;
+        for (const i32 low = std::max(-D, -N); k >= low; k -= 2)
+            if (F[k] >= 0 && backward(k, bx) && F[k] >= bx)
+                return TNDRowsMeeting{true, k, F[k], edits, D};
+    } else {
+        i32 k = delta + D;
+        while (k > M)
+            k -= 2;
+        for (const i32 low = std::max(delta - D, -N); k >= low; k -= 2)
+            if (F[k] >= 0 && backward(k, bx) && bx <= F[k])
+                return TNDRowsMeeting{false, k, bx, edits, D};
+    }
+    return std::nullopt;
+}
+
+} // namespace textdiff
