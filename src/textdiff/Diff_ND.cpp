@@ -241,13 +241,17 @@ void TNDDiff::Split(std::int32_t o1, std::int32_t o2, std::int32_t m1, std::int3
     recurse(r1, r2, m2, n2, 1);
 }
 
-std::int32_t TNDDiff::RowsWeighedAt(std::int32_t M, std::int32_t N) const
+std::int32_t TNDDiff::RowsWeighedAt(std::int32_t M, std::int32_t N, std::int32_t edits) const
 {
     // the rows' set-up costs about as much as a few steps per element: weighed once the plain
-    // search has spent many times that, so that a range of few changes never pays for it
+    // search has spent many times that, so that a range of few changes never pays for it; at
+    // once where the range's edits are known to need that many steps
     if (FTuning.ndRows != TUse::Auto || M + N < FTuning.ndRowsFrom)
         return -1;
-    return static_cast<std::int32_t>(std::ceil(std::sqrt(static_cast<double>(FTuning.ndRowsAfter) * (M + N))));
+    const double from = static_cast<double>(FTuning.ndRowsAfter) * (M + N);
+    if (edits >= 0 && static_cast<double>(edits) * edits / 4 >= from)
+        return 1;
+    return static_cast<std::int32_t>(std::ceil(std::sqrt(from)));
 }
 
 bool TNDDiff::RowsSolve(const TListAccess& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N,
@@ -343,7 +347,7 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
     };
     [[maybe_unused]] std::int32_t rowsAt = -1;
     if constexpr (!Access::CharacterMode)
-        rowsAt = RowsWeighedAt(M, N);
+        rowsAt = RowsWeighedAt(M, N, edits);
     bool vectorSteps = false;
     if constexpr (!Access::CharacterMode)
         vectorSteps = FTuning.vectorSteps && VectorStepsAvailable();

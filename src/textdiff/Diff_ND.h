@@ -39,7 +39,7 @@ private:
     bool RowsSolve(const TListAccess& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N,
                    std::int32_t edits, std::int32_t D);
     // the step of a range's plain search where the rows are weighed (-1: never)
-    std::int32_t RowsWeighedAt(std::int32_t M, std::int32_t N) const;
+    std::int32_t RowsWeighedAt(std::int32_t M, std::int32_t N, std::int32_t edits) const;
     // the split at a middle snake that ends at (xe, ye) / starts at (x, y)
     template <class Access, class Recurse>
     void ForwardMeeting(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N,

@@ -178,7 +178,11 @@ void TNDRows::BuildSide(TSide& s, bool reversed)
     s.scratch.assign(static_cast<std::size_t>(s.W), 0);
 }
 
-std::int32_t TNDRows::Pass(const TSide& s, std::int32_t edits, std::int32_t* furthest, const TNDRowsStop& stop)
+namespace {
+
+// One pass of the rows (TNDRows::Pass). Inlined into a plain and a popcnt copy below, chosen at
+// run time.
+[[gnu::always_inline]] inline i32 PassBody(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop)
 {
     const i32 W = s.W, N = s.N, cols = s.cols;
     const i32* const Q = s.Q.data();
@@ -279,6 +283,30 @@ std::int32_t TNDRows::Pass(const TSide& s, std::int32_t edits, std::int32_t* fur
     if (stop && words > 0 && stop(words))
         return -1;
     return lcs;
+}
+
+i32 PassPlain(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop)
+{
+    return PassBody(s, edits, furthest, stop);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("popcnt")]] i32 PassPopcnt(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop)
+{
+    return PassBody(s, edits, furthest, stop);
+}
+#endif
+
+} // namespace
+
+std::int32_t TNDRows::Pass(const TSide& s, std::int32_t edits, std::int32_t* furthest, const TNDRowsStop& stop)
+{
+#if defined(__x86_64__)
+    static const bool popcntCpu = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
+    if (popcntCpu)
+        return PassPopcnt(s, edits, furthest, stop);
+#endif
+    return PassPlain(s, edits, furthest, stop);
 }
 
 std::int32_t TNDRows::Edits(const TNDRowsStop& stop)

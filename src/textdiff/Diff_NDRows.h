@@ -58,8 +58,9 @@ public:
     // The edits of the last Reduce's range, by one pass (for tests); -1 when stopped.
     std::int32_t Edits(const TNDRowsStop& stop);
 
-private:
     struct TSide; // one direction's rows and columns
+
+private:
     // one pass of the rows: the longest common subsequence; with furthest, also the furthest point
     // of every diagonal within edits (furthest[k + N], -1: none); -1 when stopped
     std::int32_t Pass(const TSide& side, std::int32_t edits, std::int32_t* furthest, const TNDRowsStop& stop);

@@ -51,8 +51,8 @@ struct TTuning {
     // lists only: weighed once a range's plain search has made ndRowsAfter^2 >= this many
     // times its length in steps, taken where a row word costs less than ndRowsWordCost steps.
     TUse ndRows = TUse::Auto;
-    std::int32_t ndRowsFrom = 2048; // both sides together
-    std::int32_t ndRowsAfter = 40;
+    std::int32_t ndRowsFrom = 256; // both sides together
+    std::int32_t ndRowsAfter = 16;
     double ndRowsWordCost = 2;
 
     // the reference: no strategy, the plain steps
