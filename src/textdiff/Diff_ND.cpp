@@ -248,24 +248,35 @@ std::int32_t TNDDiff::RowsWeighedAt(std::int32_t M, std::int32_t N, std::int32_t
     // once where the range's edits are known to need that many steps
     if (FTuning.ndRows != TUse::Auto || M + N < FTuning.ndRowsFrom)
         return -1;
-    const double from = static_cast<double>(FTuning.ndRowsAfter) * (M + N);
-    if (edits >= 0 && static_cast<double>(edits) * edits / 4 >= from)
+    if (edits >= 0)
         return 1;
-    return static_cast<std::int32_t>(std::ceil(std::sqrt(from)));
+    return static_cast<std::int32_t>(std::ceil(std::sqrt(static_cast<double>(FTuning.ndRowsAfter) * (M + N))));
 }
 
 bool TNDDiff::RowsSolve(const TListAccess& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N,
-                        std::int32_t edits, std::int32_t D)
+                        std::int32_t edits, std::int32_t D, double meetEstimate)
 {
-    if (!FRows.Ready())
-        FRows.Begin(acc.a, acc.size1, acc.b, acc.size2);
-    std::int64_t lowerBound = 0;
-    const double words = FRows.Reduce(o1, o2, M, N, lowerBound);
     const int passes = edits >= 0 ? 2 : 3;
     const double wordCost = FTuning.ndRowsWordCost;
+    // the step where the paths meet (D^2 diagonals up to step D): known from the edits, else
+    // estimated from how far the search has come
+    double meet = edits >= 0 ? (edits + 1) / 2 : std::max<double>(D, meetEstimate);
+    if (D > 0 && !FRowsReduced) {
+        // setting the elements aside costs a few steps per element: only where many are ahead
+        if (meet * meet - static_cast<double>(D) * D < FTuning.ndRowsSetAside * (static_cast<double>(M) + N))
+            return false;
+    }
+    if (!FRowsReduced) {
+        if (!FRows.Ready())
+            FRows.Begin(acc.a, acc.size1, acc.b, acc.size2);
+        FRowsWords = FRows.Reduce(o1, o2, M, N, FRowsLowerBound);
+        FRowsReduced = true;
+    }
+    const double words = FRowsWords;
     if (D > 0) {
-        // the steps left at least: up to the step where the paths meet, D^2 diagonals in all
-        const double meet = std::max<double>(D, static_cast<double>(edits >= 0 ? edits : lowerBound) / 2);
+        // the steps left at least, against the passes' row words
+        if (edits < 0)
+            meet = std::max(meet, static_cast<double>(FRowsLowerBound) / 2);
         if (meet * meet - static_cast<double>(D) * D <= wordCost * passes * words)
             return false;
     }
@@ -273,17 +284,16 @@ bool TNDDiff::RowsSolve(const TListAccess& acc, std::int32_t o1, std::int32_t o2
     const double total = wordCost * passes * words;
     double done = 0;
     const TNDRowsStop stop = [&](double w) {
-        const double work = wordCost * w;
-        done += work;
-        FWork.current += work;
+        done += wordCost * w;
         FWork.sinceHook = 0;
-        FProgress = FWork.Fraction(FWork.current, std::max(0.0, total - done) + total);
+        FProgress = FWork.Fraction(FWork.current + done, std::max(0.0, total - done) + total);
         ProcessMessages();
         return FCancelled.load();
     };
-    const std::optional<TNDRowsMeeting> meeting = FRows.Meeting(edits, stop);
+    const std::optional<TNDRowsMeeting> meeting = FRows.Meeting(edits, stop, FTuning.ndRowsTwoThreads);
     if (FCancelled)
         return true;
+    FWork.current += total;
     if (!meeting)
         return false; // not met (cannot be): the plain search answers
     const TNDRowsMeeting m = *meeting;
@@ -346,8 +356,10 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
         BackwardMeeting(acc, o1, o2, M, N, b[k] + 1, b[k] + 1 - k, recurse);
     };
     [[maybe_unused]] std::int32_t rowsAt = -1;
-    if constexpr (!Access::CharacterMode)
+    if constexpr (!Access::CharacterMode) {
         rowsAt = RowsWeighedAt(M, N, edits);
+        FRowsReduced = false;
+    }
     bool vectorSteps = false;
     if constexpr (!Access::CharacterMode)
         vectorSteps = FTuning.vectorSteps && VectorStepsAvailable();
@@ -358,8 +370,18 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
     // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: x - y = k
     for (std::int32_t D = 1, lo = ReadFrom(1, M, N), hi = ReadTo(1, M, N); D <= maxD; ++D) {
         if constexpr (!Access::CharacterMode) {
-            if (D == rowsAt && RowsSolve(acc, o1, o2, M, N, edits, D))
-                return true;
+            if (D == rowsAt) [[unlikely]] {
+                // weighed again at twice the step, with a better estimate
+                rowsAt = rowsAt <= maxD / 2 ? 2 * rowsAt : -1;
+                std::int64_t reach = 0; // elements passed by the forward path that has come furthest
+                for (std::int32_t k = std::max({lo, -D, -N}); k <= std::min({hi, D, M}); ++k)
+                    if (f[k] > NotReachedForward)
+                        reach = std::max<std::int64_t>(reach, 2 * static_cast<std::int64_t>(f[k]) - k + 2);
+                // the paths meet about halfway
+                const double share = std::clamp(2.0 * static_cast<double>(reach) / (M + N), 1e-9, 1.0);
+                if (RowsSolve(acc, o1, o2, M, N, edits, D, D / share))
+                    return true;
+            }
         }
         if constexpr (Access::CharacterMode) {
             if (D % 200 == 0) {
@@ -495,7 +517,8 @@ void TNDDiff::RecursiveDiff(const Access& acc, std::int32_t o1, std::int32_t o2,
         return;
     }
     if constexpr (!Access::CharacterMode) {
-        if (FTuning.ndRows == TUse::Always && RowsSolve(acc, o1, o2, M, N, edits, 0))
+        FRowsReduced = false;
+        if (FTuning.ndRows == TUse::Always && RowsSolve(acc, o1, o2, M, N, edits, 0, 0))
             return;
     }
     if (!MiddleSnake(acc, o1, o2, M, N, edits))

@@ -35,9 +35,10 @@ private:
     bool MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N,
                      std::int32_t edits);
     // The middle snake from rows of the edit graph (TTuning::ndRows), at step D of the plain
-    // search (0: before it); true when the range is solved (or the run stopped).
+    // search (0: before it, without weighing), which expects to meet at step meetEstimate;
+    // true when the range is solved (or the run stopped).
     bool RowsSolve(const TListAccess& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N,
-                   std::int32_t edits, std::int32_t D);
+                   std::int32_t edits, std::int32_t D, double meetEstimate);
     // the step of a range's plain search where the rows are weighed (-1: never)
     std::int32_t RowsWeighedAt(std::int32_t M, std::int32_t N, std::int32_t edits) const;
     // the split at a middle snake that ends at (xe, ye) / starts at (x, y)
@@ -53,6 +54,9 @@ private:
     std::int32_t* fDiag = nullptr; // indexed by diagonal
     std::int32_t* bDiag = nullptr;
     TNDRows FRows;
+    bool FRowsReduced = false; // the range being searched has been set out in FRows
+    double FRowsWords = 0;     // its row words a pass
+    std::int64_t FRowsLowerBound = 0;
 };
 
 } // namespace textdiff

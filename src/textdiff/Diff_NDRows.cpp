@@ -1,8 +1,11 @@
 #include "Diff_NDRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstddef>
+#include <thread>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -82,6 +85,8 @@ void TNDRows::Release()
     FBackward.reset();
     FFurthest = {};
     FFurthestBack = {};
+    FPrefix = {};
+    FPrefixBack = {};
     FClassCount = 0;
 }
 
@@ -182,7 +187,8 @@ namespace {
 
 // One pass of the rows (TNDRows::Pass). Inlined into a plain and a popcnt copy below, chosen at
 // run time.
-[[gnu::always_inline]] inline i32 PassBody(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop)
+[[gnu::always_inline]] inline i32 PassBody(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop,
+                                           i32 rows, double& sinceStop)
 {
     const i32 W = s.W, N = s.N, cols = s.cols;
     const i32* const Q = s.Q.data();
@@ -209,7 +215,7 @@ namespace {
         }
     };
     i32 lcs = 0;
-    for (i32 r = 0; r <= s.rows; ++r) {
+    for (i32 r = 0; r <= rows; ++r) {
         const u64* mask = nullptr;
         i32 setFrom = 0, setTo = 0;
         if (r > 0) {
@@ -263,10 +269,11 @@ namespace {
                 furthest[x] = std::max(furthest[x], x);
         }
         words += W;
-        if (words >= StopWords && stop) {
+        sinceStop += W;
+        if (sinceStop >= StopWords && stop) {
             if (stop(words))
                 return -1;
-            words = 0;
+            words = sinceStop = 0;
         }
     }
     if (furthest) {
@@ -280,61 +287,138 @@ namespace {
                 L += static_cast<i32>(((V[c / 64] >> (c % 64)) & 1) == 0);
         }
     }
-    if (stop && words > 0 && stop(words))
-        return -1;
     return lcs;
 }
 
-i32 PassPlain(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop)
+i32 PassPlain(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop, i32 rows, double& sinceStop)
 {
-    return PassBody(s, edits, furthest, stop);
+    return PassBody(s, edits, furthest, stop, rows, sinceStop);
 }
 
 #if defined(__x86_64__)
-[[gnu::target("popcnt")]] i32 PassPopcnt(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop)
+[[gnu::target("popcnt")]] i32 PassPopcnt(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop,
+                                         i32 rows, double& sinceStop)
 {
-    return PassBody(s, edits, furthest, stop);
+    return PassBody(s, edits, furthest, stop, rows, sinceStop);
 }
 #endif
 
+// L of the state's first s columns, for s = 0 .. cols
+void Prefix(const TNDRows::TSide& s, std::vector<i32>& out)
+{
+    out.resize(static_cast<std::size_t>(s.cols) + 1);
+    i32 L = 0;
+    for (i32 c = 0; c <= s.cols; ++c) {
+        out[static_cast<std::size_t>(c)] = L;
+        if (c < s.cols)
+            L += static_cast<i32>(((s.state[static_cast<std::size_t>(c / 64)] >> (c % 64)) & 1) == 0);
+    }
+}
+
 } // namespace
 
-std::int32_t TNDRows::Pass(const TSide& s, std::int32_t edits, std::int32_t* furthest, const TNDRowsStop& stop)
+std::int32_t TNDRows::Pass(const TSide& s, std::int32_t edits, std::int32_t* furthest, const TNDRowsStop& stop,
+                           std::int32_t rows, double& sinceStop)
 {
 #if defined(__x86_64__)
     static const bool popcntCpu = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
     if (popcntCpu)
-        return PassPopcnt(s, edits, furthest, stop);
+        return PassPopcnt(s, edits, furthest, stop, rows, sinceStop);
 #endif
-    return PassPlain(s, edits, furthest, stop);
+    return PassPlain(s, edits, furthest, stop, rows, sinceStop);
+}
+
+bool TNDRows::BothPasses(std::int32_t forwardEdits, std::int32_t* forwardOut, std::int32_t backwardEdits,
+                         std::int32_t* backwardOut, std::int32_t forwardRows, std::int32_t backwardRows,
+                         const TNDRowsStop& stop, bool twoThreads, std::int32_t& forwardLcs, std::int32_t& backwardLcs)
+{
+    const TSide& f = *FForward;
+    const TSide& b = *FBackward;
+    if (!twoThreads) {
+        forwardLcs = Pass(f, forwardEdits, forwardOut, stop, forwardRows, FSinceStop);
+        if (forwardLcs < 0)
+            return false;
+        backwardLcs = Pass(b, backwardEdits, backwardOut, stop, backwardRows, FSinceStop);
+        return backwardLcs >= 0;
+    }
+    // the second thread's words are told to stop by the calling thread; it is stopped and
+    // joined on every way out
+    std::atomic<bool> abort = false, finished = false;
+    std::atomic<std::int64_t> words = 0;
+    i32 secondLcs = -1;
+    struct TJoin {
+        std::thread thread;
+        std::atomic<bool>& abort;
+        ~TJoin()
+        {
+            abort = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } second{std::thread([&] {
+                 const TNDRowsStop told = [&](double w) {
+                     words += static_cast<std::int64_t>(w);
+                     return abort.load();
+                 };
+                 double since = 0;
+                 secondLcs = Pass(b, backwardEdits, backwardOut, told, backwardRows, since);
+                 finished = true;
+             }),
+             abort};
+    const auto collect = [&] { return static_cast<double>(words.exchange(0)); };
+    const TNDRowsStop both = [&](double w) { return stop && stop(w + collect()); };
+    forwardLcs = Pass(f, forwardEdits, forwardOut, both, forwardRows, FSinceStop);
+    if (forwardLcs < 0)
+        return false;
+    for (auto last = std::chrono::steady_clock::now(); !finished;) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (const auto now = std::chrono::steady_clock::now(); now - last > std::chrono::milliseconds(2)) {
+            last = now;
+            if (stop && stop(collect()))
+                return false;
+        }
+    }
+    second.thread.join();
+    backwardLcs = secondLcs;
+    return backwardLcs >= 0;
 }
 
 std::int32_t TNDRows::Edits(const TNDRowsStop& stop)
 {
     BuildSide(*FForward, false);
-    const i32 lcs = Pass(*FForward, 0, nullptr, stop);
+    const i32 lcs = Pass(*FForward, 0, nullptr, stop, FForward->rows, FSinceStop);
     return lcs < 0 ? -1 : FM + FN - 2 * lcs;
 }
 
-std::optional<TNDRowsMeeting> TNDRows::Meeting(std::int32_t edits, const TNDRowsStop& stop)
+std::optional<TNDRowsMeeting> TNDRows::Meeting(std::int32_t edits, const TNDRowsStop& stop, bool twoThreads)
 {
     const i32 M = FM, N = FN;
     BuildSide(*FForward, false);
+    BuildSide(*FBackward, true);
+    // a thread pays from about a millisecond of rows
+    twoThreads = twoThreads && (static_cast<double>(FForward->rows) + 1) * FForward->W >= StopWords;
+    i32 lcsF = 0, lcsB = 0;
     if (edits < 0) {
-        const i32 lcs = Pass(*FForward, 0, nullptr, stop);
-        if (lcs < 0)
+        // the longest common subsequence: the top half's rows from the start and the bottom
+        // half's from the end, joined where they meet
+        const i32 top = FForward->rows / 2;
+        if (!BothPasses(0, nullptr, 0, nullptr, top, FForward->rows - top, stop, twoThreads, lcsF, lcsB))
             return std::nullopt;
+        Prefix(*FForward, FPrefix);
+        Prefix(*FBackward, FPrefixBack);
+        const i32 cols = FForward->cols;
+        i32 lcs = 0;
+        for (i32 c = 0; c <= cols; ++c)
+            lcs = std::max(lcs, FPrefix[static_cast<std::size_t>(c)] + FPrefixBack[static_cast<std::size_t>(cols - c)]);
         edits = M + N - 2 * lcs;
     }
     const i32 D = (edits + 1) / 2; // the step where the paths meet
     const i32 back = edits - D;    // the backward step they meet with
     const auto diagonals = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 1;
     FFurthest.assign(diagonals, -1);
-    if (Pass(*FForward, D, FFurthest.data(), stop) < 0)
-        return std::nullopt;
-    BuildSide(*FBackward, true);
     FFurthestBack.assign(diagonals, -1);
-    if (Pass(*FBackward, back, FFurthestBack.data(), stop) < 0)
+    if (!BothPasses(D, FFurthest.data(), back, FFurthestBack.data(), FForward->rows, FBackward->rows, stop, twoThreads,
+                    lcsF, lcsB))
         return std::nullopt;
     const i32 delta = M - N;
     const i32* const F = FFurthest.data() + N;

@@ -34,7 +34,8 @@ struct TNDRowsMeeting {
     std::int32_t before; // of them, those before the snake
 };
 
-// Asked every few thousand rows, told the row words done since the last call; true: give up.
+// Asked after about a million row words (of this range and those before it), told this range's
+// row words since the last call; true: give up.
 using TNDRowsStop = std::function<bool(double)>;
 
 class TNDRows {
@@ -52,8 +53,10 @@ public:
     // Sets the range's elements aside whose value the other side lacks. lowerBound: at least
     // this many edits (from the values' counts); returns the row words of one pass.
     double Reduce(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N, std::int64_t& lowerBound);
-    // the range of the last Reduce; edits: its fewest edits when known (else -1). Nothing when stopped.
-    std::optional<TNDRowsMeeting> Meeting(std::int32_t edits, const TNDRowsStop& stop);
+    // the range of the last Reduce; edits: its fewest edits when known (else -1). Nothing when
+    // stopped. twoThreads: a long range's passes each way at once, the second on a thread of its
+    // own (stop is asked on the calling thread only).
+    std::optional<TNDRowsMeeting> Meeting(std::int32_t edits, const TNDRowsStop& stop, bool twoThreads);
 
     // The edits of the last Reduce's range, by one pass (for tests); -1 when stopped.
     std::int32_t Edits(const TNDRowsStop& stop);
@@ -61,9 +64,15 @@ public:
     struct TSide; // one direction's rows and columns
 
 private:
-    // one pass of the rows: the longest common subsequence; with furthest, also the furthest point
-    // of every diagonal within edits (furthest[k + N], -1: none); -1 when stopped
-    std::int32_t Pass(const TSide& side, std::int32_t edits, std::int32_t* furthest, const TNDRowsStop& stop);
+    // one pass of the rows 0 .. rows: the longest common subsequence; with furthest (all rows),
+    // also the furthest point of every diagonal within edits (furthest[k + N], -1: none); -1
+    // when stopped
+    static std::int32_t Pass(const TSide& side, std::int32_t edits, std::int32_t* furthest, const TNDRowsStop& stop,
+                             std::int32_t rows, double& sinceStop);
+    // both sides' passes, the backward one on a second thread when twoThreads; false when stopped
+    bool BothPasses(std::int32_t forwardEdits, std::int32_t* forwardOut, std::int32_t backwardEdits,
+                    std::int32_t* backwardOut, std::int32_t forwardRows, std::int32_t backwardRows,
+                    const TNDRowsStop& stop, bool twoThreads, std::int32_t& forwardLcs, std::int32_t& backwardLcs);
     void BuildSide(TSide& side, bool reversed);
 
     const std::uint32_t* FClass1 = nullptr;
@@ -79,6 +88,8 @@ private:
     std::int32_t FValues = 0;
     std::unique_ptr<TSide> FForward, FBackward;
     std::vector<std::int32_t> FFurthest, FFurthestBack;
+    std::vector<std::int32_t> FPrefix, FPrefixBack;
+    double FSinceStop = 0; // row words since stop was last asked, of this range and those before
 };
 
 } // namespace textdiff

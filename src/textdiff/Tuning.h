@@ -48,12 +48,16 @@ struct TTuning {
     // (AVX-512), lists only.
     bool vectorSteps = true;
     // The difference algorithm's middle snakes from rows of the edit graph (Diff_NDRows.h),
-    // lists only: weighed once a range's plain search has made ndRowsAfter^2 >= this many
-    // times its length in steps, taken where a row word costs less than ndRowsWordCost steps.
+    // lists only: weighed once a range's plain search has made ndRowsAfter times its length in
+    // steps (and again at twice the step), its elements set aside where the steps expected
+    // ahead are at least ndRowsSetAside times its length, and taken where those steps cost
+    // more than the row words at ndRowsWordCost steps each.
     TUse ndRows = TUse::Auto;
     std::int32_t ndRowsFrom = 256; // both sides together
     std::int32_t ndRowsAfter = 16;
+    double ndRowsSetAside = 200;
     double ndRowsWordCost = 2;
+    bool ndRowsTwoThreads = true; // the passes each way at once on long ranges
 
     // the reference: no strategy, the plain steps
     static constexpr TTuning Plain()

@@ -403,6 +403,7 @@ const TForced ForcedTunings[] = {
          t.ndRowsFrom = 0;
          t.ndRowsAfter = 1;
          t.ndRowsWordCost = 0;
+         t.ndRowsSetAside = 0;
      })},
     {"all", PlainWith([](TTuning& t) {
          t.disjoint = t.rows = t.events = t.secondThread = t.ndRows = TUse::Always;

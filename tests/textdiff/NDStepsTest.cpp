@@ -183,6 +183,7 @@ std::string RowsAgainstPlain(const List& a, const List& b)
     early.ndRowsFrom = 0;
     early.ndRowsAfter = 1;
     early.ndRowsWordCost = 0;
+    early.ndRowsSetAside = 0;
     early.ndRows = TUse::Auto;
     for (const TTuning& tuning : {always, early, TTuning{}}) {
         TNDDiff rows;
