@@ -263,7 +263,8 @@ bool TNDDiff::RowsSolve(const TListAccess& acc, std::int32_t o1, std::int32_t o2
     double meet = edits >= 0 ? (edits + 1) / 2 : std::max<double>(D, meetEstimate);
     if (D > 0 && !FRowsReduced) {
         // setting the elements aside costs a few steps per element: only where many are ahead
-        if (meet * meet - static_cast<double>(D) * D < FTuning.ndRowsSetAside * (static_cast<double>(M) + N))
+        const double setAside = edits >= 0 ? FTuning.ndRowsSetAsideKnown : FTuning.ndRowsSetAside;
+        if (meet * meet - static_cast<double>(D) * D < setAside * (static_cast<double>(M) + N))
             return false;
     }
     if (!FRowsReduced) {

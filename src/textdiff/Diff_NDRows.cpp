@@ -45,6 +45,7 @@ struct TNDRows::TSide {
     i32 rows = 0, cols = 0; // kept elements
     i32 W = 0;              // words of a row: one bit per column, and room for the last cell
     std::vector<i32> P, Q;
+    std::vector<i32> wordQ;        // per row word w: Q of its first cell and of the cell after its last
     std::vector<i32> rowValue;     // per row 1 .. rows (at r - 1), its value
     std::vector<i32> first, where; // per value, its columns: where[first[v] .. first[v + 1])
     std::vector<i32> table;        // per value, its mask in masks, -1: set from its columns
@@ -179,6 +180,11 @@ void TNDRows::BuildSide(TSide& s, bool reversed)
         if (const i32 t = s.table[static_cast<std::size_t>(colValue(j))]; t >= 0)
             s.masks[static_cast<std::size_t>(t) * static_cast<std::size_t>(s.W) + static_cast<std::size_t>(j / 64)] |=
                 u64(1) << (j % 64);
+    s.wordQ.resize(2 * static_cast<std::size_t>(s.W));
+    for (i32 w = 0; w < s.W; ++w) {
+        s.wordQ[2 * static_cast<std::size_t>(w)] = s.Q[static_cast<std::size_t>(64 * w)];
+        s.wordQ[2 * static_cast<std::size_t>(w) + 1] = s.Q[static_cast<std::size_t>(std::min(64 * w + 64, s.cols + 1))];
+    }
     s.state.resize(static_cast<std::size_t>(s.W));
     s.scratch.assign(static_cast<std::size_t>(s.W), 0);
 }
@@ -187,9 +193,11 @@ namespace {
 
 // One pass of the rows (TNDRows::Pass). Inlined into a plain and a popcnt copy below, chosen at
 // run time.
+template <bool Frontier>
 [[gnu::always_inline]] inline i32 PassBody(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop,
                                            i32 rows, double& sinceStop)
 {
+    const i32* const wordQ = s.wordQ.data();
     const i32 W = s.W, N = s.N, cols = s.cols;
     const i32* const Q = s.Q.data();
     u64* const V = s.state.data(); // bit j clear: L grows at column j + 1
@@ -216,7 +224,7 @@ namespace {
     };
     i32 lcs = 0;
     for (i32 r = 0; r <= rows; ++r) {
-        const u64* mask = nullptr;
+        const u64* mask = scratch; // row 0: no match, the state as it starts
         i32 setFrom = 0, setTo = 0;
         if (r > 0) {
             const i32 v = s.rowValue[static_cast<std::size_t>(r - 1)];
@@ -237,33 +245,35 @@ namespace {
         const i32 Pr1 = s.P[static_cast<std::size_t>(r) + 1];
         i32 L = 0; // L of the row at the word's first cell
         unsigned char carry = 0;
-        for (i32 w = 0; w < W; ++w) {
-            u64 v = V[w];
-            if (mask) {
+        if constexpr (Frontier) {
+            for (i32 w = 0; w < W; ++w) {
+                u64 v = V[w];
                 const u64 m = mask[w];
-                const u64 u = v & m;
-                v = AddWithCarry(v, u, carry) | (v & ~m);
+                v = AddWithCarry(v, v & m, carry) | (v & ~m);
                 V[w] = v;
-            }
-            if (furthest) {
                 const u64 zeros = ~v;
                 const i32 z = std::popcount(zeros);
-                const i32 s0 = 64 * w;
-                const i32 sEnd = std::min(s0 + 63, cols);
                 // the cells' edits lie within these bounds
-                const i32 loMin = Pr + Q[s0] - 2 * (L + z);
-                const i32 hiMax = Pr1 - 2 + Q[sEnd + 1] - 2 * L;
-                if (loMin <= edits && edits <= hiMax)
-                    contour(Pr, Pr1, s0, sEnd, zeros, L);
+                const i32 loMin = Pr + wordQ[2 * w] - 2 * (L + z);
+                const i32 hiMax = Pr1 - 2 + wordQ[2 * w + 1] - 2 * L;
+                if (loMin <= edits && edits <= hiMax) [[unlikely]]
+                    contour(Pr, Pr1, 64 * w, std::min(64 * w + 63, cols), zeros, L);
                 L += z;
-            } else {
-                L += std::popcount(~v);
             }
+        } else {
+            for (i32 w = 0; w < W; ++w) {
+                const u64 v = V[w];
+                const u64 m = mask[w];
+                V[w] = AddWithCarry(v, v & m, carry) | (v & ~m);
+            }
+            if (r == rows)
+                for (i32 w = 0; w < W; ++w)
+                    L += std::popcount(~V[w]);
         }
         for (i32 i = setFrom; i < setTo; ++i)
             scratch[s.where[static_cast<std::size_t>(i)] / 64] = 0;
         lcs = L;
-        if (furthest) {
+        if constexpr (Frontier) {
             // the row's points on the last column end their diagonals
             for (i32 x = Pr, last = std::min(Pr1 - 1, edits + 2 * L - N); x <= last; ++x)
                 furthest[x] = std::max(furthest[x], x);
@@ -276,7 +286,7 @@ namespace {
             words = sinceStop = 0;
         }
     }
-    if (furthest) {
+    if constexpr (Frontier) {
         // the last row's points end their diagonals too
         const i32 M = s.M;
         i32 L = 0;
@@ -292,14 +302,16 @@ namespace {
 
 i32 PassPlain(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop, i32 rows, double& sinceStop)
 {
-    return PassBody(s, edits, furthest, stop, rows, sinceStop);
+    return furthest ? PassBody<true>(s, edits, furthest, stop, rows, sinceStop)
+                    : PassBody<false>(s, edits, furthest, stop, rows, sinceStop);
 }
 
 #if defined(__x86_64__)
 [[gnu::target("popcnt")]] i32 PassPopcnt(const TNDRows::TSide& s, i32 edits, i32* furthest, const TNDRowsStop& stop,
                                          i32 rows, double& sinceStop)
 {
-    return PassBody(s, edits, furthest, stop, rows, sinceStop);
+    return furthest ? PassBody<true>(s, edits, furthest, stop, rows, sinceStop)
+                    : PassBody<false>(s, edits, furthest, stop, rows, sinceStop);
 }
 #endif
 

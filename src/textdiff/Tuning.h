@@ -56,6 +56,7 @@ struct TTuning {
     std::int32_t ndRowsFrom = 256; // both sides together
     std::int32_t ndRowsAfter = 16;
     double ndRowsSetAside = 200;
+    double ndRowsSetAsideKnown = 1; // where the range's edits are known (the steps ahead, too)
     double ndRowsWordCost = 2;
     bool ndRowsTwoThreads = true; // the passes each way at once on long ranges
 
