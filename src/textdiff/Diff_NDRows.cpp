@@ -382,9 +382,12 @@ bool TNDRows::BothPasses(std::int32_t forwardEdits, std::int32_t* forwardOut, st
     forwardLcs = Pass(f, forwardEdits, forwardOut, both, forwardRows, FSinceStop);
     if (forwardLcs < 0)
         return false;
+    // waiting for the second thread: asked when it has told of words done, and at least ten
+    // times a second
     for (auto last = std::chrono::steady_clock::now(); !finished;) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        if (const auto now = std::chrono::steady_clock::now(); now - last > std::chrono::milliseconds(2)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (words.load() > 0 || now - last > std::chrono::milliseconds(100)) {
             last = now;
             if (stop && stop(collect()))
                 return false;
