@@ -263,8 +263,15 @@ bool TNDDiff::RowsSolve(const TListAccess& acc, std::int32_t o1, std::int32_t o2
     double meet = edits >= 0 ? (edits + 1) / 2 : std::max<double>(D, meetEstimate);
     if (D > 0 && !FRowsReduced) {
         // setting the elements aside costs a few steps per element: only where many are ahead
+        const double ahead = meet * meet - static_cast<double>(D) * D;
         const double setAside = edits >= 0 ? FTuning.ndRowsSetAsideKnown : FTuning.ndRowsSetAside;
-        if (meet * meet - static_cast<double>(D) * D < setAside * (static_cast<double>(M) + N))
+        if (ahead < setAside * (static_cast<double>(M) + N))
+            return false;
+        // nor where the rows cannot pay: the elements set aside are among the range's edits,
+        // at most 2 meet (twice that for an estimate), and those left make the rows' words
+        const double most = (edits >= 0 ? 2 : 4) * meet;
+        const double rowsAtLeast = wordCost * passes * std::max(0.0, M - most) * (std::max(0.0, N - most) / 64);
+        if (rowsAtLeast >= ahead)
             return false;
     }
     if (!FRowsReduced) {
