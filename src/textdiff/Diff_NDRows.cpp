@@ -398,13 +398,6 @@ bool TNDRows::BothPasses(std::int32_t forwardEdits, std::int32_t* forwardOut, st
     return backwardLcs >= 0;
 }
 
-std::int32_t TNDRows::Edits(const TNDRowsStop& stop)
-{
-    BuildSide(*FForward, false);
-    const i32 lcs = Pass(*FForward, 0, nullptr, stop, FForward->rows, FSinceStop);
-    return lcs < 0 ? -1 : FM + FN - 2 * lcs;
-}
-
 std::optional<TNDRowsMeeting> TNDRows::Meeting(std::int32_t edits, const TNDRowsStop& stop, bool twoThreads)
 {
     const i32 M = FM, N = FN;

@@ -58,9 +58,6 @@ public:
     // own (stop is asked on the calling thread only).
     std::optional<TNDRowsMeeting> Meeting(std::int32_t edits, const TNDRowsStop& stop, bool twoThreads);
 
-    // The edits of the last Reduce's range, by one pass (for tests); -1 when stopped.
-    std::int32_t Edits(const TNDRowsStop& stop);
-
     struct TSide; // one direction's rows and columns
 
 private:
