@@ -250,6 +250,29 @@ BENCHMARK(BM_NPUnrelated)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The difference algorithm on two unrelated texts: middle snakes from rows (rows: 1, on two
+// threads where long: threads 1) or the plain steps only (rows: 0), in wall-clock time.
+void BM_NDUnrelated(benchmark::State& state)
+{
+    const auto [a, b] = UnrelatedTexts(static_cast<std::size_t>(state.range(0)));
+    TNDDiff diff;
+    diff.SetTuning({.ndRows = state.range(1) ? TUse::Auto : TUse::Never, .ndRowsTwoThreads = state.range(2) != 0});
+    for (auto _ : state) {
+        diff.Execute(a, b);
+        benchmark::DoNotOptimize(diff.Count());
+    }
+}
+BENCHMARK(BM_NDUnrelated)
+    ->ArgNames({"lines", "rows", "threads"})
+    ->Args({20000, 0, 0})
+    ->Args({20000, 1, 0})
+    ->Args({20000, 1, 1})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 1, 1})
+    ->Args({300000, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

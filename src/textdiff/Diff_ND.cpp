@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <limits>
 
 #if defined(__x86_64__)
@@ -235,13 +236,114 @@ void TNDDiff::Split(std::int32_t o1, std::int32_t o2, std::int32_t m1, std::int3
     FWork.Searched(FWork.current, M, N);
     FWork.current = 0;
     FWork.pendingSquares += TWorkEstimate::Square(m2, n2);
-    recurse(o1, o2, m1, n1);
+    recurse(o1, o2, m1, n1, 0);
     FWork.pendingSquares -= TWorkEstimate::Square(m2, n2);
-    recurse(r1, r2, m2, n2);
+    recurse(r1, r2, m2, n2, 1);
+}
+
+std::int32_t TNDDiff::RowsWeighedAt(std::int32_t M, std::int32_t N, std::int32_t edits) const
+{
+    // the rows' set-up costs about as much as a few steps per element: weighed once the plain
+    // search has spent many times that, so that a range of few changes never pays for it; at
+    // once where the range's edits are known to need that many steps
+    if (FTuning.ndRows != TUse::Auto || M + N < FTuning.ndRowsFrom)
+        return -1;
+    if (edits >= 0)
+        return 1;
+    return static_cast<std::int32_t>(std::ceil(std::sqrt(static_cast<double>(FTuning.ndRowsAfter) * (M + N))));
+}
+
+bool TNDDiff::RowsSolve(const TListAccess& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N,
+                        std::int32_t edits, std::int32_t D, double meetEstimate)
+{
+    const int passes = edits >= 0 ? 2 : 3;
+    const double wordCost = FTuning.ndRowsWordCost;
+    // the step where the paths meet (D^2 diagonals up to step D): known from the edits, else
+    // estimated from how far the search has come
+    double meet = edits >= 0 ? (edits + 1) / 2 : std::max<double>(D, meetEstimate);
+    if (D > 0 && !FRowsReduced) {
+        // setting the elements aside costs a few steps per element: only where many are ahead
+        const double ahead = meet * meet - static_cast<double>(D) * D;
+        const double setAside = edits >= 0 ? FTuning.ndRowsSetAsideKnown : FTuning.ndRowsSetAside;
+        if (ahead < setAside * (static_cast<double>(M) + N))
+            return false;
+        // nor where the rows cannot pay: the elements set aside are among the range's edits,
+        // at most 2 meet (twice that for an estimate), and those left make the rows' words
+        const double most = (edits >= 0 ? 2 : 4) * meet;
+        const double rowsAtLeast = wordCost * passes * std::max(0.0, M - most) * (std::max(0.0, N - most) / 64);
+        if (rowsAtLeast >= ahead)
+            return false;
+    }
+    if (!FRowsReduced) {
+        if (!FRows.Ready())
+            FRows.Begin(acc.a, acc.size1, acc.b, acc.size2);
+        FRowsWords = FRows.Reduce(o1, o2, M, N, FRowsLowerBound);
+        FRowsReduced = true;
+    }
+    const double words = FRowsWords;
+    if (D > 0) {
+        // the steps left at least, against the passes' row words
+        if (edits < 0)
+            meet = std::max(meet, static_cast<double>(FRowsLowerBound) / 2);
+        if (meet * meet - static_cast<double>(D) * D <= wordCost * passes * words)
+            return false;
+    }
+    // progress: the passes' row words, weighed as steps; the parts after it about as much again
+    const double total = wordCost * passes * words;
+    double done = 0;
+    const TNDRowsStop stop = [&](double w) {
+        done += wordCost * w;
+        FWork.sinceHook = 0;
+        FProgress = FWork.Fraction(FWork.current + done, std::max(0.0, total - done) + total);
+        ProcessMessages();
+        return FCancelled.load();
+    };
+    const std::optional<TNDRowsMeeting> meeting = FRows.Meeting(edits, stop, FTuning.ndRowsTwoThreads);
+    if (FCancelled)
+        return true;
+    FWork.current += total;
+    if (!meeting)
+        return false; // not met (cannot be): the plain search answers
+    const TNDRowsMeeting m = *meeting;
+    auto recurse = [&](std::int32_t a1, std::int32_t a2, std::int32_t mm, std::int32_t nn, int part) {
+        RecursiveDiff(acc, a1, a2, mm, nn, part == 0 ? m.before : m.edits - m.before);
+    };
+    if (m.forward)
+        ForwardMeeting(acc, o1, o2, M, N, m.x, m.x - m.k, recurse);
+    else
+        BackwardMeeting(acc, o1, o2, M, N, m.x, m.x - m.k, recurse);
+    return true;
+}
+
+template <class Access, class Recurse>
+void TNDDiff::ForwardMeeting(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N,
+                             std::int32_t xe, std::int32_t ye, Recurse recurse)
+{
+    // the middle snake ends at (xe, ye): back to its start
+    std::int32_t x = xe, y = ye;
+    while (x > 0 && y > 0 && acc.Equal(o1 + x - 1, o2 + y - 1)) {
+        --x;
+        --y;
+    }
+    Split(o1, o2, x, y, o1 + xe, o2 + ye, M - xe, N - ye, M, N, recurse);
+}
+
+template <class Access, class Recurse>
+void TNDDiff::BackwardMeeting(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N,
+                              std::int32_t x, std::int32_t y, Recurse recurse)
+{
+    // the middle snake starts at (x, y): on to its end
+    std::int32_t xs = x, ys = y;
+    while (xs < M && ys < N && acc.Equal(o1 + xs, o2 + ys)) {
+        ++xs;
+        ++ys;
+    }
+    Split(o1, o2, x, y, o1 + xs, o2 + ys, M - xs, N - ys, M, N, recurse);
 }
 
 template <class Access>
-bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N,
+                          [[maybe_unused]] std::int32_t edits)
 {
     const auto eq = [acc](std::int32_t i, std::int32_t j) { return acc.Equal(i, j); }; // a copy, kept in registers
     const std::int32_t maxD = std::min(std::max(M, N), MaxDiagonal);
@@ -250,31 +352,22 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
     std::int32_t* const b = bDiag;
     const std::int32_t delta = M - N;
     const bool oddDelta = (delta & 1) != 0;
-    auto recurse = [&](std::int32_t a1, std::int32_t a2, std::int32_t m, std::int32_t n) {
+    auto recurse = [&](std::int32_t a1, std::int32_t a2, std::int32_t m, std::int32_t n, int) {
         RecursiveDiff(acc, a1, a2, m, n);
     };
     // the paths met on diagonal k in the forward step: the middle snake ends at (f[k], f[k] - k)
     const auto forwardMeeting = [&](std::int32_t k) {
-        const std::int32_t xe = f[k] + 1;
-        const std::int32_t ye = xe - k;
-        std::int32_t x = xe, y = ye;
-        while (x > 0 && y > 0 && eq(o1 + x - 1, o2 + y - 1)) {
-            --x;
-            --y;
-        }
-        Split(o1, o2, x, y, o1 + xe, o2 + ye, M - xe, N - ye, M, N, recurse);
+        ForwardMeeting(acc, o1, o2, M, N, f[k] + 1, f[k] + 1 - k, recurse);
     };
     // in the backward step: the middle snake starts after (b[k], b[k] - k)
     const auto backwardMeeting = [&](std::int32_t k) {
-        const std::int32_t x = b[k] + 1;
-        const std::int32_t y = x - k;
-        std::int32_t xs = x, ys = y;
-        while (xs < M && ys < N && eq(o1 + xs, o2 + ys)) {
-            ++xs;
-            ++ys;
-        }
-        Split(o1, o2, x, y, o1 + xs, o2 + ys, M - xs, N - ys, M, N, recurse);
+        BackwardMeeting(acc, o1, o2, M, N, b[k] + 1, b[k] + 1 - k, recurse);
     };
+    [[maybe_unused]] std::int32_t rowsAt = -1;
+    if constexpr (!Access::CharacterMode) {
+        rowsAt = RowsWeighedAt(M, N, edits);
+        FRowsReduced = false;
+    }
     bool vectorSteps = false;
     if constexpr (!Access::CharacterMode)
         vectorSteps = FTuning.vectorSteps && VectorStepsAvailable();
@@ -284,6 +377,20 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
 
     // A[x] = first input at o1 + x, B[y] = second input at o2 + y; diagonal k: x - y = k
     for (std::int32_t D = 1, lo = ReadFrom(1, M, N), hi = ReadTo(1, M, N); D <= maxD; ++D) {
+        if constexpr (!Access::CharacterMode) {
+            if (D == rowsAt) [[unlikely]] {
+                // weighed again at twice the step, with a better estimate
+                rowsAt = rowsAt <= maxD / 2 ? 2 * rowsAt : -1;
+                std::int64_t reach = 0; // elements passed by the forward path that has come furthest
+                for (std::int32_t k = std::max({lo, -D, -N}); k <= std::min({hi, D, M}); ++k)
+                    if (f[k] > NotReachedForward)
+                        reach = std::max<std::int64_t>(reach, 2 * static_cast<std::int64_t>(f[k]) - k + 2);
+                // the paths meet about halfway
+                const double share = std::clamp(2.0 * static_cast<double>(reach) / (M + N), 1e-9, 1.0);
+                if (RowsSolve(acc, o1, o2, M, N, edits, D, D / share))
+                    return true;
+            }
+        }
         if constexpr (Access::CharacterMode) {
             if (D % 200 == 0) {
                 ProcessMessages();
@@ -384,7 +491,8 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
 }
 
 template <class Access>
-void TNDDiff::RecursiveDiff(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+void TNDDiff::RecursiveDiff(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N,
+                            std::int32_t edits)
 {
     // list mode checks its ranges; character mode takes an empty range as it comes
     constexpr bool checked = !Access::CharacterMode;
@@ -416,7 +524,12 @@ void TNDDiff::RecursiveDiff(const Access& acc, std::int32_t o1, std::int32_t o2,
         AppendChange(acc, o1 + M, N, ckAdd);
         return;
     }
-    if (!MiddleSnake(acc, o1, o2, M, N))
+    if constexpr (!Access::CharacterMode) {
+        FRowsReduced = false;
+        if (FTuning.ndRows == TUse::Always && RowsSolve(acc, o1, o2, M, N, edits, 0, 0))
+            return;
+    }
+    if (!MiddleSnake(acc, o1, o2, M, N, edits))
         throw EDiffError(Access::CharacterMode ? "oops - error in RecursiveDiffChr()"
                                                : "oops - error in RecursiveDiffInt()");
 }
@@ -464,6 +577,10 @@ template <class Access> bool TNDDiff::Run(const Access& acc)
             TDiagBuffer& buffer;
             ~TRelease() { buffer.Release(); }
         } releaseSnakeLanes{FSnakeLanes};
+        const struct TReleaseRows {
+            TNDRows& rows;
+            ~TReleaseRows() { rows.Release(); }
+        } releaseRows{FRows};
         AllocateBuffers(M, N, L1, L2);
         RecursiveDiff(acc, i, j, M, N);
     }

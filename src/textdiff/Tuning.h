@@ -47,12 +47,24 @@ struct TTuning {
     // The difference algorithm's steps sixteen diagonals at a time where the processor can
     // (AVX-512), lists only.
     bool vectorSteps = true;
+    // The difference algorithm's middle snakes from rows of the edit graph (Diff_NDRows.h),
+    // lists only: weighed once a range's plain search has made ndRowsAfter times its length in
+    // steps (and again at twice the step), its elements set aside where the steps expected
+    // ahead are at least ndRowsSetAside times its length, and taken where those steps cost
+    // more than the row words at ndRowsWordCost steps each.
+    TUse ndRows = TUse::Auto;
+    std::int32_t ndRowsFrom = 256; // both sides together
+    std::int32_t ndRowsAfter = 16;
+    double ndRowsSetAside = 200;
+    double ndRowsSetAsideKnown = 1; // where the range's edits are known (the steps ahead, too)
+    double ndRowsWordCost = 2;
+    bool ndRowsTwoThreads = true; // the passes each way at once on long ranges
 
     // the reference: no strategy, the plain steps
     static constexpr TTuning Plain()
     {
         TTuning t;
-        t.disjoint = t.rows = t.events = t.secondThread = TUse::Never;
+        t.disjoint = t.rows = t.events = t.secondThread = t.ndRows = TUse::Never;
         t.wideRowSteps = t.vectorSteps = false;
         return t;
     }

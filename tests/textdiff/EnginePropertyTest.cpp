@@ -397,8 +397,16 @@ const TForced ForcedTunings[] = {
          t.eventsAfter = 15;
      })},
     {"second thread", PlainWith([](TTuning& t) { t.secondThread = TUse::Always; })},
+    {"nd rows", PlainWith([](TTuning& t) { t.ndRows = TUse::Always; })},
+    {"nd rows weighed early", PlainWith([](TTuning& t) {
+         t.ndRows = TUse::Auto;
+         t.ndRowsFrom = 0;
+         t.ndRowsAfter = 1;
+         t.ndRowsWordCost = 0;
+         t.ndRowsSetAside = 0;
+     })},
     {"all", PlainWith([](TTuning& t) {
-         t.disjoint = t.rows = t.events = t.secondThread = TUse::Always;
+         t.disjoint = t.rows = t.events = t.secondThread = t.ndRows = TUse::Always;
          t.wideRowSteps = t.vectorSteps = true;
      })},
     {"default", TTuning{}},

@@ -1,5 +1,5 @@
-// The difference algorithm's vector steps against its plain loop: the same records for every
-// input, whatever the shape of the band search.
+// The difference algorithm's vector steps and its middle snakes from rows against its plain
+// loop: the same records for every input, whatever the shape of the band search.
 
 #include "support/EngineChecks.h"
 
@@ -78,6 +78,24 @@ struct Shape {
     std::function<Pair(std::mt19937&, int round)> make;
 };
 
+// Two unrelated texts: each side's own values (nearly all once) between values that both have,
+// a few of them very often, others now and then; common: the share of those in percent.
+Pair Unrelated(std::mt19937& rng, int length1, int length2, int common)
+{
+    Pair p;
+    std::uint32_t own = 1000;
+    for (auto [side, length] : {std::pair{&p.a, length1}, std::pair{&p.b, length2}})
+        for (int i = 0; i < length; ++i) {
+            if (static_cast<int>(rng() % 100) < common) {
+                const std::uint32_t r = rng() % 100;
+                side->push_back(r < 40 ? 0 : r < 65 ? 1 : r < 80 ? 2 : 3 + r % 9);
+            } else {
+                side->push_back(rng() % 50 == 0 ? 500 + rng() % 5 : own++);
+            }
+        }
+    return p;
+}
+
 const Shape Shapes[] = {
     {"repetitive, few distinct values", 300,
      [](std::mt19937& rng, int round) {
@@ -122,7 +140,61 @@ const Shape Shapes[] = {
          b.insert(b.begin() + static_cast<std::ptrdiff_t>(rng() % (b.size() + 1)), noise.begin(), noise.end());
          return Pair{a, b};
      }},
+    {"unrelated texts sharing short lines", 60,
+     [](std::mt19937& rng, int round) {
+         const int m = 1 + static_cast<int>(rng() % 1500);
+         const int n = round % 3 == 0 ? m : 1 + static_cast<int>(rng() % 1500);
+         return Unrelated(rng, m, n, 5 + 10 * (round % 8));
+     }},
+    {"tiny lists", 2000,
+     [](std::mt19937& rng, int round) {
+         const int distinct = 1 + round % 4;
+         return Pair{Random(rng, static_cast<int>(rng() % 9), distinct),
+                     Random(rng, static_cast<int>(rng() % 9), distinct)};
+     }},
+    {"blocks of each side's own between shared runs", 80,
+     [](std::mt19937& rng, int round) {
+         Pair p;
+         std::uint32_t own = 1000;
+         for (int piece = 0; piece < 30; ++piece) {
+             const List shared = Random(rng, static_cast<int>(rng() % 20), 2 + round % 5);
+             p.a.insert(p.a.end(), shared.begin(), shared.end());
+             p.b.insert(p.b.end(), shared.begin(), shared.end());
+             for (unsigned i = rng() % 40; i > 0; --i)
+                 p.a.push_back(rng() % 3 ? own++ : rng() % 4);
+             for (unsigned j = rng() % 40; j > 0; --j)
+                 p.b.push_back(rng() % 3 ? own++ : rng() % 4);
+         }
+         return p;
+     }},
 };
+
+// Where the records of the middle snakes from rows (forced on every range, or weighed after a
+// few plain steps) and those of the plain loop differ, or "".
+std::string RowsAgainstPlain(const List& a, const List& b)
+{
+    TNDDiff plain;
+    plain.SetTuning(TTuning::Plain());
+    if (!plain.Execute(a, b))
+        return "the plain run was refused";
+    TTuning always = TTuning::Plain();
+    always.ndRows = TUse::Always;
+    TTuning early = TTuning::Plain();
+    early.ndRowsFrom = 0;
+    early.ndRowsAfter = 1;
+    early.ndRowsWordCost = 0;
+    early.ndRowsSetAside = 0;
+    early.ndRows = TUse::Auto;
+    for (const TTuning& tuning : {always, early, TTuning{}}) {
+        TNDDiff rows;
+        rows.SetTuning(tuning);
+        if (!rows.Execute(a, b))
+            return "a run was refused";
+        if (std::string d = enginechecks::RecordsDifference(plain, rows); !d.empty())
+            return (tuning.ndRows == TUse::Always ? "always: " : tuning.ndRowsAfter == 1 ? "early: " : "default: ") + d;
+    }
+    return "";
+}
 
 } // namespace
 
@@ -165,4 +237,52 @@ TEST(NDSteps, BothStepsFindTheMostMatches)
             ASSERT_EQ(nd.DiffStats().matches, kept) << "round " << round;
         }
     }
+}
+
+TEST(NDSteps, MiddleSnakesFromRowsGiveTheRecordsOfThePlainLoop)
+{
+    for (const Shape& shape : Shapes) {
+        std::mt19937 rng(20270102);
+        for (int round = 0; round < shape.rounds; ++round) {
+            const Pair p = shape.make(rng, round);
+            ASSERT_EQ(RowsAgainstPlain(p.a, p.b), "")
+                << shape.name << ", round " << round << " (" << p.a.size() << " x " << p.b.size() << ")";
+        }
+    }
+}
+
+TEST(NDSteps, RowsOnUnrelatedTextsShowProgressAndCanBeCancelled)
+{
+    // the default tuning takes the rows on these: the hook sees the progress rise, and a cancel
+    // from it ends the run with an empty engine that can run again
+    std::mt19937 rng(34);
+    const Pair p = Unrelated(rng, 30000, 29000, 30);
+    TNDDiff plain;
+    plain.SetTuning({.ndRows = TUse::Never});
+    ASSERT_TRUE(plain.Execute(p.a, p.b));
+    TNDDiff diff;
+    std::vector<double> seen;
+    diff.SetProcessMessages([&] { seen.push_back(diff.Progress()); });
+    ASSERT_TRUE(diff.Execute(p.a, p.b));
+    EXPECT_EQ(enginechecks::RecordsDifference(plain, diff), "");
+    ASSERT_GE(seen.size(), 3u);
+    std::size_t rises = 0;
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        rises += seen[i] > seen[i - 1];
+    EXPECT_GT(rises, seen.size() * 3 / 4);
+    EXPECT_LT(seen.front(), 0.1);
+    EXPECT_GT(seen.back(), 0.8);
+    EXPECT_LE(seen.back(), 1.0);
+    for (const std::size_t callsBefore : {std::size_t{0}, seen.size() / 2}) {
+        std::size_t calls = 0;
+        diff.SetProcessMessages([&] {
+            if (calls++ == callsBefore)
+                diff.Cancel();
+        });
+        EXPECT_FALSE(diff.Execute(p.a, p.b));
+        EXPECT_EQ(diff.Count(), 0);
+    }
+    diff.SetProcessMessages({});
+    ASSERT_TRUE(diff.Execute(p.a, p.b));
+    EXPECT_EQ(enginechecks::RecordsDifference(plain, diff), "");
 }
