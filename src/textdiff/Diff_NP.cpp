@@ -400,8 +400,10 @@ template void TNPDiff::SolveDisjoint(const TListAccess&, std::int32_t, std::int3
 template void TNPDiff::SolveDisjoint(const TCharAccess&, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
 
 bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning,
-                       std::int32_t& x, std::int32_t& y)
+                       std::int32_t& x, std::int32_t& y, std::int32_t* handedBackAt)
 {
+    if (handedBackAt)
+        *handedBackAt = -1;
     const TListAccess acc(a, b);
     const std::int32_t M = acc.size1, N = acc.size2;
     if (Trivial({0, 0, M, N}))
@@ -423,6 +425,8 @@ bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::ui
         acc, band, {0, 0, M, N}, cut, [](std::int32_t) { return false; }, nullptr, byEvents ? &events : nullptr);
     x = cut.x;
     y = cut.y;
+    if (handedBackAt && byEvents)
+        *handedBackAt = events.HandedBackAt();
     return found;
 }
 

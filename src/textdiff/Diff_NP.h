@@ -34,9 +34,11 @@ public:
     // For tests and benchmarks: where the band search on two whole lists first meets (x, y:
     // the left part's last elements), with events as tuning.events says (Auto: after sweep
     // tuning.eventsAfter, handing back to the plain sweeps where they do not pay); false when
-    // the lists need no search (one empty, or one element on each side).
+    // the lists need no search (one empty, or one element on each side). With handedBackAt, the
+    // sweep from which the events left the search to the plain sweeps where they did not pay
+    // (-1: they did not, or no events).
     static bool FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning,
-                         std::int32_t& x, std::int32_t& y);
+                         std::int32_t& x, std::int32_t& y, std::int32_t* handedBackAt = nullptr);
 
 private:
     struct TPendingRange {

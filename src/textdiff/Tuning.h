@@ -36,6 +36,7 @@ struct TTuning {
     std::int32_t eventsAfter = 511;        // the plain sweep after which the events take over (Always: 0)
     std::int32_t eventsFarApart = 1 << 16; // lengths further apart: the plain sweeps go on
     std::int32_t eventsCostFrom = 2048;    // the sweep from which their cost is weighed against the plain steps
+    std::int32_t eventsCostLength = 512;   // and on long ranges from sweep (both sides together) / this
     std::int32_t eventsWorkWeight = 16;    // a unit of their work in plain steps, where weighed
 
     // The sequence comparison's second thread (Diff_NPSecondThread.cpp), lists only.
