@@ -208,6 +208,9 @@ BENCHMARK(BM_NPEventSearch)
     ->Args({4000000, 10, 0, 1})
     ->Args({4000000, 10, 1, 0})
     ->Args({4000000, 10, 1, 1})
+    // long enough that the events' cost, weighed from a fixed sweep, once sent the search to
+    // the plain sweeps (ten times as long)
+    ->Args({10000000, 10, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

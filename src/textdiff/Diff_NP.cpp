@@ -29,11 +29,12 @@ void TNPDiff::TBand::Init(std::int32_t M, std::int32_t N)
 
 void TNPDiff::PushRange(std::int32_t o1, std::int32_t o2, std::int32_t m, std::int32_t n)
 {
-    FWork.pendingSquares += TWorkEstimate::Square(m, n);
+    const double squares = TWorkEstimate::Square(m, n);
+    FWork.pendingSquares += squares;
     if (FSearchingAhead)
-        PushRangeShared({o1, o2, m, n});
+        PushRangeShared({o1, o2, m, n}, squares);
     else
-        FDiffList.push_back({{o1, o2, m, n}});
+        FDiffList.push_back({.range = {o1, o2, m, n}, .squares = squares, .id = 0, .appends = {}});
 }
 
 bool TNPDiff::PopRange(TPending& p)
@@ -42,7 +43,7 @@ bool TNPDiff::PopRange(TPending& p)
         return PopRangeShared(p);
     if (FDiffList.empty())
         return false;
-    p = FDiffList.back();
+    p = std::move(FDiffList.back());
     FDiffList.pop_back();
     return true;
 }
@@ -72,37 +73,50 @@ TSplit DisjointSplit(std::int32_t M, std::int32_t N)
 
 } // namespace
 
-template <class Access>
-void TNPDiff::SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+template <class Append>
+void TNPDiff::DisjointRecords(const TPendingRange& whole, std::vector<TPendingRange>& list, Append&& append)
 {
     // what the band search would do, cut by cut, without searching: its parts share no value
     // either, and they are solved left part first, the trivial ones as in DiffRange
-    FDisjointList.clear();
-    FDisjointList.push_back({o1, o2, M, N});
-    while (!FDisjointList.empty()) {
-        const TPendingRange r = FDisjointList.back();
-        FDisjointList.pop_back();
-        if (!SolveTrivial(acc, r)) {
+    list.clear();
+    list.push_back(whole);
+    while (!list.empty()) {
+        const TPendingRange r = list.back();
+        list.pop_back();
+        if (!TrivialRecords(r, append)) {
             const TSplit s = DisjointSplit(r.len1, r.len2);
-            FDisjointList.push_back({r.offset1 + s.x, r.offset2 + s.y, r.len1 - s.x, r.len2 - s.y});
-            FDisjointList.push_back({r.offset1, r.offset2, s.x, s.y});
+            list.push_back({r.offset1 + s.x, r.offset2 + s.y, r.len1 - s.x, r.len2 - s.y});
+            list.push_back({r.offset1, r.offset2, s.x, s.y});
         }
     }
 }
 
-template <class Access> bool TNPDiff::SolveTrivial(const Access& acc, const TPendingRange& r)
+template <class Access>
+void TNPDiff::SolveDisjoint(const Access& acc, std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N)
+{
+    DisjointRecords({o1, o2, M, N}, FDisjointList,
+                    [&](std::int32_t at, std::int32_t count, TChangeKind kind) { AppendChange(acc, at, count, kind); });
+}
+
+template <class Append> bool TNPDiff::TrivialRecords(const TPendingRange& r, Append&& append)
 {
     if (!Trivial(r))
         return false;
     if (r.len1 <= 0) {
-        AppendChange(acc, r.offset1, r.len2, ckAdd);
+        append(r.offset1, r.len2, ckAdd);
     } else if (r.len2 <= 0) {
-        AppendChange(acc, r.offset1, r.len1, ckDelete);
+        append(r.offset1, r.len1, ckDelete);
     } else {
-        AppendChange(acc, r.offset1, 1, ckDelete);
-        AppendChange(acc, r.offset1, 1, ckAdd);
+        append(r.offset1, 1, ckDelete);
+        append(r.offset1, 1, ckAdd);
     }
     return true;
+}
+
+template <class Access> bool TNPDiff::SolveTrivial(const Access& acc, const TPendingRange& r)
+{
+    return TrivialRecords(
+        r, [&](std::int32_t at, std::int32_t count, TChangeKind kind) { AppendChange(acc, at, count, kind); });
 }
 
 template <class Access> void TNPDiff::Trim(const Access& acc, TPendingRange& r)
@@ -129,6 +143,11 @@ template <class Access> void TNPDiff::Trim(const Access& acc, TPendingRange& r)
 
 template <class Access> void TNPDiff::DiffRange(const Access& acc, const TPending& pending)
 {
+    if (pending.state == TPending::Solved) { // solved whole ahead: its records in their order
+        for (const TAppend& a : pending.appends)
+            AppendChange(acc, a.o1, a.count, a.kind);
+        return;
+    }
     TPendingRange r = pending.range;
     Trim(acc, r);
     if (SolveTrivial(acc, r))
@@ -323,6 +342,7 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
         const std::size_t size = static_cast<std::size_t>(M) + static_cast<std::size_t>(N) + 3;
         FBand.bufferF.Allocate(size);
         FBand.bufferB.Allocate(size);
+        FNextId = 1; // the first range: 0
         PushRange(Access::First, Access::First, M, N);
         // where each value occurs, for the band search by events
         const TPositionsRelease positions{*this};
@@ -335,7 +355,7 @@ template <class Access> bool TNPDiff::Run(const Access& acc)
         // the ranges a solve pushes stay behind the popped one: right part first, left part on top
         std::uint32_t rangesSinceHook = 0;
         for (TPending p; !FCancelled && PopRange(p);) {
-            FWork.pendingSquares -= TWorkEstimate::Square(p.range.len1, p.range.len2);
+            FWork.pendingSquares -= p.squares;
             FWork.current = 0;
             DiffRange(acc, p);
             if constexpr (!Access::CharacterMode) {
@@ -377,18 +397,21 @@ template <class Access> void TNPDiff::PreparePositions(const Access& acc)
     }
     FNoEventsUpTo = 0;
     FEvents.SetPositions(&FPositions);
-    FAheadEvents.SetPositions(&FPositions);
     ConfigureEvents(FEvents, FTuning);
-    ConfigureEvents(FAheadEvents, FTuning);
 }
 
 TNPDiff::TPositionsRelease::~TPositionsRelease()
 {
     d.FPositions.Release();
     d.FEvents.Release();
-    d.FAheadEvents.Release();
 }
 
+// the threads that search ahead keep the records of the ranges they solve whole
+template bool TNPDiff::TrivialRecords<const TNPDiff::TRecordAppends&>(const TPendingRange&,
+                                                                      const TNPDiff::TRecordAppends&);
+template void TNPDiff::DisjointRecords<const TNPDiff::TRecordAppends&>(const TPendingRange&,
+                                                                       std::vector<TPendingRange>&,
+                                                                       const TNPDiff::TRecordAppends&);
 // the second thread searches lists with the one-thread band search too
 template bool TNPDiff::FindCut(const TListAccess&, TBand&, const TPendingRange&, TCut&, const TStop&, const TResume*,
                                TBandEvents*, bool*);
@@ -400,8 +423,10 @@ template void TNPDiff::SolveDisjoint(const TListAccess&, std::int32_t, std::int3
 template void TNPDiff::SolveDisjoint(const TCharAccess&, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
 
 bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning,
-                       std::int32_t& x, std::int32_t& y)
+                       std::int32_t& x, std::int32_t& y, std::int32_t* handedBackAt)
 {
+    if (handedBackAt)
+        *handedBackAt = -1;
     const TListAccess acc(a, b);
     const std::int32_t M = acc.size1, N = acc.size2;
     if (Trivial({0, 0, M, N}))
@@ -423,6 +448,8 @@ bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::ui
         acc, band, {0, 0, M, N}, cut, [](std::int32_t) { return false; }, nullptr, byEvents ? &events : nullptr);
     x = cut.x;
     y = cut.y;
+    if (handedBackAt && byEvents)
+        *handedBackAt = events.HandedBackAt();
     return found;
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -34,9 +35,11 @@ public:
     // For tests and benchmarks: where the band search on two whole lists first meets (x, y:
     // the left part's last elements), with events as tuning.events says (Auto: after sweep
     // tuning.eventsAfter, handing back to the plain sweeps where they do not pay); false when
-    // the lists need no search (one empty, or one element on each side).
+    // the lists need no search (one empty, or one element on each side). With handedBackAt, the
+    // sweep from which the events left the search to the plain sweeps where they did not pay
+    // (-1: they did not, or no events).
     static bool FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning,
-                         std::int32_t& x, std::int32_t& y);
+                         std::int32_t& x, std::int32_t& y, std::int32_t* handedBackAt = nullptr);
 
 private:
     struct TPendingRange {
@@ -46,11 +49,19 @@ private:
     struct TCut {
         std::int32_t x, y;
     };
-    // a range waiting in the work list, and what the second thread found out about it
+    // one AppendChange call, made ahead for a range solved whole
+    struct TAppend {
+        std::int32_t o1, count;
+        TChangeKind kind;
+    };
+    // a range waiting in the work list, and what a thread searching ahead found out about it
     struct TPending {
         TPendingRange range;
-        enum State : std::uint8_t { Open, Claimed, NoCut, Cut } state = Open;
+        enum State : std::uint8_t { Open, Claimed, NoCut, Cut, Solved } state = Open;
         TCut cut{};
+        double squares = 0;           // its share of the progress estimate's pending squares
+        std::uint64_t id = 0;         // the same while it waits (its place may move)
+        std::vector<TAppend> appends; // Solved: its records, to be appended in this order
     };
     // the diagonal arrays of one thread's band search
     struct TBand {
@@ -68,6 +79,18 @@ private:
     static bool Trivial(const TPendingRange& r) { return r.len1 <= 0 || r.len2 <= 0 || (r.len1 == 1 && r.len2 == 1); }
     // Appends the records of a trivial range; false for any other.
     template <class Access> bool SolveTrivial(const Access& acc, const TPendingRange& r);
+    // the same records through append(o1, count, kind), and those of a range without a common
+    // value (list: the caller's, for its parts)
+    struct TRecordAppends {
+        std::vector<TAppend>& out;
+        void operator()(std::int32_t o1, std::int32_t count, TChangeKind kind) const
+        {
+            out.push_back({o1, count, kind});
+        }
+    };
+    template <class Append> static bool TrivialRecords(const TPendingRange& r, Append&& append);
+    template <class Append>
+    static void DisjointRecords(const TPendingRange& whole, std::vector<TPendingRange>& list, Append&& append);
     template <class Access> static void Trim(const Access& acc, TPendingRange& r);
     // where a band search goes on: the sweep, and the band of the sweep before it
     struct TResume {
@@ -158,7 +181,6 @@ private:
     TBand FBand;
     TClassPositions FPositions; // for the event search; made per run, read by both threads
     TBandEvents FEvents;        // the work list's
-    TBandEvents FAheadEvents;   // the second thread's
 
     // The second thread (Diff_NPSecondThread.cpp).
     // Starts it on list inputs long enough (size: the diagonal arrays' length).
@@ -168,10 +190,27 @@ private:
         TNPDiff& d;
         ~TSecondThreadStop();
     };
-    void PushRangeShared(const TPendingRange& r);
+    void PushRangeShared(const TPendingRange& r, double squares);
     bool PopRangeShared(TPending& p);
+    // a thread that finds cuts ahead; the first of them (the second thread) also makes the
+    // backward sweeps of the shared search
+    struct THelper {
+        TBand band;
+        TBandEvents events;
+        std::thread thread;
+        bool shares = false;
+    };
     // its loop
-    template <class Access> void SearchAhead(const Access& acc);
+    template <class Access> void SearchAhead(const Access& acc, THelper& helper);
+    // a claimed range's records found ahead, its parts searched in turn (false: stopped)
+    template <class Access>
+    bool SolveAhead(const Access& acc, THelper& helper, TCommonValues& common, const TPendingRange& whole,
+                    std::vector<TAppend>& appends);
+    // where FDiffList holds the range with this id now (guarded by FListLock)
+    std::size_t PlaceOf(std::uint64_t id) const;
+    std::uint64_t FNextId = 0;
+    std::int32_t FWholeBelow = 0; // a claimed range shorter than this (both sides) is solved whole
+    int AheadThreads() const;
     // The band search of the work list with the backward sweeps on the second thread (FShared);
     // the same cut as FindCut.
     template <class Access>
@@ -197,12 +236,13 @@ private:
         TDiagBuffer keptF[KeptCheckpoints], keptB[KeptCheckpoints];
     };
     TShared FShared;
-    TBand FAheadBand;         // the second thread's
-    bool FHelperIdle = false; // the second thread waits for work; guarded by FListLock
-    std::thread FSecondThread;
+    std::vector<std::unique_ptr<THelper>> FHelpers; // the threads that search ahead
+    bool FHelperIdle = false;                       // the second thread waits for work; guarded by FListLock
+    int FIdleHelpers = 0;         // the threads that wait for a range to search ahead; guarded by FListLock
     bool FSearchingAhead = false; // the second thread runs
     std::mutex FListLock;
-    std::condition_variable FListChanged; // a range was pushed, a cut found, or the run ends
+    std::condition_variable FListChanged; // a cut found ahead, the shared search left, or the run ends
+    std::condition_variable FAheadWork;   // a range was pushed, a search shared, or the run ends
     std::atomic<bool> FStop{false};       // the second thread leaves
 };
 

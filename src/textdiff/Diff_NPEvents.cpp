@@ -422,6 +422,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
     Limit = std::min(r.M, r.N) - 1;
     FWork = 0;
     FGaveWay = false;
+    FHandedBackAt = -1;
     // Far apart lengths (only where events are not on every range): most of the band lies
     // between diagonals 0 and delta, which are compared directly every sweep, and the parts
     // would hold all of it. The plain sweeps go on.
@@ -431,6 +432,8 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
     }
     FLogging = false;
     Load(F, B, done);
+    const std::int64_t weighFrom =
+        std::max<std::int64_t>(costFrom, (static_cast<std::int64_t>(r.M) + r.N) / std::max(1, costLength));
     std::int64_t plain = 0;                       // the steps of the plain sweeps meanwhile
     std::int64_t windowWork = 0, windowPlain = 0; // both at the start of the last 64 sweeps
     const std::uint32_t* const a = r.a + r.o1;
@@ -498,9 +501,10 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
             // lines that recur everywhere: most entries have a snake ahead (Pays without work)
             const bool alike = !Pays(0, 1);
             // on wide bands also the cost: more steps and lookups than the plain sweeps' steps
-            const bool costly = p >= costFrom && !Pays(workWeight * (FWork - windowWork), plain - windowPlain);
+            const bool costly = p >= weighFrom && !Pays(workWeight * (FWork - windowWork), plain - windowPlain);
             if (alike || costly) {
                 FGaveWay = alike;
+                FHandedBackAt = p + 1;
                 if (alike && mayGiveUp && p - done <= 64)
                     return TResult::GaveUp;
                 Store(F, B, p);

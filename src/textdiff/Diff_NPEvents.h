@@ -60,6 +60,12 @@ public:
     // as half the plain steps and more (and less the wider the band grows), which says
     // nothing about later sweeps.
     std::int32_t costFrom = 2048;
+    // On long ranges not before sweep (M + N) / costLength either: with scattered changes the
+    // events of a sweep grow with the range's length (more snakes on the way), the plain steps
+    // with the sweep, so a fixed sweep judges a range ten times as long at ten times its cost
+    // (10,000,000 lines / 1 %: a tenth of the plain steps at sweep 2,048, a hundredth where
+    // the paths meet).
+    std::int32_t costLength = 512;
     // what a unit of their work (a step or a snake lookup, with its scheduling) costs in plain
     // steps: the plain sweeps step a run of diagonals in one tight loop
     std::int64_t workWeight = 16;
@@ -73,6 +79,9 @@ public:
     std::int64_t Work() const { return FWork; }
     // whether the last Run gave way to the plain sweeps (or gave up)
     bool GaveWay() const { return FGaveWay; }
+    // the sweep from which the last Run left the search to the plain sweeps because the events
+    // did not pay (alike or costly), or -1: they went on to the meeting or the band's limit
+    std::int32_t HandedBackAt() const { return FHandedBackAt; }
     void ClearGaveWay() { FGaveWay = false; }
     void Release();
 
@@ -114,6 +123,7 @@ private:
     std::int64_t FWork = 0;
     std::int64_t FLive = 0; // entries with a snake ahead
     bool FGaveWay = false;
+    std::int32_t FHandedBackAt = -1;
 };
 
 } // namespace textdiff

@@ -188,6 +188,7 @@ void TNPDiff::ConfigureEvents(TBandEvents& events, const TTuning& tuning)
     events.yield = !always;
     events.farApart = tuning.eventsFarApart;
     events.costFrom = tuning.eventsCostFrom;
+    events.costLength = tuning.eventsCostLength;
     events.workWeight = tuning.eventsWorkWeight;
 }
 

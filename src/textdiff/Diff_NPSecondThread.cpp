@@ -49,47 +49,96 @@ template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::
             FShared.keptF[i].Allocate(size);
             FShared.keptB[i].Allocate(size);
         }
-        FAheadBand.bufferF.Allocate(size);
-        FAheadBand.bufferB.Allocate(size);
-        // idle from the start: it takes the backward sweeps of the first range at once
-        FHelperIdle = true;
-        FShared.offered = false;
-        FSearchingAhead = true;
-        FSecondThread = std::thread([this, &acc] { SearchAhead(acc); });
+        const int threads = AheadThreads();
+        for (int i = 0; i < threads; ++i) {
+            auto helper = std::make_unique<THelper>();
+            helper->band.bufferF.Allocate(size);
+            helper->band.bufferB.Allocate(size);
+            helper->shares = i == 0;
+            if (FPositions.Ready()) {
+                helper->events.SetPositions(&FPositions);
+                ConfigureEvents(helper->events, FTuning);
+            }
+            FHelpers.push_back(std::move(helper));
+        }
     } catch (const std::exception&) {
-        FSearchingAhead = false; // no memory or no thread for the second: alone
+        // no memory for them all: as many as there is memory for
     }
+    if (FHelpers.empty())
+        return; // the work list alone
+    const std::int64_t elements = static_cast<std::int64_t>(acc.size1) + acc.size2;
+    FWholeBelow = static_cast<std::int32_t>(std::max<std::int64_t>(
+        FTuning.aheadFrom,
+        elements / (std::max(1, FTuning.aheadWhole) * (static_cast<std::int64_t>(FHelpers.size()) + 1))));
+    // the first is idle from the start: it takes the backward sweeps of the first range at once
+    FHelperIdle = true;
+    FIdleHelpers = 0;
+    FShared.offered = false;
+    FSearchingAhead = true;
+    std::size_t started = 0;
+    try {
+        for (; started < FHelpers.size(); ++started) {
+            THelper* const h = FHelpers[started].get();
+            h->thread = std::thread([this, &acc, h] { SearchAhead(acc, *h); });
+        }
+    } catch (const std::exception&) {
+        // no thread for them all: the ones started go on
+    }
+    FHelpers.resize(started);
+    if (started == 0) {
+        FSearchingAhead = false;
+        FHelperIdle = false;
+    }
+}
+
+int TNPDiff::AheadThreads() const
+{
+    if (FTuning.aheadThreads > 0)
+        return FTuning.aheadThreads;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 1, 8);
 }
 
 TNPDiff::TSecondThreadStop::~TSecondThreadStop()
 {
-    if (d.FSecondThread.joinable()) {
+    if (!d.FHelpers.empty()) {
         {
             const std::lock_guard lock(d.FListLock);
             d.FStop = true;
         }
         d.FListChanged.notify_all();
+        d.FAheadWork.notify_all();
         // a shared search left by an exception (the hook's) releases its backward sweeps
         d.FShared.finish.store(true, std::memory_order_release);
         Publish(d.FShared.checked, INT_MAX);
-        d.FSecondThread.join();
+        for (const auto& helper : d.FHelpers)
+            if (helper->thread.joinable())
+                helper->thread.join();
+        d.FHelpers.clear();
     }
     d.FSearchingAhead = false;
     for (int i = 0; i < KeptCheckpoints; ++i) {
         d.FShared.keptF[i].Release();
         d.FShared.keptB[i].Release();
     }
-    d.FAheadBand.bufferF.Release();
-    d.FAheadBand.bufferB.Release();
 }
 
-void TNPDiff::PushRangeShared(const TPendingRange& r)
+void TNPDiff::PushRangeShared(const TPendingRange& r, double squares)
 {
+    bool wake = false;
     {
         const std::lock_guard lock(FListLock);
-        FDiffList.push_back({r});
+        FDiffList.push_back({.range = r, .squares = squares, .id = FNextId++, .appends = {}});
+        // the range that was on top can now be searched ahead (a thread that finishes looks
+        // for the others itself); most ranges are too short, and a wake-up for nothing on
+        // every push costs more than the help
+        if (FIdleHelpers > 0 && FDiffList.size() >= 2) {
+            const TPending& below = FDiffList[FDiffList.size() - 2];
+            wake = below.state == TPending::Open && SearchesAhead(below.range);
+        }
     }
-    FListChanged.notify_all();
+    if (wake)
+        FAheadWork.notify_one();
 }
 
 bool TNPDiff::PopRangeShared(TPending& p)
@@ -109,8 +158,53 @@ bool TNPDiff::PopRangeShared(TPending& p)
                 return false;
         }
     }
-    p = FDiffList.back();
+    p = std::move(FDiffList.back());
     FDiffList.pop_back();
+    return true;
+}
+
+std::size_t TNPDiff::PlaceOf(std::uint64_t id) const
+{
+    // a claimed range stays in the list until its result is handed back; only other ranges'
+    // parts can come before it meanwhile
+    std::size_t i = FDiffList.size();
+    while (i > 0 && FDiffList[i - 1].id != id)
+        --i;
+    assert(i > 0);
+    return i - 1;
+}
+
+template <class Access>
+bool TNPDiff::SolveAhead(const Access& acc, THelper& helper, TCommonValues& common, const TPendingRange& whole,
+                         std::vector<TAppend>& appends)
+{
+    // the work list's way through the range's parts (DiffRange), its records kept in order
+    const TRecordAppends append{appends};
+    const TStop stop = [this](std::int32_t) { return Stopped(); };
+    const TRowsStop rowsStop = [this](double) { return Stopped(); };
+    const TSearcher searcher{false, helper.band, helper.events, common, stop, rowsStop};
+    std::vector<TPendingRange> parts{whole}, disjoint;
+    while (!parts.empty()) {
+        TPendingRange r = parts.back();
+        parts.pop_back();
+        Trim(acc, r);
+        if (TrivialRecords(r, append))
+            continue;
+        TSearch search{r};
+        switch (SearchRange(acc, searcher, search)) {
+        case TOutcome::Solved: // shares no value (left to the caller here)
+            DisjointRecords(r, disjoint, append);
+            break;
+        case TOutcome::Cut: {
+            const TCut cut = search.cut;
+            parts.push_back({r.offset1 + cut.x + 1, r.offset2 + cut.y + 1, r.len1 - cut.x - 1, r.len2 - cut.y - 1});
+            parts.push_back({r.offset1, r.offset2, cut.x + 1, cut.y + 1});
+            break;
+        }
+        default:
+            return false;
+        }
+    }
     return true;
 }
 
@@ -131,7 +225,7 @@ bool TNPDiff::ShareSearch(const TPendingRange& r)
         FShared.left.store(false);
         FHelperIdle = false;
     }
-    FListChanged.notify_all();
+    FAheadWork.notify_all(); // the second thread among them
     return true;
 }
 
@@ -313,35 +407,41 @@ template <class Access> void TNPDiff::BackwardSweeps(const Access& acc, TBand& b
     AwaitAtLeast(FShared.checked, INT_MAX);
 }
 
-template <class Access> void TNPDiff::SearchAhead(const Access& acc)
+template <class Access> void TNPDiff::SearchAhead(const Access& acc, THelper& helper)
 {
-    std::size_t claimed = 0;
-    bool holding = false; // a range is claimed and its result not handed back yet
+    std::uint64_t claimed = 0; // its id
+    bool holding = false;      // a range is claimed and its result not handed back yet
+    const bool shares = helper.shares;
     try {
-        TBand& band = FAheadBand;
+        TBand& band = helper.band;
         TCommonValues common;
         for (;;) {
             TPendingRange r{};
             {
                 // the open range that the work list reaches last: the lowest one
                 std::unique_lock lock(FListLock);
-                FHelperIdle = true;
-                FListChanged.wait(lock, [&] {
-                    if (Stopped() || (FShared.offered && !FShared.taken))
+                if (shares)
+                    FHelperIdle = true;
+                ++FIdleHelpers;
+                std::size_t at = 0;
+                FAheadWork.wait(lock, [&] {
+                    if (Stopped() || (shares && FShared.offered && !FShared.taken))
                         return true;
                     // never the top one: the work list takes that next, and searches it faster
                     // itself (with this thread's backward sweeps, or with rows on both threads)
-                    for (claimed = 0; claimed + 1 < FDiffList.size(); ++claimed) {
-                        const TPending& p = FDiffList[claimed];
+                    for (at = 0; at + 1 < FDiffList.size(); ++at) {
+                        const TPending& p = FDiffList[at];
                         if (p.state == TPending::Open && SearchesAhead(p.range))
                             return true;
                     }
                     return false;
                 });
-                FHelperIdle = false;
+                --FIdleHelpers;
+                if (shares)
+                    FHelperIdle = false;
                 if (Stopped())
                     break;
-                if (FShared.offered && !FShared.taken) {
+                if (shares && FShared.offered && !FShared.taken) {
                     // the backward sweeps of the range the work list searches now come first
                     FShared.taken = true;
                     lock.unlock();
@@ -352,38 +452,71 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc)
                     FListChanged.notify_all();
                     continue;
                 }
-                FDiffList[claimed].state = TPending::Claimed;
-                r = FDiffList[claimed].range;
+                FDiffList[at].state = TPending::Claimed;
+                r = FDiffList[at].range;
+                claimed = FDiffList[at].id;
                 holding = true;
             }
+            // A shorter range is solved whole here, its records kept for the work list; a
+            // longer one is cut and its place taken by its two parts, for any thread to take.
+            const bool whole = r.len1 + r.len2 < FWholeBelow;
+            std::vector<TAppend> appends;
+            const TPendingRange untrimmed = r;
             Trim(acc, r);
             TCut cut{};
             bool found = false;
-            if (!Trivial(r)) {
+            bool solved = false;
+            if (whole) {
+                solved = SolveAhead(acc, helper, common, untrimmed, appends);
+            } else if (!Trivial(r)) {
                 const TStop stop = [this](std::int32_t) { return Stopped(); };
                 const TRowsStop rowsStop = [this](double) { return Stopped(); };
-                const TSearcher searcher{false, band, FAheadEvents, common, stop, rowsStop};
+                const TSearcher searcher{false, band, helper.events, common, stop, rowsStop};
                 TSearch search{r};
                 found = SearchRange(acc, searcher, search) == TOutcome::Cut;
                 cut = search.cut;
             }
+            bool wake = false;
             {
                 const std::lock_guard lock(FListLock);
-                FDiffList[claimed].state = found ? TPending::Cut : TPending::NoCut;
-                FDiffList[claimed].cut = cut;
+                const std::size_t at = PlaceOf(claimed);
+                TPending& p = FDiffList[at];
+                if (solved) {
+                    p.state = TPending::Solved;
+                    p.appends = std::move(appends);
+                } else if (found) {
+                    // the parts as DiffRange pushes them: the right one below, the left one on
+                    // top of it, the range's share of the estimate split between them
+                    const TPendingRange right{r.offset1 + cut.x + 1, r.offset2 + cut.y + 1, r.len1 - cut.x - 1,
+                                              r.len2 - cut.y - 1};
+                    const TPendingRange left{r.offset1, r.offset2, cut.x + 1, cut.y + 1};
+                    const double sr = TWorkEstimate::Square(right.len1, right.len2);
+                    const double sl = TWorkEstimate::Square(left.len1, left.len2);
+                    const double share = sr + sl > 0 ? p.squares * sr / (sr + sl) : p.squares / 2;
+                    const double rest = p.squares - share;
+                    p = {.range = right, .squares = share, .id = FNextId++, .appends = {}};
+                    FDiffList.insert(FDiffList.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                     TPending{.range = left, .squares = rest, .id = FNextId++, .appends = {}});
+                    wake = FIdleHelpers > 0;
+                } else {
+                    p.state = TPending::NoCut;
+                }
                 holding = false;
             }
             FListChanged.notify_all();
+            if (wake)
+                FAheadWork.notify_one();
         }
     } catch (...) {
-        // out of memory here only ends the help: the work list does the rest itself
+        // out of memory here only ends this thread's help: the others go on
         const std::lock_guard lock(FListLock);
-        FHelperIdle = false;
+        if (shares)
+            FHelperIdle = false;
     }
     if (holding) {
         {
             const std::lock_guard lock(FListLock);
-            FDiffList[claimed].state = TPending::NoCut;
+            FDiffList[PlaceOf(claimed)].state = TPending::NoCut;
         }
         FListChanged.notify_all();
     }

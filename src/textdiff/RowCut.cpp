@@ -4,6 +4,7 @@
 #include "SweepOrder.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -12,7 +13,6 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -573,12 +573,32 @@ bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uin
     // those of the second and these are of many values, the band stays narrow (a few changes
     // among distinct lines) and the sample below would cost more than it tells
     {
-        const std::size_t Q = std::min<std::size_t>({M, N, 512});
-        std::unordered_set<std::uint32_t> lead(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(Q));
+        // the leading values of the second list in a small table of their own (open
+        // addressing, half full at most): a set of nodes cost as much as the rest of the plan
+        // on ranges of a few changes, which are many
+        constexpr std::size_t Lead = 512, Slots = 2 * Lead;
+        const std::size_t Q = std::min<std::size_t>({M, N, Lead});
+        std::array<std::uint32_t, Slots> keys;
+        std::array<bool, Slots> used{};
+        const auto slot = [&](std::uint32_t v) {
+            std::size_t i = (v * 0x9E3779B1u) >> 22; // the top 10 bits
+            while (used[i] && keys[i] != v)
+                i = (i + 1) % Slots;
+            return i;
+        };
+        std::size_t distinct = 0;
+        for (std::size_t j = 0; j < Q; ++j) {
+            const std::size_t i = slot(b[j]);
+            if (!used[i]) {
+                used[i] = true;
+                keys[i] = b[j];
+                ++distinct;
+            }
+        }
         std::size_t absent = 0;
         for (std::size_t i = 0; i < Q; ++i)
-            absent += !lead.contains(a[i]);
-        if (lead.size() > Q / 2 && absent * 4 < Q)
+            absent += !used[slot(a[i])];
+        if (distinct > Q / 2 && absent * 4 < Q)
             return false;
     }
     // the band search's steps grow with the square of the deletions; estimate them from the

@@ -36,6 +36,7 @@ struct TTuning {
     std::int32_t eventsAfter = 511;        // the plain sweep after which the events take over (Always: 0)
     std::int32_t eventsFarApart = 1 << 16; // lengths further apart: the plain sweeps go on
     std::int32_t eventsCostFrom = 2048;    // the sweep from which their cost is weighed against the plain steps
+    std::int32_t eventsCostLength = 512;   // and on long ranges from sweep (both sides together) / this
     std::int32_t eventsWorkWeight = 16;    // a unit of their work in plain steps, where weighed
 
     // The sequence comparison's second thread (Diff_NPSecondThread.cpp), lists only.
@@ -43,6 +44,12 @@ struct TTuning {
     std::int32_t secondThreadFrom = 20000; // both lists together
     std::int32_t sharedFrom = 4096;        // a range whose backward sweeps it makes, both sides together
     std::int32_t aheadFrom = 1024;         // a range whose cut it finds ahead, both sides together
+    // the threads that find cuts ahead, the second thread among them: 0, one per core beyond the
+    // work list's, at most 8 (each keeps diagonal arrays as long as the lists)
+    std::int32_t aheadThreads = 0;
+    // a range shorter than the lists together / (this * (threads + 1)) is solved whole by the
+    // thread that takes it ahead, a longer one only cut
+    std::int32_t aheadWhole = 4;
 
     // The difference algorithm's steps sixteen diagonals at a time where the processor can
     // (AVX-512), lists only.

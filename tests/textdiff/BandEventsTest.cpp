@@ -148,6 +148,24 @@ TEST(BandEvents, GiveTheRecordsOfThePlainSweeps)
         }
 }
 
+TEST(BandEvents, CarryScatteredChangesToTheMeetingOnLongRanges)
+{
+    // With scattered changes of distinct lines the events of a sweep grow with the range's
+    // length, the plain steps with the sweep: weighed at a fixed sweep, a long range looks
+    // costly early on and went by the plain sweeps from there (10,000,000 lines / 1 % took ten
+    // times as long). Here the cost is weighed from sweep 320 of 640,000 elements, about as
+    // early for the length as sweep 2,048 of 4,000,000: the events must still carry the search
+    // to the meeting.
+    std::mt19937 rng(1010);
+    const auto [a, b] = MakePair(rng, {"1 % of distinct lines", 320000, 3200, 2, 0, 1, 1, 2});
+    std::int32_t px = 0, py = 0;
+    ASSERT_TRUE(TNPDiff::FirstCut(a, b, TTuning::Plain(), px, py));
+    std::int32_t x = -7, y = -7, handedBackAt = -7;
+    ASSERT_TRUE(TNPDiff::FirstCut(a, b, {.eventsAfter = 255, .eventsCostFrom = 320}, x, y, &handedBackAt));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(px, py));
+    EXPECT_EQ(handedBackAt, -1);
+}
+
 TEST(BandEvents, LongListsWithTheDefaults)
 {
     // lists long enough for events and the second thread in Auto mode: 1 % of 200,000 distinct

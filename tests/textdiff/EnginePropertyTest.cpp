@@ -226,12 +226,16 @@ TEST(EngineProperties, SearchingAheadOnASecondThreadGivesTheSameRecords)
             for (auto* side : {&a, &b})
                 for (std::uint32_t& v : *side)
                     v %= 3 + static_cast<std::uint32_t>(round % 5);
-        TNPDiff alone, helped;
+        TNPDiff alone, helped, many;
         alone.SetTuning({.secondThread = TUse::Never});
-        helped.SetTuning({.secondThread = TUse::Always});
+        helped.SetTuning({.secondThread = TUse::Always, .aheadThreads = 1});
+        // several threads ahead, ranges cut and ranges solved whole among them
+        many.SetTuning({.secondThread = TUse::Always, .aheadFrom = 64, .aheadThreads = 4, .aheadWhole = 2});
         ASSERT_TRUE(alone.Execute(a, b));
         ASSERT_TRUE(helped.Execute(a, b));
+        ASSERT_TRUE(many.Execute(a, b));
         ASSERT_EQ(enginechecks::RecordsDifference(alone, helped), "") << "round " << round;
+        ASSERT_EQ(enginechecks::RecordsDifference(alone, many), "") << "round " << round;
     }
     // and with the default threshold, on lists long enough for it
     auto [a, b] = ScatteredChanges(rng, 60000, 3);
@@ -404,6 +408,12 @@ const TForced ForcedTunings[] = {
          t.ndRowsAfter = 1;
          t.ndRowsWordCost = 0;
          t.ndRowsSetAside = 0;
+     })},
+    {"three threads ahead, short ranges solved whole", PlainWith([](TTuning& t) {
+         t.secondThread = TUse::Always;
+         t.aheadThreads = 3;
+         t.aheadFrom = 16;
+         t.aheadWhole = 8;
      })},
     {"all", PlainWith([](TTuning& t) {
          t.disjoint = t.rows = t.events = t.secondThread = t.ndRows = TUse::Always;
