@@ -1,4 +1,5 @@
 #include "Diff_NDRows.h"
+#include "RowWords.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,20 +21,6 @@ using i32 = std::int32_t;
 
 // the stop is asked after about this many row words (a millisecond or two)
 constexpr double StopWords = 1 << 20;
-
-inline u64 AddWithCarry(u64 a, u64 b, unsigned char& carry)
-{
-#if defined(__x86_64__)
-    unsigned long long sum;
-    carry = _addcarry_u64(carry, a, b, &sum);
-    return sum;
-#else
-    const u64 s1 = a + b;
-    const u64 s = s1 + carry;
-    carry = static_cast<unsigned char>((s1 < a) | (s < s1));
-    return s;
-#endif
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "RowCut.h"
+#include "RowWords.h"
 
 #include "DiffTypes.h"
 #include "SweepOrder.h"
@@ -36,21 +37,6 @@ int SelectInWord(u64 w, int r)
     for (; r > 0; --r)
         w &= w - 1;
     return base + std::countr_zero(w);
-}
-
-// one word of the row step, with the carry of the words before
-inline u64 AddWithCarry(u64 a, u64 b, unsigned char& carry)
-{
-#if defined(__x86_64__)
-    unsigned long long sum;
-    carry = _addcarry_u64(carry, a, b, &sum);
-    return sum;
-#else
-    const u64 s1 = a + b;
-    const u64 s = s1 + carry;
-    carry = static_cast<unsigned char>((s1 < a) | (s < s1));
-    return s;
-#endif
 }
 
 // one side's rows for the sweeps p0 .. p0 + count - 1: for row x (-1 .. M-1), at (x+1) * count + i,
