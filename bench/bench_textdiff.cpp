@@ -162,7 +162,7 @@ BENCHMARK(BM_NPSecondThread)
     ->UseRealTime();
 
 // The difference algorithm's plain loop (vector: 0) against its vector steps (1, where the
-// processor has AVX-512): lines with 1 % replaced by new ones (repetitive: 0), or each drawn from
+// processor has AVX-512 or AVX2): lines with 1 % replaced by new ones (repetitive: 0), or each drawn from
 // 20 values (1).
 void BM_NDSteps(benchmark::State& state)
 {

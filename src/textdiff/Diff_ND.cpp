@@ -46,6 +46,39 @@ constexpr std::int32_t NoMeeting = std::numeric_limits<std::int32_t>::min();
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+// The snakes of the diagonals a vector step put aside (later: pairs of kc and the lanes, bit j
+// for diagonal kc - 2j), up to the one where the paths met (the split reads its entry).
+template <bool Forward>
+inline std::int32_t FollowSnakes(const std::uint32_t* a, const std::uint32_t* b, std::int32_t M, std::int32_t N,
+                                 std::int32_t* own, const std::int32_t* other, bool check, const std::int32_t* later,
+                                 std::int32_t pending, std::int32_t meeting)
+{
+    for (std::int32_t i = 0; i < pending; ++i) {
+        const std::int32_t kc = later[2 * i];
+        for (auto snakes = static_cast<std::uint32_t>(later[2 * i + 1]); snakes != 0; snakes &= snakes - 1) {
+            const std::int32_t k = kc - 2 * __builtin_ctz(snakes);
+            if (k < meeting)
+                return meeting;
+            std::int32_t x = own[k];
+            if constexpr (Forward) {
+                ++x; // the first comparison was equal
+                while (x < M - 1 && x - k < N - 1 && a[x + 1] == b[x - k + 1])
+                    ++x;
+            } else {
+                --x;
+                while (x > -1 && x - k > -1 && a[x] == b[x - k])
+                    --x;
+            }
+            own[k] = x;
+            // checked after the snake, as the plain loop does (a snake can make the paths meet
+            // only where the other side's entry is a start that no snake has followed)
+            if (check && (Forward ? x >= other[k] : x <= other[k]))
+                return k;
+        }
+    }
+    return meeting;
+}
+
 // The elements list[index] of the lanes in mask (index >= 0 there). The indices of a step's
 // neighbouring diagonals mostly lie close together, falling (Falling) or rising from lane to
 // lane: when those of the lanes fit in the 64 elements from lane 0's, four loads and two
@@ -149,31 +182,116 @@ VectorStep(const std::uint32_t* a, const std::uint32_t* b, std::int32_t aLength,
             }
         }
     }
-    // the snakes of the diagonals up to the one where the paths met (the split reads its entry)
-    for (std::int32_t i = 0; i < pending; ++i) {
-        const std::int32_t kc = later[2 * i];
-        for (auto snakes = static_cast<std::uint32_t>(later[2 * i + 1]); snakes != 0; snakes &= snakes - 1) {
-            const std::int32_t k = kc - 2 * __builtin_ctz(snakes);
-            if (k < meeting)
-                return meeting;
-            std::int32_t x = own[k];
-            if constexpr (Forward) {
-                ++x; // the first comparison was equal
-                while (x < M - 1 && x - k < N - 1 && a[x + 1] == b[x - k + 1])
-                    ++x;
-            } else {
-                --x;
-                while (x > -1 && x - k > -1 && a[x] == b[x - k])
-                    --x;
+    return FollowSnakes<Forward>(a, b, M, N, own, other, check, later, pending, meeting);
+}
+
+// Lane j of the 16 entries lo, hi (diagonals kc - 15 .. kc): the entry of diagonal kc - 2j - 1
+// (Odd false) or of kc - 2j (Odd true).
+template <bool Odd> __attribute__((target("avx2"))) inline __m256i PickLanes(__m256i lo, __m256i hi)
+{
+    constexpr int pick = Odd ? _MM_SHUFFLE(3, 1, 3, 1) : _MM_SHUFFLE(2, 0, 2, 0);
+    // (lo 0 2, hi 0 2, lo 4 6, hi 4 6) of the even ones, put in falling order
+    const __m256i mixed =
+        _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), pick));
+    return _mm256_permutevar8x32_epi32(mixed, _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0));
+}
+
+// The elements list[index] of the lanes in mask, 8 lanes at a time, the others list[0]: one
+// element after another, faster on AVX2 processors than a gather, or than loads of the elements
+// around lane 0's (whether the lanes' lie close together is a toss-up there, and mispredicted
+// branches cost more than the loads).
+__attribute__((target("avx2"))) inline __m256i Elements8(const std::uint32_t* list, __m256i index, __m256i mask)
+{
+    alignas(32) std::int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(index, mask));
+    return _mm256_setr_epi32(static_cast<int>(list[at[0]]), static_cast<int>(list[at[1]]),
+                             static_cast<int>(list[at[2]]), static_cast<int>(list[at[3]]),
+                             static_cast<int>(list[at[4]]), static_cast<int>(list[at[5]]),
+                             static_cast<int>(list[at[6]]), static_cast<int>(list[at[7]]));
+}
+
+// The same step as VectorStep, 8 diagonals at a time with AVX2, for the processors without
+// AVX-512: lane j holds diagonal kc - 2j. A group's 16 entries are loaded and stored whole (its
+// entries of the step before written back as they were), so that no load overlaps a store not
+// yet done.
+template <bool Forward>
+__attribute__((target("avx2"))) std::int32_t
+VectorStep8(const std::uint32_t* a, const std::uint32_t* b, std::int32_t M, std::int32_t N, std::int32_t* own,
+            const std::int32_t* other, std::int32_t kTop, std::int32_t low, bool check, std::int32_t* later)
+{
+    const __m256i twice = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    // lane j's entry back to position 15 - 2j (hi: lanes 3 .. 0, lo: lanes 7 .. 4)
+    const __m256i placeHigh = _mm256_setr_epi32(0, 3, 0, 2, 0, 1, 0, 0);
+    const __m256i placeLow = _mm256_setr_epi32(0, 7, 0, 6, 0, 5, 0, 4);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i xLimit = _mm256_set1_epi32(Forward ? M - 1 : -1);
+    const __m256i yLimit = _mm256_set1_epi32(Forward ? N - 1 : -1);
+    std::int32_t meeting = NoMeeting;
+    std::int32_t pending = 0;
+    // lane 0: the entry of diagonal kTop + 1
+    __m256i lastRotated = _mm256_set1_epi32(own[kTop + 1]);
+    for (std::int32_t kc = kTop; kc >= low; kc -= 16) {
+        const std::int32_t lanes = std::min(8, (kc - low) / 2 + 1);
+        std::int32_t* const p = own + kc - 15;
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8));
+        const __m256i below = PickLanes<false>(lo, hi);
+        // the entry of diagonal k + 1 is the one below the lane before; for lane 0, the last
+        // lane's of the group before
+        const __m256i rotated = _mm256_permutevar8x32_epi32(below, rotate);
+        const __m256i above = _mm256_blend_epi32(rotated, lastRotated, 0x01);
+        lastRotated = rotated;
+        const __m256i k = _mm256_sub_epi32(_mm256_set1_epi32(kc), twice);
+        const __m256i x = Forward ? _mm256_max_epi32(above, _mm256_add_epi32(below, one))
+                                  : _mm256_min_epi32(below, _mm256_sub_epi32(above, one));
+        const __m256i y = _mm256_sub_epi32(x, k);
+        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), laneIndex);
+        const __m256i inside =
+            Forward ? _mm256_and_si256(valid,
+                                       _mm256_and_si256(_mm256_cmpgt_epi32(xLimit, x), _mm256_cmpgt_epi32(yLimit, y)))
+                    : _mm256_and_si256(valid,
+                                       _mm256_and_si256(_mm256_cmpgt_epi32(x, xLimit), _mm256_cmpgt_epi32(y, yLimit)));
+        std::uint32_t snakes = 0;
+        if (!_mm256_testz_si256(inside, inside)) {
+            const __m256i ia = Forward ? _mm256_add_epi32(x, one) : x;
+            const __m256i ib = Forward ? _mm256_add_epi32(y, one) : y;
+            const __m256i ea = Elements8(a, ia, inside);
+            const __m256i eb = Elements8(b, ib, inside);
+            snakes = static_cast<std::uint32_t>(
+                _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(inside, _mm256_cmpeq_epi32(ea, eb)))));
+        }
+        if (lanes == 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                                _mm256_blend_epi32(lo, _mm256_permutevar8x32_epi32(x, placeLow), 0xAA));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8),
+                                _mm256_blend_epi32(hi, _mm256_permutevar8x32_epi32(x, placeHigh), 0xAA));
+        } else {
+            alignas(32) std::int32_t xs[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(xs), x);
+            for (std::int32_t j = 0; j < lanes; ++j)
+                own[kc - 2 * j] = xs[j];
+        }
+        later[2 * pending] = kc;
+        later[2 * pending + 1] = static_cast<std::int32_t>(snakes);
+        pending += snakes != 0;
+        if (check) {
+            // an entry that has passed the other side's before its snake has passed it after
+            const std::int32_t* q = other + kc - 15;
+            const __m256i theirs = PickLanes<true>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)),
+                                                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 8)));
+            // forward x >= theirs: not theirs > x; backward x <= theirs: not x > theirs
+            const __m256i passed = Forward ? _mm256_cmpgt_epi32(theirs, x) : _mm256_cmpgt_epi32(x, theirs);
+            const auto met =
+                static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(passed, valid))));
+            if (met) [[unlikely]] {
+                meeting = kc - 2 * __builtin_ctz(met);
+                break;
             }
-            own[k] = x;
-            // checked after the snake, as the plain loop does (a snake can make the paths meet
-            // only where the other side's entry is a start that no snake has followed)
-            if (check && (Forward ? x >= other[k] : x <= other[k]))
-                return k;
         }
     }
-    return meeting;
+    return FollowSnakes<Forward>(a, b, M, N, own, other, check, later, pending, meeting);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -183,18 +301,25 @@ VectorStep(const std::uint32_t* a, const std::uint32_t* b, std::int32_t aLength,
 
 } // namespace
 
-bool TNDDiff::VectorStepsAvailable()
+int TNDDiff::VectorStepLanes()
 {
 #if VELQUIST_ND_VECTOR_STEPS
-    // (the check includes whether the system saves the AVX-512 registers)
-    static const bool available = [] {
+    // (the checks include whether the system saves the registers)
+    static const int lanes = [] {
         __builtin_cpu_init(); // in case this runs before the library's own start-up
-        return __builtin_cpu_supports("avx512f") != 0;
+        if (__builtin_cpu_supports("avx512f"))
+            return 16;
+        return __builtin_cpu_supports("avx2") ? 8 : 0;
     }();
-    return available;
+    return lanes;
 #else
-    return false;
+    return 0;
 #endif
+}
+
+bool TNDDiff::VectorStepsAvailable()
+{
+    return VectorStepLanes() != 0;
 }
 
 void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N, std::int32_t L1, std::int32_t L2)
@@ -210,7 +335,7 @@ void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N, std::int32_t L1, s
     FDiagBuffer.Allocate(size);
     bDiagBuffer.Allocate(size);
     // a step covers at most larger + 1 diagonals, in groups of 16 (two entries per group)
-    FSnakeLanes.Allocate(2 * (static_cast<std::size_t>(larger) / 16 + 4));
+    FSnakeLanes.Allocate(2 * (static_cast<std::size_t>(larger) / 8 + 4));
 }
 
 void TNDDiff::InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N)
@@ -368,9 +493,10 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
         rowsAt = RowsWeighedAt(M, N, edits);
         FRowsReduced = false;
     }
-    bool vectorSteps = false;
+    // the lanes of the vector steps (16 or 8), 0 for the plain loop
+    int vectorSteps = 0;
     if constexpr (!Access::CharacterMode)
-        vectorSteps = FTuning.vectorSteps && VectorStepsAvailable();
+        vectorSteps = FTuning.vectorSteps ? VectorStepLanes() : 0;
 #if VELQUIST_ND_VECTOR_STEPS
     std::int32_t* const snakeLanes = FSnakeLanes.data();
 #endif
@@ -430,9 +556,12 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
         if (vectorSteps) {
 #if VELQUIST_ND_VECTOR_STEPS
             if constexpr (!Access::CharacterMode) {
-                if (const std::int32_t met = VectorStep<true>(acc.a + o1, acc.b + o2, acc.size1 - o1, acc.size2 - o2, M,
-                                                              N, f, b, k, std::max(-D, -N), oddDelta, snakeLanes);
-                    met != NoMeeting) {
+                const std::int32_t met = vectorSteps == 16
+                                             ? VectorStep<true>(acc.a + o1, acc.b + o2, acc.size1 - o1, acc.size2 - o2,
+                                                                M, N, f, b, k, std::max(-D, -N), oddDelta, snakeLanes)
+                                             : VectorStep8<true>(acc.a + o1, acc.b + o2, M, N, f, b, k,
+                                                                 std::max(-D, -N), oddDelta, snakeLanes);
+                if (met != NoMeeting) {
                     forwardMeeting(met);
                     return true;
                 }
@@ -461,10 +590,12 @@ bool TNDDiff::MiddleSnake(const Access& acc, std::int32_t o1, std::int32_t o2, s
         if (vectorSteps) {
 #if VELQUIST_ND_VECTOR_STEPS
             if constexpr (!Access::CharacterMode) {
-                if (const std::int32_t met =
-                        VectorStep<false>(acc.a + o1, acc.b + o2, acc.size1 - o1, acc.size2 - o2, M, N, b, f, k,
-                                          std::max(delta - D, -N), true, snakeLanes);
-                    met != NoMeeting) {
+                const std::int32_t met =
+                    vectorSteps == 16 ? VectorStep<false>(acc.a + o1, acc.b + o2, acc.size1 - o1, acc.size2 - o2, M, N,
+                                                          b, f, k, std::max(delta - D, -N), true, snakeLanes)
+                                      : VectorStep8<false>(acc.a + o1, acc.b + o2, M, N, b, f, k,
+                                                           std::max(delta - D, -N), true, snakeLanes);
+                if (met != NoMeeting) {
                     backwardMeeting(met);
                     return true;
                 }

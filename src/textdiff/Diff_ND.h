@@ -15,6 +15,9 @@ public:
     // true when this processor can take the vector steps (TTuning::vectorSteps: whole steps in
     // vector registers, the same values and the same cut as one diagonal after another)
     static bool VectorStepsAvailable();
+    // the diagonals a vector step takes at a time on this processor: 16 with AVX-512, 8 with
+    // AVX2, 0 without vector steps
+    static int VectorStepLanes();
 
 private:
     void InitDiagonals(std::int32_t maxD, std::int32_t M, std::int32_t N);

@@ -23,14 +23,26 @@ struct Pair {
     List a, b;
 };
 
-// Where the records of the vector steps and of the plain loop differ, or "".
+// Where the records of the vector steps and of the plain loop differ, or "": with the other
+// strategies as they are, and with none (every range searched by the steps alone).
 std::string VectorAgainstPlain(const List& a, const List& b)
 {
     TNDDiff vector, plain;
     plain.SetTuning({.vectorSteps = false});
     if (!vector.Execute(a, b) || !plain.Execute(a, b))
         return "a run was refused";
-    return enginechecks::RecordsDifference(vector, plain);
+    if (std::string d = enginechecks::RecordsDifference(vector, plain); !d.empty())
+        return "default: " + d;
+    TTuning onlyVector = TTuning::Plain();
+    onlyVector.vectorSteps = true;
+    TNDDiff vectorSteps, plainSteps;
+    vectorSteps.SetTuning(onlyVector);
+    plainSteps.SetTuning(TTuning::Plain());
+    if (!vectorSteps.Execute(a, b) || !plainSteps.Execute(a, b))
+        return "a run was refused";
+    if (std::string d = enginechecks::RecordsDifference(vectorSteps, plainSteps); !d.empty())
+        return "steps alone: " + d;
+    return "";
 }
 
 List Random(std::mt19937& rng, int length, int distinct)
@@ -200,8 +212,10 @@ std::string RowsAgainstPlain(const List& a, const List& b)
 
 TEST(NDSteps, VectorStepsGiveTheRecordsOfThePlainLoop)
 {
+    // 16 diagonals a step with AVX-512, 8 with AVX2
     if (!TNDDiff::VectorStepsAvailable())
-        GTEST_SKIP() << "this processor has no AVX-512: the plain loop is the only one";
+        GTEST_SKIP() << "this processor has neither AVX-512 nor AVX2: the plain loop is the only one";
+    RecordProperty("lanes", TNDDiff::VectorStepLanes());
     for (const Shape& shape : Shapes) {
         std::mt19937 rng(20261216);
         for (int round = 0; round < shape.rounds; ++round) {
@@ -214,7 +228,7 @@ TEST(NDSteps, VectorStepsGiveTheRecordsOfThePlainLoop)
 
 TEST(NDSteps, BothStepsFindTheMostMatches)
 {
-    // the plain loop is what a processor without AVX-512 runs: forced here, on the inputs the
+    // the plain loop is what a processor without AVX2 runs: forced here, on the inputs the
     // matches of which are known
     for (const bool vectorSteps : {false, true}) {
         std::mt19937 rng(5);
