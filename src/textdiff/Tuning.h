@@ -51,8 +51,8 @@ struct TTuning {
     // thread that takes it ahead, a longer one only cut
     std::int32_t aheadWhole = 4;
 
-    // The difference algorithm's steps sixteen diagonals at a time where the processor can
-    // (AVX-512), lists only.
+    // The difference algorithm's steps several diagonals at a time where the processor can:
+    // sixteen with AVX-512, eight with AVX2; lists only.
     bool vectorSteps = true;
     // The difference algorithm's middle snakes from rows of the edit graph (Diff_NDRows.h),
     // lists only: weighed once a range's plain search has made ndRowsAfter times its length in
