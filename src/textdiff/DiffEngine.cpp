@@ -45,7 +45,7 @@ void TDiffEngine::CheckSize(std::size_t m, std::size_t n)
                             " elements)");
 }
 
-void TCommonValues::FreeStamps::operator()(std::uint32_t* p) const
+void TCommonValues::FreeStamps::operator()(void* p) const
 {
     std::free(p);
 }
@@ -126,9 +126,102 @@ bool TCommonValues::Share(std::int32_t o1, std::int32_t o2, std::int32_t M, std:
     return false;
 }
 
+TCommonValues::TChangeBounds TCommonValues::FewestChangesBounds(std::int32_t o1, std::int32_t o2, std::int32_t M,
+                                                                std::int32_t N)
+{
+    if (!FCounts) {
+        // calloc: the pages of classes that no check meets are never touched
+        FCounts.reset(static_cast<TClassCount*>(std::calloc(FClassCount, sizeof(TClassCount))));
+        if (!FCounts)
+            throw std::bad_alloc();
+        FCountStamp = 0;
+    }
+    if (++FCountStamp == 0) {
+        std::memset(static_cast<void*>(FCounts.get()), 0, FClassCount * sizeof(TClassCount));
+        FCountStamp = 1;
+    }
+    const std::uint32_t stamp = FCountStamp;
+    const auto count = [&](std::uint32_t c) -> TClassCount& {
+        TClassCount& e = FCounts[c];
+        if (e.stamp != stamp)
+            e = {stamp, 0, 0, -1};
+        return e;
+    };
+    for (std::int32_t j = o2; j < o2 + N; ++j) {
+        TClassCount& e = count(FClass2[j]);
+        ++e.count2;
+        e.last2 = j;
+    }
+    // the elements of side 1 beyond their value's count on side 2 are in no common subsequence
+    std::int32_t beyond = 0;
+    for (std::int32_t i = o1; i < o1 + M; ++i) {
+        TClassCount& e = count(FClass1[i]);
+        if (++e.count1 > e.count2)
+            ++beyond;
+    }
+    const std::int32_t shorter = std::min(M, N);
+    TChangeBounds bounds{std::max(0, shorter - (M - beyond)), shorter};
+
+    // the values once on each side, by their position on side 1, and the longest chain of them
+    // whose positions on side 2 rise too (FChainEnds[n]: where the best chain of n + 1 ends)
+    FOnce.clear();
+    for (std::int32_t i = o1; i < o1 + M; ++i) {
+        const TClassCount& e = FCounts[FClass1[i]];
+        if (e.count1 == 1 && e.count2 == 1)
+            FOnce.push_back(i);
+    }
+    const auto at2 = [&](std::size_t k) { return FCounts[FClass1[FOnce[k]]].last2; };
+    FChainEnds.clear();
+    FBefore.resize(FOnce.size());
+    for (std::size_t k = 0; k < FOnce.size(); ++k) {
+        const std::int32_t j = at2(k);
+        const auto place = std::partition_point(FChainEnds.begin(), FChainEnds.end(), [&](std::int32_t end) {
+            return at2(static_cast<std::size_t>(end)) < j;
+        });
+        FBefore[k] = place == FChainEnds.begin() ? -1 : *(place - 1);
+        if (place == FChainEnds.end())
+            FChainEnds.push_back(static_cast<std::int32_t>(k));
+        else
+            *place = static_cast<std::int32_t>(k);
+    }
+    // the chain from its end, each gap to the point after it filled from both of its ends with
+    // equal neighbours: a common subsequence
+    std::int32_t common = 0;
+    std::int32_t nextI = o1 + M, nextJ = o2 + N; // the point after the gap
+    std::int32_t k = FChainEnds.empty() ? -1 : FChainEnds.back();
+    for (;;) {
+        const std::int32_t i = k < 0 ? o1 - 1 : FOnce[static_cast<std::size_t>(k)];
+        const std::int32_t j = k < 0 ? o2 - 1 : at2(static_cast<std::size_t>(k));
+        std::int32_t x = i + 1, y = j + 1;
+        while (x < nextI && y < nextJ && FClass1[x] == FClass2[y]) {
+            ++x;
+            ++y;
+            ++common;
+        }
+        std::int32_t u = nextI - 1, v = nextJ - 1;
+        while (u >= x && v >= y && FClass1[u] == FClass2[v]) {
+            --u;
+            --v;
+            ++common;
+        }
+        if (k < 0)
+            break;
+        ++common; // the value once on each side
+        nextI = i;
+        nextJ = j;
+        k = FBefore[static_cast<std::size_t>(k)];
+    }
+    bounds.high = shorter - common;
+    return bounds;
+}
+
 void TCommonValues::Release()
 {
     FStamps.reset();
+    FCounts.reset();
+    FOnce = {};
+    FChainEnds = {};
+    FBefore = {};
     FClassCount = 0;
     FClass1 = FClass2 = nullptr;
     FOwn1 = {};
