@@ -163,35 +163,41 @@ TCommonValues::TChangeBounds TCommonValues::FewestChangesBounds(std::int32_t o1,
     TChangeBounds bounds{std::max(0, shorter - (M - beyond)), shorter};
 
     // the values once on each side, by their position on side 1, and the longest chain of them
-    // whose positions on side 2 rise too (FChainEnds[n]: where the best chain of n + 1 ends)
-    FOnce.clear();
+    // whose positions on side 2 rise too (FChainEnds[n]: the side 2 position where the best
+    // chain of n + 1 ends, FChainLast[n]: which of them ends it)
+    FOnce1.clear();
+    FOnce2.clear();
     for (std::int32_t i = o1; i < o1 + M; ++i) {
         const TClassCount& e = FCounts[FClass1[i]];
-        if (e.count1 == 1 && e.count2 == 1)
-            FOnce.push_back(i);
+        if (e.count1 == 1 && e.count2 == 1) {
+            FOnce1.push_back(i);
+            FOnce2.push_back(e.last2);
+        }
     }
-    const auto at2 = [&](std::size_t k) { return FCounts[FClass1[FOnce[k]]].last2; };
     FChainEnds.clear();
-    FBefore.resize(FOnce.size());
-    for (std::size_t k = 0; k < FOnce.size(); ++k) {
-        const std::int32_t j = at2(k);
-        const auto place = std::partition_point(FChainEnds.begin(), FChainEnds.end(), [&](std::int32_t end) {
-            return at2(static_cast<std::size_t>(end)) < j;
-        });
-        FBefore[k] = place == FChainEnds.begin() ? -1 : *(place - 1);
-        if (place == FChainEnds.end())
-            FChainEnds.push_back(static_cast<std::int32_t>(k));
-        else
-            *place = static_cast<std::int32_t>(k);
+    FChainLast.clear();
+    FBefore.resize(FOnce1.size());
+    for (std::size_t k = 0; k < FOnce1.size(); ++k) {
+        const std::int32_t j = FOnce2[k];
+        const std::size_t n =
+            static_cast<std::size_t>(std::lower_bound(FChainEnds.begin(), FChainEnds.end(), j) - FChainEnds.begin());
+        FBefore[k] = n == 0 ? -1 : FChainLast[n - 1];
+        if (n == FChainEnds.size()) {
+            FChainEnds.push_back(j);
+            FChainLast.push_back(static_cast<std::int32_t>(k));
+        } else {
+            FChainEnds[n] = j;
+            FChainLast[n] = static_cast<std::int32_t>(k);
+        }
     }
     // the chain from its end, each gap to the point after it filled from both of its ends with
     // equal neighbours: a common subsequence
     std::int32_t common = 0;
     std::int32_t nextI = o1 + M, nextJ = o2 + N; // the point after the gap
-    std::int32_t k = FChainEnds.empty() ? -1 : FChainEnds.back();
+    std::int32_t k = FChainLast.empty() ? -1 : FChainLast.back();
     for (;;) {
-        const std::int32_t i = k < 0 ? o1 - 1 : FOnce[static_cast<std::size_t>(k)];
-        const std::int32_t j = k < 0 ? o2 - 1 : at2(static_cast<std::size_t>(k));
+        const std::int32_t i = k < 0 ? o1 - 1 : FOnce1[static_cast<std::size_t>(k)];
+        const std::int32_t j = k < 0 ? o2 - 1 : FOnce2[static_cast<std::size_t>(k)];
         std::int32_t x = i + 1, y = j + 1;
         while (x < nextI && y < nextJ && FClass1[x] == FClass2[y]) {
             ++x;
@@ -219,8 +225,10 @@ void TCommonValues::Release()
 {
     FStamps.reset();
     FCounts.reset();
-    FOnce = {};
+    FOnce1 = {};
+    FOnce2 = {};
     FChainEnds = {};
+    FChainLast = {};
     FBefore = {};
     FClassCount = 0;
     FClass1 = FClass2 = nullptr;

@@ -127,7 +127,8 @@ private:
     };
     std::unique_ptr<TClassCount[], FreeStamps> FCounts;
     std::uint32_t FCountStamp = 0;
-    std::vector<std::int32_t> FOnce, FChainEnds, FBefore; // the values once on each side, and their chain
+    // the positions of the values once on each side, and their chain
+    std::vector<std::int32_t> FOnce1, FOnce2, FChainEnds, FChainLast, FBefore;
 };
 
 // What both engines share: the record list, the counters, the running record R
