@@ -130,34 +130,26 @@ TCommonValues::TChangeBounds TCommonValues::FewestChangesBounds(std::int32_t o1,
                                                                 std::int32_t N)
 {
     if (!FCounts) {
-        // calloc: the pages of classes that no check meets are never touched
+        // calloc: the pages of classes that no check meets are never touched; each check
+        // leaves the entries it used cleared
         FCounts.reset(static_cast<TClassCount*>(std::calloc(FClassCount, sizeof(TClassCount))));
         if (!FCounts)
             throw std::bad_alloc();
-        FCountStamp = 0;
     }
-    if (++FCountStamp == 0) {
-        std::memset(static_cast<void*>(FCounts.get()), 0, FClassCount * sizeof(TClassCount));
-        FCountStamp = 1;
-    }
-    const std::uint32_t stamp = FCountStamp;
-    const auto count = [&](std::uint32_t c) -> TClassCount& {
-        TClassCount& e = FCounts[c];
-        if (e.stamp != stamp)
-            e = {stamp, 0, 0, -1};
-        return e;
-    };
+    // the counts stop at their largest: a side 2 count there no longer says an element of side
+    // 1 is beyond it, so the low bound stays one
+    constexpr std::uint16_t Most = std::numeric_limits<std::uint16_t>::max();
     for (std::int32_t j = o2; j < o2 + N; ++j) {
-        TClassCount& e = count(FClass2[j]);
-        ++e.count2;
+        TClassCount& e = FCounts[FClass2[j]];
+        e.count2 += e.count2 != Most;
         e.last2 = j;
     }
     // the elements of side 1 beyond their value's count on side 2 are in no common subsequence
     std::int32_t beyond = 0;
     for (std::int32_t i = o1; i < o1 + M; ++i) {
-        TClassCount& e = count(FClass1[i]);
-        if (++e.count1 > e.count2)
-            ++beyond;
+        TClassCount& e = FCounts[FClass1[i]];
+        e.count1 += e.count1 != Most;
+        beyond += e.count1 > e.count2;
     }
     const std::int32_t shorter = std::min(M, N);
     TChangeBounds bounds{std::max(0, shorter - (M - beyond)), shorter};
@@ -218,6 +210,10 @@ TCommonValues::TChangeBounds TCommonValues::FewestChangesBounds(std::int32_t o1,
         k = FBefore[static_cast<std::size_t>(k)];
     }
     bounds.high = shorter - common;
+    for (std::int32_t i = o1; i < o1 + M; ++i)
+        FCounts[FClass1[i]] = {};
+    for (std::int32_t j = o2; j < o2 + N; ++j)
+        FCounts[FClass2[j]] = {};
     return bounds;
 }
 

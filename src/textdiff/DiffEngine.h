@@ -119,14 +119,13 @@ private:
     std::unique_ptr<std::uint32_t[], FreeStamps> FStamps;
     std::size_t FClassCount = 0;
     std::uint32_t FStamp = 0;
-    // FewestChangesBounds: per class, the counts on the two sides of the range that the check
-    // of stamp counted; made when the first check asks
+    // FewestChangesBounds: per class, its counts on the two sides of the range checked; made
+    // when the first check asks
     struct TClassCount {
-        std::uint32_t stamp, count1, count2;
+        std::uint16_t count1, count2;
         std::int32_t last2; // the class's last position on side 2
     };
     std::unique_ptr<TClassCount[], FreeStamps> FCounts;
-    std::uint32_t FCountStamp = 0;
     // the positions of the values once on each side, and their chain
     std::vector<std::int32_t> FOnce1, FOnce2, FChainEnds, FChainLast, FBefore;
 };

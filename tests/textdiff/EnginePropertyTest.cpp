@@ -344,6 +344,29 @@ TEST(EngineProperties, BoundsOnTheFewestChangesHoldThoseOfTheLongestCommonSubseq
     }
 }
 
+TEST(EngineProperties, BoundsOnTheFewestChangesHoldForValuesRepeatedBeyondTheirCounts)
+{
+    // the counts stop at 65,535: a value repeated more often on either side still gives bounds
+    // around the fewest changes (here the longest common subsequence is the shorter run)
+    struct TCase {
+        std::size_t repeats1, repeats2;
+    };
+    for (const TCase& c : {TCase{70000, 66000}, TCase{66000, 70000}, TCase{70000, 10}, TCase{10, 70000},
+                           TCase{65535, 65536}, TCase{131072, 131073}}) {
+        std::vector<std::uint32_t> a(c.repeats1, 7), b(c.repeats2, 7);
+        a.push_back(1); // one value on each side of its own
+        b.insert(b.begin(), 2);
+        const TListAccess acc(a, b);
+        TCommonValues common;
+        common.Prepare(acc);
+        const auto M = static_cast<std::int32_t>(a.size()), N = static_cast<std::int32_t>(b.size());
+        const std::int32_t fewest = std::min(M, N) - static_cast<std::int32_t>(std::min(c.repeats1, c.repeats2));
+        const TCommonValues::TChangeBounds bounds = common.FewestChangesBounds(0, 0, M, N);
+        EXPECT_LE(bounds.low, fewest) << c.repeats1 << " x " << c.repeats2;
+        EXPECT_GE(bounds.high, fewest) << c.repeats1 << " x " << c.repeats2;
+    }
+}
+
 TEST(EngineProperties, CutsFromRowsAreTheBandSearchCuts)
 {
     // few distinct values, both lengths and length differences of either sign: every range
