@@ -157,8 +157,11 @@ TCommonValues::TChangeBounds TCommonValues::FewestChangesBounds(std::int32_t o1,
     // the values once on each side, by their position on side 1, and the longest chain of them
     // whose positions on side 2 rise too (FChainEnds[n]: the side 2 position where the best
     // chain of n + 1 ends, FChainLast[n]: which of them ends it)
+    // (reserved whole: growing them would touch twice the fresh memory)
     FOnce1.clear();
     FOnce2.clear();
+    FOnce1.reserve(static_cast<std::size_t>(std::min(M, N)));
+    FOnce2.reserve(static_cast<std::size_t>(std::min(M, N)));
     for (std::int32_t i = o1; i < o1 + M; ++i) {
         const TClassCount& e = FCounts[FClass1[i]];
         if (e.count1 == 1 && e.count2 == 1) {
@@ -168,6 +171,8 @@ TCommonValues::TChangeBounds TCommonValues::FewestChangesBounds(std::int32_t o1,
     }
     FChainEnds.clear();
     FChainLast.clear();
+    FChainEnds.reserve(FOnce1.size());
+    FChainLast.reserve(FOnce1.size());
     FBefore.resize(FOnce1.size());
     for (std::size_t k = 0; k < FOnce1.size(); ++k) {
         const std::int32_t j = FOnce2[k];
