@@ -253,6 +253,73 @@ BENCHMARK(BM_NPUnrelated)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Two releases of a source file, far apart (as CPython's files between 3.6 and 3.13): a
+// source-like text of the given lines (braces, blank lines and other short lines 56 % of them)
+// and the next release, with the given per-mille of its lines changed (replaced, deleted, or a
+// few new ones inserted) and a block of new lines added in the middle.
+std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> TwoReleases(std::size_t lines, unsigned perMille,
+                                                                              std::size_t added)
+{
+    std::mt19937 rng(311);
+    std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> texts;
+    auto& [first, next] = texts;
+    std::uint32_t own = 1000;
+    const auto line = [&] {
+        const std::uint32_t r = rng() % 1000;
+        return r < 200 ? 0 : r < 350 ? 1 : r < 560 ? 2 + r % 32 : own++;
+    };
+    for (std::size_t i = 0; i < lines; ++i)
+        first.push_back(line());
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (i == lines / 2)
+            for (std::size_t k = 0; k < added; ++k)
+                next.push_back(line());
+        if (rng() % 1000 >= perMille) {
+            next.push_back(first[i]);
+            continue;
+        }
+        switch (rng() % 4) {
+        case 0: // deleted
+            break;
+        case 1: // new lines before it
+            for (unsigned k = 1 + rng() % 4; k > 0; --k)
+                next.push_back(line());
+            next.push_back(first[i]);
+            break;
+        default: // replaced
+            next.push_back(line());
+        }
+    }
+    return texts;
+}
+
+// The sequence comparison on two releases: the default plan (bounds: 1), the rows' leading
+// sample deciding alone on every range (bounds: 0), and without the rows (rows: 0).
+void BM_NPTwoReleases(benchmark::State& state)
+{
+    const auto [a, b] = TwoReleases(static_cast<std::size_t>(state.range(0)), static_cast<unsigned>(state.range(1)),
+                                    static_cast<std::size_t>(state.range(2)));
+    TNPDiff diff;
+    diff.SetTuning({.rows = state.range(3) ? TUse::Auto : TUse::Never, .rowsBoundsUpTo = state.range(4) ? 1 << 16 : 0});
+    for (auto _ : state) {
+        diff.Execute(a, b);
+        benchmark::DoNotOptimize(diff.Count());
+    }
+}
+BENCHMARK(BM_NPTwoReleases)
+    ->ArgNames({"lines", "permille", "added", "rows", "bounds"})
+    // a few hundred changes and a block of new lines: the band search, which the sample took
+    // as long as the search itself to choose
+    ->Args({4000, 30, 1500, 1, 1})
+    ->Args({4000, 30, 1500, 1, 0})
+    ->Args({4000, 30, 1500, 0, 0})
+    // most lines changed: the rows
+    ->Args({4000, 500, 1500, 1, 1})
+    ->Args({4000, 500, 1500, 1, 0})
+    ->Args({4000, 500, 1500, 0, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
 // The difference algorithm on two unrelated texts: middle snakes from rows (rows: 1, on two
 // threads where long: threads 1) or the plain steps only (rows: 0), in wall-clock time.
 void BM_NDUnrelated(benchmark::State& state)

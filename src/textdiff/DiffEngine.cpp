@@ -45,7 +45,7 @@ void TDiffEngine::CheckSize(std::size_t m, std::size_t n)
                             " elements)");
 }
 
-void TCommonValues::FreeStamps::operator()(std::uint32_t* p) const
+void TCommonValues::FreeStamps::operator()(void* p) const
 {
     std::free(p);
 }
@@ -126,9 +126,111 @@ bool TCommonValues::Share(std::int32_t o1, std::int32_t o2, std::int32_t M, std:
     return false;
 }
 
+TCommonValues::TChangeBounds TCommonValues::FewestChangesBounds(std::int32_t o1, std::int32_t o2, std::int32_t M,
+                                                                std::int32_t N)
+{
+    if (!FCounts) {
+        // calloc: the pages of classes that no check meets are never touched; each check
+        // leaves the entries it used cleared
+        FCounts.reset(static_cast<TClassCount*>(std::calloc(FClassCount, sizeof(TClassCount))));
+        if (!FCounts)
+            throw std::bad_alloc();
+    }
+    // the counts stop at their largest: a side 2 count there no longer says an element of side
+    // 1 is beyond it, so the low bound stays one
+    constexpr std::uint16_t Most = std::numeric_limits<std::uint16_t>::max();
+    for (std::int32_t j = o2; j < o2 + N; ++j) {
+        TClassCount& e = FCounts[FClass2[j]];
+        e.count2 += e.count2 != Most;
+        e.last2 = j;
+    }
+    // the elements of side 1 beyond their value's count on side 2 are in no common subsequence
+    std::int32_t beyond = 0;
+    for (std::int32_t i = o1; i < o1 + M; ++i) {
+        TClassCount& e = FCounts[FClass1[i]];
+        e.count1 += e.count1 != Most;
+        beyond += e.count1 > e.count2;
+    }
+    const std::int32_t shorter = std::min(M, N);
+    TChangeBounds bounds{std::max(0, shorter - (M - beyond)), shorter};
+
+    // the values once on each side, by their position on side 1, and the longest chain of them
+    // whose positions on side 2 rise too (FChainEnds[n]: the side 2 position where the best
+    // chain of n + 1 ends, FChainLast[n]: which of them ends it)
+    // (reserved whole: growing them would touch twice the fresh memory)
+    FOnce1.clear();
+    FOnce2.clear();
+    FOnce1.reserve(static_cast<std::size_t>(std::min(M, N)));
+    FOnce2.reserve(static_cast<std::size_t>(std::min(M, N)));
+    for (std::int32_t i = o1; i < o1 + M; ++i) {
+        const TClassCount& e = FCounts[FClass1[i]];
+        if (e.count1 == 1 && e.count2 == 1) {
+            FOnce1.push_back(i);
+            FOnce2.push_back(e.last2);
+        }
+    }
+    FChainEnds.clear();
+    FChainLast.clear();
+    FChainEnds.reserve(FOnce1.size());
+    FChainLast.reserve(FOnce1.size());
+    FBefore.resize(FOnce1.size());
+    for (std::size_t k = 0; k < FOnce1.size(); ++k) {
+        const std::int32_t j = FOnce2[k];
+        const std::size_t n =
+            static_cast<std::size_t>(std::lower_bound(FChainEnds.begin(), FChainEnds.end(), j) - FChainEnds.begin());
+        FBefore[k] = n == 0 ? -1 : FChainLast[n - 1];
+        if (n == FChainEnds.size()) {
+            FChainEnds.push_back(j);
+            FChainLast.push_back(static_cast<std::int32_t>(k));
+        } else {
+            FChainEnds[n] = j;
+            FChainLast[n] = static_cast<std::int32_t>(k);
+        }
+    }
+    // the chain from its end, each gap to the point after it filled from both of its ends with
+    // equal neighbours: a common subsequence
+    std::int32_t common = 0;
+    std::int32_t nextI = o1 + M, nextJ = o2 + N; // the point after the gap
+    std::int32_t k = FChainLast.empty() ? -1 : FChainLast.back();
+    for (;;) {
+        const std::int32_t i = k < 0 ? o1 - 1 : FOnce1[static_cast<std::size_t>(k)];
+        const std::int32_t j = k < 0 ? o2 - 1 : FOnce2[static_cast<std::size_t>(k)];
+        std::int32_t x = i + 1, y = j + 1;
+        while (x < nextI && y < nextJ && FClass1[x] == FClass2[y]) {
+            ++x;
+            ++y;
+            ++common;
+        }
+        std::int32_t u = nextI - 1, v = nextJ - 1;
+        while (u >= x && v >= y && FClass1[u] == FClass2[v]) {
+            --u;
+            --v;
+            ++common;
+        }
+        if (k < 0)
+            break;
+        ++common; // the value once on each side
+        nextI = i;
+        nextJ = j;
+        k = FBefore[static_cast<std::size_t>(k)];
+    }
+    bounds.high = shorter - common;
+    for (std::int32_t i = o1; i < o1 + M; ++i)
+        FCounts[FClass1[i]] = {};
+    for (std::int32_t j = o2; j < o2 + N; ++j)
+        FCounts[FClass2[j]] = {};
+    return bounds;
+}
+
 void TCommonValues::Release()
 {
     FStamps.reset();
+    FCounts.reset();
+    FOnce1 = {};
+    FOnce2 = {};
+    FChainEnds = {};
+    FChainLast = {};
+    FBefore = {};
     FClassCount = 0;
     FClass1 = FClass2 = nullptr;
     FOwn1 = {};

@@ -93,6 +93,17 @@ public:
     template <class Access> void Prepare(const Access& acc);
     // positions as the access counts them
     bool Share(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
+
+    // Bounds on a range's fewest deletions (insertions where the first side is the longer):
+    // the shorter side's length less the longest common subsequence. low: from how often each
+    // value occurs on the two sides; high: from a common subsequence of the values that occur
+    // once on each side, in the longest chain that keeps their order on both, and the equal
+    // neighbours around them. Linear in the range's length (the chain: its log too). Positions
+    // as the access counts them.
+    struct TChangeBounds {
+        std::int32_t low, high;
+    };
+    TChangeBounds FewestChangesBounds(std::int32_t o1, std::int32_t o2, std::int32_t M, std::int32_t N);
     void Release();
 
 private:
@@ -103,11 +114,20 @@ private:
     std::vector<std::uint32_t> FOwn1, FOwn2; // class numbers made for this run
     // per class, the last check that met the class on side 1 (first half) and side 2
     struct FreeStamps {
-        void operator()(std::uint32_t* p) const;
+        void operator()(void* p) const;
     };
     std::unique_ptr<std::uint32_t[], FreeStamps> FStamps;
     std::size_t FClassCount = 0;
     std::uint32_t FStamp = 0;
+    // FewestChangesBounds: per class, its counts on the two sides of the range checked; made
+    // when the first check asks
+    struct TClassCount {
+        std::uint16_t count1, count2;
+        std::int32_t last2; // the class's last position on side 2
+    };
+    std::unique_ptr<TClassCount[], FreeStamps> FCounts;
+    // the positions of the values once on each side, and their chain
+    std::vector<std::int32_t> FOnce1, FOnce2, FChainEnds, FChainLast, FBefore;
 };
 
 // What both engines share: the record list, the counters, the running record R

@@ -15,6 +15,7 @@
 
 #include "RowCut.h"
 
+#include <cmath>
 #include <optional>
 #include <span>
 
@@ -63,7 +64,24 @@ template <class Access> bool TNPDiff::DisjointApplies(const Access&, const TSear
     return TriesDisjoint(search.range.len1, search.range.len2);
 }
 
-template <class Access> bool TNPDiff::RowsApply(const Access& acc, const TSearcher&, const TSearch& search) const
+namespace {
+
+// The band search's steps until its paths meet, for a range whose fewest deletions (or
+// insertions) are changes, and the rows' words: the measures that RowsLikelyFaster weighs.
+double BandSteps(double changes, std::int32_t M, std::int32_t N)
+{
+    const double half = changes / 2; // sweeps until the paths meet
+    return 2 * half * (half + std::abs(static_cast<double>(N) - M));
+}
+
+double RowWords(std::int32_t M, std::int32_t N)
+{
+    return static_cast<double>(M) * static_cast<double>((N + 63) / 64);
+}
+
+} // namespace
+
+template <class Access> bool TNPDiff::RowsApply(const Access& acc, const TSearcher& s, const TSearch& search) const
 {
     if constexpr (Access::CharacterMode) {
         return false;
@@ -71,8 +89,26 @@ template <class Access> bool TNPDiff::RowsApply(const Access& acc, const TSearch
         if (FTuning.rows != TUse::Auto)
             return FTuning.rows == TUse::Always;
         const TPendingRange& r = search.range;
-        return RowsLikelyFaster(std::span(acc.a + r.offset1, static_cast<std::size_t>(r.len1)),
-                                std::span(acc.b + r.offset2, static_cast<std::size_t>(r.len2)), FTuning);
+        const std::span a(acc.a + r.offset1, static_cast<std::size_t>(r.len1));
+        const std::span b(acc.b + r.offset2, static_cast<std::size_t>(r.len2));
+        if (r.len1 + r.len2 <= FTuning.rowsBoundsUpTo) {
+            // the shorter side long enough and the quick look left open: any sample far apart
+            TTuning quickLook = FTuning;
+            quickLook.rowsSample = 1;
+            quickLook.rowsStepsPerWord = -1;
+            if (!RowsLikelyFaster(a, b, quickLook))
+                return false;
+            if (!s.common.Ready())
+                s.common.Prepare(acc);
+            const TCommonValues::TChangeBounds bounds =
+                s.common.FewestChangesBounds(r.offset1, r.offset2, r.len1, r.len2);
+            const double words = FTuning.rowsStepsPerWord * RowWords(r.len1, r.len2);
+            if (BandSteps(bounds.high, r.len1, r.len2) <= words)
+                return false;
+            if (BandSteps(bounds.low, r.len1, r.len2) > words)
+                return true;
+        }
+        return RowsLikelyFaster(a, b, FTuning);
     }
 }
 

@@ -29,6 +29,14 @@ struct TTuning {
     // targets, and that path has not yet run on a processor with AVX-512; the property tests
     // force it on (CutsFromRowsAreTheBandSearchCuts) and check it against the plain search there
     bool wideRowSteps = false;
+    // On a range up to this long (both sides together) that the rows' quick look leaves open, the
+    // band search's steps are first bounded from the values' counts and a common subsequence
+    // of the values found once on each side (TCommonValues::FewestChangesBounds, linear in the
+    // range): steps surely below rowsStepsPerWord per row word decline the rows, steps surely
+    // above take them, both without the leading sample, whose pass costs as much as the band
+    // search on ranges of a few thousand elements with a few hundred changes (far-apart
+    // releases of a source file). In between, the sample decides.
+    std::int32_t rowsBoundsUpTo = 1 << 16;
 
     // The sequence comparison's band search driven by events (Diff_NPEvents.h), lists only.
     TUse events = TUse::Auto;

@@ -294,6 +294,79 @@ TEST(EngineProperties, CancelWhileSearchingAheadLeavesAnEmptyEngine)
     }
 }
 
+TEST(EngineProperties, BoundsOnTheFewestChangesHoldThoseOfTheLongestCommonSubsequence)
+{
+    // the planner declines or takes the rows on these bounds without a sample: the range's
+    // fewest deletions (insertions where the first side is the longer) must lie between them,
+    // on lists of few values, of many with repeats, and of unique lines with edits, where both
+    // are exact; ranges of one prepared pair checked in turn, as the planner does
+    std::mt19937 rng(20270102);
+    for (int round = 0; round < 600; ++round) {
+        const int kind = round % 3;
+        std::vector<std::uint32_t> a, b;
+        if (kind == 2) { // unique lines, some deleted and some new ones inserted
+            const int n = 1 + static_cast<int>(rng() % 120);
+            std::uint32_t fresh = 1000;
+            for (int i = 0; i < n; ++i) {
+                a.push_back(static_cast<std::uint32_t>(i));
+                if (rng() % 8 != 0)
+                    b.push_back(static_cast<std::uint32_t>(i));
+                if (rng() % 6 == 0)
+                    b.push_back(fresh++);
+            }
+        } else {
+            a = RandomList(rng, 90, kind == 0 ? 2 + round % 4 : 40);
+            b = RandomList(rng, 90, kind == 0 ? 2 + round % 4 : 40);
+        }
+        const TListAccess acc(a, b);
+        TCommonValues common;
+        common.Prepare(acc);
+        for (int range = 0; range < 4; ++range) {
+            const auto pick = [&](std::size_t size, std::int32_t& offset, std::int32_t& length) {
+                offset = range == 0 || size == 0 ? 0 : static_cast<std::int32_t>(rng() % size);
+                const auto rest = static_cast<std::int32_t>(size) - offset;
+                length = range == 0 ? rest : static_cast<std::int32_t>(rng() % static_cast<unsigned>(rest + 1));
+            };
+            std::int32_t o1, o2, M, N;
+            pick(a.size(), o1, M);
+            pick(b.size(), o2, N);
+            const std::vector<std::uint32_t> partA(a.begin() + o1, a.begin() + o1 + M);
+            const std::vector<std::uint32_t> partB(b.begin() + o2, b.begin() + o2 + N);
+            const std::int32_t fewest = std::min(M, N) - LcsLength(partA, partB);
+            const TCommonValues::TChangeBounds bounds = common.FewestChangesBounds(o1, o2, M, N);
+            ASSERT_LE(bounds.low, fewest) << "round " << round << " range " << range;
+            ASSERT_GE(bounds.high, fewest) << "round " << round << " range " << range;
+            if (kind == 2 && range == 0) {
+                ASSERT_EQ(bounds.low, fewest) << "round " << round;
+                ASSERT_EQ(bounds.high, fewest) << "round " << round;
+            }
+        }
+    }
+}
+
+TEST(EngineProperties, BoundsOnTheFewestChangesHoldForValuesRepeatedBeyondTheirCounts)
+{
+    // the counts stop at 65,535: a value repeated more often on either side still gives bounds
+    // around the fewest changes (here the longest common subsequence is the shorter run)
+    struct TCase {
+        std::size_t repeats1, repeats2;
+    };
+    for (const TCase& c : {TCase{70000, 66000}, TCase{66000, 70000}, TCase{70000, 10}, TCase{10, 70000},
+                           TCase{65535, 65536}, TCase{131072, 131073}}) {
+        std::vector<std::uint32_t> a(c.repeats1, 7), b(c.repeats2, 7);
+        a.push_back(1); // one value on each side of its own
+        b.insert(b.begin(), 2);
+        const TListAccess acc(a, b);
+        TCommonValues common;
+        common.Prepare(acc);
+        const auto M = static_cast<std::int32_t>(a.size()), N = static_cast<std::int32_t>(b.size());
+        const std::int32_t fewest = std::min(M, N) - static_cast<std::int32_t>(std::min(c.repeats1, c.repeats2));
+        const TCommonValues::TChangeBounds bounds = common.FewestChangesBounds(0, 0, M, N);
+        EXPECT_LE(bounds.low, fewest) << c.repeats1 << " x " << c.repeats2;
+        EXPECT_GE(bounds.high, fewest) << c.repeats1 << " x " << c.repeats2;
+    }
+}
+
 TEST(EngineProperties, CutsFromRowsAreTheBandSearchCuts)
 {
     // few distinct values, both lengths and length differences of either sign: every range
