@@ -161,6 +161,7 @@ void LinedText::SplitUtf8(bool check, bool& valid)
     FCount = lines;
     FStarts = platform::AllocateLargeArray<std::uint32_t>(lines + 1);
     platform::ReserveLarge(FLineHashes, lines);
+    platform::PrepareBlock(FLineHashes.data(), lines * sizeof(std::uint32_t)); // its pages in one call
     FLineHashes.resize(lines);
     std::uint32_t* const starts = FStarts.get();
     std::uint32_t* const hashes = FLineHashes.data();
