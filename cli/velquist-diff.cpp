@@ -677,7 +677,10 @@ int main(int argc, char** argv)
         w.flush();
         if (w.failed || std::fflush(stdout) != 0)
             trouble(std::string("write error: ") + std::strerror(errno));
-        return (s.adds || s.deletes || s.modifies) ? 1 : 0;
+        // The output is written and nothing else is kept: the texts and tables go back to the
+        // system with the process, at once, instead of one by one (each unmapped block costs a
+        // page-table pass and a TLB flush on the cores that ran the search's threads).
+        std::_Exit((s.adds || s.deletes || s.modifies) ? 1 : 0);
     } catch (const std::bad_alloc&) {
         trouble("not enough memory to compare " + o.file1 + " and " + o.file2);
     } catch (const std::exception& e) {

@@ -114,8 +114,10 @@ TFirstLines::TFirstLines(std::size_t lines) : FCount(std::max<std::size_t>(lines
     // distinct (two texts that are mostly the same have half of them); its slots fill up to
     // three quarters, as a probe mostly stays in one cache line
     // slots looked up at random: in large pages, as a page walk for each would cost more than
-    // the lookup
+    // the lookup; made at once, as lines spread over all of them (one fault each instead of
+    // two, the read of an empty slot and then its write)
     FSlots = platform::AllocateLargeZeroedArray<Slot>(FCount);
+    platform::PrepareBlock(FSlots.get(), FCount * sizeof(Slot));
 }
 
 void TFirstLines::Grow()
