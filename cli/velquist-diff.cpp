@@ -15,6 +15,7 @@
 #include "textdiff/HashUnit.h"
 
 #include <getopt.h>
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -618,6 +619,11 @@ bool printLists(core::TextComparison& comparison, Writer& w)
 
 int main(int argc, char** argv)
 {
+    // Blocks from 128 KiB on stay mapped on their own, returned when freed. Otherwise the C
+    // library raises that bound to the largest block freed so far (the numbering's table), and
+    // the engine's tables come from its heap instead: calloc then clears pages that a search
+    // never reads, and each thread's search keeps its tables in pages that are all touched.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
     const Options o = parseArguments(argc, argv);
     textdiff::SetCasingLanguage(platform::UserLocaleName());
     try {
@@ -671,7 +677,10 @@ int main(int argc, char** argv)
         w.flush();
         if (w.failed || std::fflush(stdout) != 0)
             trouble(std::string("write error: ") + std::strerror(errno));
-        return (s.adds || s.deletes || s.modifies) ? 1 : 0;
+        // The output is written and nothing else is kept: the texts and tables go back to the
+        // system with the process, at once, instead of one by one (each unmapped block costs a
+        // page-table pass and a TLB flush on the cores that ran the search's threads).
+        std::_Exit((s.adds || s.deletes || s.modifies) ? 1 : 0);
     } catch (const std::bad_alloc&) {
         trouble("not enough memory to compare " + o.file1 + " and " + o.file2);
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -15,8 +16,13 @@ namespace {
 
 constexpr std::uintptr_t Page = 4096;
 constexpr std::size_t HugePage = std::size_t{2} << 20;
-// below this, a few faults more do not matter, and the ordinary allocator serves
-constexpr std::size_t LargeFrom = std::size_t{4} << 20;
+// A block the caller may fill only in part (a vector's reserve) is advised from this size on:
+// its last large page, where the filling stops, costs up to 2 MiB that nobody writes, which
+// matters less the larger the block.
+constexpr std::size_t AdviseFrom = std::size_t{8} << 20;
+// AllocateLarge maps blocks of this size on: they are written whole, so their large pages are
+// all used; below it no large page fits, and the ordinary allocator serves.
+constexpr std::size_t MapFrom = HugePage;
 
 // madvise takes whole pages: calls it on the ones that lie entirely inside the block
 void AdviseWholePages(void* p, std::size_t bytes, int advice)
@@ -27,16 +33,25 @@ void AdviseWholePages(void* p, std::size_t bytes, int advice)
         ::madvise(reinterpret_cast<void*>(start), end - start, advice); // advice only: errors do not matter
 }
 
+// The part of a block of AllocateLarge in large pages: those it fills, and the last one too
+// when the block fills at least seven eighths of it (the rest then goes in ordinary pages).
+std::size_t LargePart(std::size_t bytes)
+{
+    return (bytes + HugePage / 8) / HugePage * HugePage;
+}
+
+// What AllocateLarge maps for a block: whole pages, and whole large pages where LargePart
+// reaches past the block's end.
 std::size_t MappedSize(std::size_t bytes)
 {
-    return (bytes + HugePage - 1) / HugePage * HugePage;
+    return std::max((bytes + Page - 1) & ~(Page - 1), LargePart(bytes));
 }
 
 } // namespace
 
 void AdviseLargePages(void* p, std::size_t bytes)
 {
-    if (p && bytes >= LargeFrom)
+    if (p && bytes >= AdviseFrom)
         AdviseWholePages(p, bytes, MADV_HUGEPAGE);
 }
 
@@ -49,15 +64,12 @@ void PrepareBlock(void* p, std::size_t bytes)
     AdviseWholePages(p, bytes, MADV_POPULATE_WRITE); // fails harmlessly before Linux 5.14
 }
 
-void* AllocateLarge(std::size_t bytes)
+namespace {
+
+// a block of MapFrom bytes or more in pages of its own, from a large page's start on
+void* MapLarge(std::size_t bytes)
 {
-    if (bytes < LargeFrom) {
-        void* memory = std::malloc(bytes == 0 ? 1 : bytes);
-        if (!memory)
-            throw std::bad_alloc();
-        return memory;
-    }
-    // one huge page more than asked, so that the start can be aligned to a huge page
+    // a large page more than needed, so that the start can be aligned to one
     const std::size_t size = MappedSize(bytes);
     void* mapped = ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
@@ -68,15 +80,39 @@ void* AllocateLarge(std::size_t bytes)
         ::munmap(mapped, aligned - start);
     if (const std::size_t tail = start + size + HugePage - (aligned + size))
         ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-    AdviseLargePages(reinterpret_cast<void*>(aligned), size); // a hint: ordinary pages still work
+    // a hint: ordinary pages still work
+    if (const std::size_t large = LargePart(bytes))
+        ::madvise(reinterpret_cast<void*>(aligned), large, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
+}
+
+} // namespace
+
+void* AllocateLarge(std::size_t bytes)
+{
+    if (bytes >= MapFrom)
+        return MapLarge(bytes);
+    void* memory = std::malloc(bytes == 0 ? 1 : bytes);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void* AllocateLargeZeroed(std::size_t bytes)
+{
+    if (bytes >= MapFrom)
+        return MapLarge(bytes); // the system's fresh pages are zeros
+    void* memory = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
 }
 
 void FreeLarge(void* memory, std::size_t bytes) noexcept
 {
     if (!memory)
         return;
-    if (bytes < LargeFrom)
+    if (bytes < MapFrom)
         std::free(memory);
     else
         ::munmap(memory, MappedSize(bytes));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace platform {
@@ -27,6 +29,11 @@ template <class T> void ReserveLarge(std::vector<T>& v, std::size_t n)
 // system offers them, which makes the first touch of each part of it many times cheaper than
 // with ordinary pages; it is not cleared for the caller. Throws std::bad_alloc.
 void* AllocateLarge(std::size_t bytes);
+// The same, cleared as calloc clears: a block from 2 MiB on comes from the system, whose pages
+// are made (zeros) only where first touched, so a table that is looked up at random costs only
+// the pages it uses, in large pages. For tables that are read before they are written.
+void* AllocateLargeZeroed(std::size_t bytes);
+// frees a block of AllocateLarge or AllocateLargeZeroed
 void FreeLarge(void* memory, std::size_t bytes) noexcept;
 
 struct LargeMemoryDeleter {
@@ -41,6 +48,15 @@ template <class T> LargeArray<T> AllocateLargeArray(std::size_t count)
 {
     const std::size_t bytes = count * sizeof(T);
     return LargeArray<T>(static_cast<T*>(AllocateLarge(bytes)), LargeMemoryDeleter{bytes});
+}
+
+// count elements of a trivial type T whose bytes are all zero
+template <class T> LargeArray<T> AllocateLargeZeroedArray(std::size_t count)
+{
+    if (count > SIZE_MAX / sizeof(T))
+        throw std::bad_alloc();
+    const std::size_t bytes = count * sizeof(T);
+    return LargeArray<T>(static_cast<T*>(AllocateLargeZeroed(bytes)), LargeMemoryDeleter{bytes});
 }
 
 // The first bytes bytes of the regular file open as fd, mapped read-only: its pages are the

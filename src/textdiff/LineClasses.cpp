@@ -12,21 +12,13 @@
 
 namespace textdiff {
 
-TLineClasses::Slot* TLineClasses::AllocateSlots(std::size_t count)
-{
-    auto* p = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
-    if (!p)
-        throw std::bad_alloc();
-    return p;
-}
-
 TLineClasses::TLineClasses(bool ignoreCase, bool ignoreWhitespace)
     : TLineClasses(TLineOptions{.ignoreCase = ignoreCase, .ignoreAllSpace = ignoreWhitespace})
 {
 }
 
 TLineClasses::TLineClasses(const TLineOptions& options)
-    : FOptions(options), FSlots(AllocateSlots(1024)), FSlotCount(1024)
+    : FOptions(options), FSlots(platform::AllocateLargeZeroedArray<Slot>(1024)), FSlotCount(1024)
 {
 }
 
@@ -39,8 +31,7 @@ void TLineClasses::Reserve(std::size_t lines)
     // distinct lines touches few of them.
     if (lines > FSlotCount / 2 && FReps.empty()) {
         const std::size_t count = std::bit_ceil(lines);
-        FSlots.reset(AllocateSlots(count));
-        platform::AdviseLargePages(FSlots.get(), count * sizeof(Slot));
+        FSlots = platform::AllocateLargeZeroedArray<Slot>(count);
         FSlotCount = count;
     }
 }
@@ -55,7 +46,7 @@ std::u16string_view TLineClasses::RepText(const Rep& rep) const
 void TLineClasses::Grow()
 {
     const std::size_t oldCount = FSlotCount;
-    std::unique_ptr<Slot[], FreeSlots> old(AllocateSlots(oldCount * 2));
+    platform::LargeArray<Slot> old = platform::AllocateLargeZeroedArray<Slot>(oldCount * 2);
     old.swap(FSlots);
     FSlotCount = oldCount * 2;
     const std::size_t mask = FSlotCount - 1;
@@ -122,20 +113,17 @@ TFirstLines::TFirstLines(std::size_t lines) : FCount(std::max<std::size_t>(lines
     // three slots for every four lines: it grows only when more than 56 % of the lines are
     // distinct (two texts that are mostly the same have half of them); its slots fill up to
     // three quarters, as a probe mostly stays in one cache line
-    FSlots.reset(static_cast<Slot*>(std::calloc(FCount, sizeof(Slot))));
-    if (!FSlots)
-        throw std::bad_alloc();
-    // slots looked up at random: a page walk for each would cost more than the lookup
-    platform::AdviseLargePages(FSlots.get(), FCount * sizeof(Slot));
+    // slots looked up at random: in large pages, as a page walk for each would cost more than
+    // the lookup; made at once, as lines spread over all of them (one fault each instead of
+    // two, the read of an empty slot and then its write)
+    FSlots = platform::AllocateLargeZeroedArray<Slot>(FCount);
+    platform::PrepareBlock(FSlots.get(), FCount * sizeof(Slot));
 }
 
 void TFirstLines::Grow()
 {
     const std::size_t oldCount = FCount;
-    std::unique_ptr<Slot[], FreeSlots> old(static_cast<Slot*>(std::calloc(oldCount * 2, sizeof(Slot))));
-    if (!old)
-        throw std::bad_alloc();
-    platform::AdviseLargePages(old.get(), oldCount * 2 * sizeof(Slot));
+    platform::LargeArray<Slot> old = platform::AllocateLargeZeroedArray<Slot>(oldCount * 2);
     old.swap(FSlots);
     FCount = oldCount * 2;
     for (std::size_t k = 0; k < oldCount; ++k) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HashUnit.h"
+#include "platform/LargePages.h"
 #include "platform/Prefetch.h"
 
 #include <algorithm>
@@ -72,7 +73,6 @@ private:
         std::uint32_t size;
         std::uint32_t arenaOffset;
     };
-    static Slot* AllocateSlots(std::size_t count);
     // spreads CRC bits over the table index
     static std::size_t mix(std::uint32_t h) { return static_cast<std::size_t>(h * 0x9E3779B1u); }
     std::u16string_view RepText(const Rep& rep) const;
@@ -85,11 +85,8 @@ private:
     void Grow();
 
     TLineOptions FOptions;
-    // zeroed by calloc: fresh pages come zeroed from the system, with no pass over them
-    struct FreeSlots {
-        void operator()(Slot* p) const { std::free(p); }
-    };
-    std::unique_ptr<Slot[], FreeSlots> FSlots;
+    // zeroed as calloc does: fresh pages come zeroed from the system, with no pass over them
+    platform::LargeArray<Slot> FSlots;
     std::size_t FSlotCount = 0;
     std::vector<Rep> FReps;
     std::u16string FArena; // normalized texts, only with an ignore option
@@ -126,10 +123,7 @@ public:
 
 private:
     void Grow();
-    struct FreeSlots {
-        void operator()(Slot* p) const { std::free(p); }
-    };
-    std::unique_ptr<Slot[], FreeSlots> FSlots;
+    platform::LargeArray<Slot> FSlots; // zeroed, its pages made where first touched
     std::size_t FCount = 0;
     std::size_t FUsed = 0;
 };

@@ -159,8 +159,11 @@ void LinedText::SplitUtf8(bool check, bool& valid)
         lines += std::exchange(piece.lines, lines);
     }
     FCount = lines;
+    // both written whole: their pages made in one call each, not one fault at a time
     FStarts = platform::AllocateLargeArray<std::uint32_t>(lines + 1);
+    platform::PrepareBlock(FStarts.get(), (lines + 1) * sizeof(std::uint32_t));
     platform::ReserveLarge(FLineHashes, lines);
+    platform::PrepareBlock(FLineHashes.data(), lines * sizeof(std::uint32_t));
     FLineHashes.resize(lines);
     std::uint32_t* const starts = FStarts.get();
     std::uint32_t* const hashes = FLineHashes.data();
