@@ -94,18 +94,20 @@ bool TCommonValues::Share(std::int32_t o1, std::int32_t o2, std::int32_t M, std:
         FStamp = 1;
     }
     const std::uint32_t stamp = FStamp;
-    std::uint32_t* const seen1 = FStamps.get();
-    std::uint32_t* const seen2 = seen1 + FClassCount;
+    // a class's two stamps side by side (2c: side 1, 2c + 1: side 2), and each element writes
+    // its own before it reads the other's: a fresh page is then first met by a write, not by a
+    // read that maps the zero page and a write that copies it
+    std::uint32_t* const seen = FStamps.get();
     // one element of a side: mark its value, and has the other side shown it already?
     auto take1 = [&](std::int32_t i) {
-        const std::uint32_t c = FClass1[i];
-        seen1[c] = stamp;
-        return seen2[c] == stamp;
+        std::uint32_t* const e = seen + 2 * static_cast<std::size_t>(FClass1[i]);
+        e[0] = stamp;
+        return e[1] == stamp;
     };
     auto take2 = [&](std::int32_t j) {
-        const std::uint32_t c = FClass2[j];
-        seen2[c] = stamp;
-        return seen1[c] == stamp;
+        std::uint32_t* const e = seen + 2 * static_cast<std::size_t>(FClass2[j]);
+        e[1] = stamp;
+        return e[0] == stamp;
     };
     std::int32_t lo1 = o1, hi1 = o1 + M - 1, lo2 = o2, hi2 = o2 + N - 1;
     while (lo1 <= hi1 && lo2 <= hi2) {
@@ -116,12 +118,12 @@ bool TCommonValues::Share(std::int32_t o1, std::int32_t o2, std::int32_t M, std:
         if (lo2 <= hi2 && take2(hi2--))
             return true;
     }
-    // one side is used up: the rest of the other only needs looking up
+    // one side is used up: the rest of the other is looked up (and marked, for the reason above)
     for (; lo1 <= hi1; ++lo1)
-        if (seen2[FClass1[lo1]] == stamp)
+        if (take1(lo1))
             return true;
     for (; lo2 <= hi2; ++lo2)
-        if (seen1[FClass2[lo2]] == stamp)
+        if (take2(lo2))
             return true;
     return false;
 }

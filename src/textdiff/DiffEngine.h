@@ -112,7 +112,7 @@ private:
     const std::uint32_t* FClass1 = nullptr; // indexed by position
     const std::uint32_t* FClass2 = nullptr;
     std::vector<std::uint32_t> FOwn1, FOwn2; // class numbers made for this run
-    // per class, the last check that met the class on side 1 (first half) and side 2
+    // per class, the last check that met the class on side 1 (at 2c) and on side 2 (at 2c + 1)
     struct FreeStamps {
         void operator()(void* p) const;
     };

@@ -332,6 +332,9 @@ void TNDDiff::AllocateBuffers(std::int32_t M, std::int32_t N, std::int32_t L1, s
     // room for every record the run can make (at most one per element of either input), so
     // that the list never grows by copying
     platform::ReserveLarge(FCompareList, static_cast<std::size_t>(L1) + static_cast<std::size_t>(L2));
+    // every element of the longer input gets a record of its own or shares one: that part of
+    // the list is always written, so its pages are made in one call
+    platform::PrepareBlock(FCompareList.data(), static_cast<std::size_t>(std::max(L1, L2)) * sizeof(TCompareRec));
     FDiagBuffer.Allocate(size);
     bDiagBuffer.Allocate(size);
     // a step covers at most larger + 1 diagonals, in groups of 16 (two entries per group)
