@@ -794,11 +794,13 @@ bool RunPass(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& s
     if (wideCpu && tuning.wideRowSteps)
         return PassWide(cols, M, N, rows, stop, lcs);
 #endif
-    // long passes as a wavefront of tiles where there are threads for it
+    // long passes as a wavefront of tiles where there are threads for it (or where asked for
+    // one thread: the tiles in order, for tests)
     const int threads = tuning.rowsWaveThreads > 0 ? tuning.rowsWaveThreads : WaveThreads();
     const i32 blockWords = std::max(1, tuning.rowsWaveWords);
     const i32 blocks = std::min(cols.W / blockWords, 2 * threads);
-    if (threads > 1 && blocks >= 2 && static_cast<std::int64_t>(M) * cols.W >= tuning.rowsWaveFrom)
+    if ((threads > 1 || tuning.rowsWaveThreads == 1) && blocks >= 2 &&
+        static_cast<std::int64_t>(M) * cols.W >= tuning.rowsWaveFrom)
         return PassWave(cols, M, N, rows, stop, lcs, std::max(1, tuning.rowsWaveRows),
                         ((cols.W + blocks - 1) / blocks + ChunkWords - 1) / ChunkWords * ChunkWords, threads);
 #if defined(__x86_64__)

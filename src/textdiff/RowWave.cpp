@@ -78,7 +78,15 @@ public:
             }
             if (poll && !wave.stopped) {
                 guard.unlock();
-                const bool stop = poll();
+                bool stop = true;
+                try {
+                    stop = poll();
+                } catch (...) {
+                    guard.lock();
+                    if (!wave.error)
+                        wave.error = std::current_exception();
+                    guard.unlock();
+                }
                 guard.lock();
                 if (stop)
                     wave.stopped = true;
