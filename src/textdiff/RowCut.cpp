@@ -929,13 +929,16 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
     struct TSweep {
         i32 lo = 0, hi = 0;
         std::vector<i32> F, B;
+        bool forwardOk = false, backwardOk = false;
         i32 At(const std::vector<i32>& v, i32 k, i32 none) const
         {
             return k < lo || k > hi ? none : v[static_cast<std::size_t>(k - lo)];
         }
     };
     TSweep before, now;
-    std::vector<i32> mirrored;
+    // a batch of sweeps at once where the diagonals are many (each sweep's tables as long as them)
+    const int sweepThreads = M >= 65536 ? WaveThreads() : 1;
+    std::vector<TSweep> batch(static_cast<std::size_t>(std::clamp(sweepThreads / 2, 1, 4)));
     for (i32 round = 0; round < Rounds; ++round) {
         for (TRows* r : {&fw, &bw}) {
             r->p0 = first + round * Window;
@@ -973,57 +976,85 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
         }
         if (!forwardDone || !backwardDone)
             return std::nullopt;
-        for (i32 i = 0; i <= Window; ++i) {
-            const i32 p = fw.p0 + i;
-            if (i == 0 && round > 0)
-                continue;           // the last sweep of the round before
-            std::swap(before, now); // the older sweep's tables are filled again
-            now.lo = std::min(0, delta) - p;
-            now.hi = std::max(0, delta) + p;
-            if (!Diagonals(fw, i, M, N, now.lo, now.hi, now.F))
-                return std::nullopt;
-            // the backward value of diagonal k is the reversed lists' forward value of delta - k
-            const i32 rlo = delta - now.hi, rhi = delta - now.lo;
-            if (!Diagonals(bw, i, M, N, rlo, rhi, mirrored))
-                return std::nullopt;
-            now.B.assign(now.F.size(), NotReachedBackward);
-            for (i32 k = now.lo; k <= now.hi; ++k) {
-                const i32 v = mirrored[static_cast<std::size_t>(delta - k - rlo)];
-                now.B[static_cast<std::size_t>(k - now.lo)] = v == NotReachedForward ? NotReachedBackward : N - 2 - v;
+        // the sweeps' values from the rows a batch at a time, each sweep's two sides at once on
+        // long ranges, then checked one sweep after the other
+        for (i32 batchStart = 0; batchStart <= Window; batchStart += static_cast<i32>(batch.size())) {
+            const i32 inBatch = std::min(static_cast<i32>(batch.size()), Window + 1 - batchStart);
+            TWaveShape sides;
+            sides.blocks = 2 * inBatch;
+            sides.chained = false;
+            sides.threads = sweepThreads;
+            RunWave(sides,
+                    [&](int, int task) {
+                        const i32 i = batchStart + task / 2;
+                        if (i == 0 && round > 0)
+                            return; // the last sweep of the round before
+                        const i32 p = fw.p0 + i;
+                        TSweep& s = batch[static_cast<std::size_t>(task / 2)];
+                        const i32 lo = std::min(0, delta) - p, hi = std::max(0, delta) + p;
+                        if (task % 2 == 0) {
+                            s.lo = lo;
+                            s.hi = hi;
+                            s.forwardOk = Diagonals(fw, i, M, N, lo, hi, s.F);
+                            return;
+                        }
+                        // the backward value of diagonal k is the reversed lists' forward value of delta - k
+                        const i32 rlo = delta - hi, rhi = delta - lo;
+                        std::vector<i32> mirrored;
+                        s.backwardOk = Diagonals(bw, i, M, N, rlo, rhi, mirrored);
+                        if (!s.backwardOk)
+                            return;
+                        s.B.assign(static_cast<std::size_t>(hi - lo + 1), NotReachedBackward);
+                        for (i32 k = lo; k <= hi; ++k) {
+                            const i32 v = mirrored[static_cast<std::size_t>(delta - k - rlo)];
+                            s.B[static_cast<std::size_t>(k - lo)] =
+                                v == NotReachedForward ? NotReachedBackward : N - 2 - v;
+                        }
+                    },
+                    {});
+            for (i32 inside = 0; inside < inBatch; ++inside) {
+                const i32 i = batchStart + inside;
+                const i32 p = fw.p0 + i;
+                if (i == 0 && round > 0)
+                    continue; // the last sweep of the round before
+                std::swap(before, now);
+                std::swap(now, batch[static_cast<std::size_t>(inside)]); // the older sweep's tables are filled again
+                if (!now.forwardOk || !now.backwardOk)
+                    return std::nullopt;
+                if (p == first)
+                    continue;
+                // the checks of sweep p in the band search's order (SweepOrder.h): a forward value
+                // meets the backward one of the sweep before, except on diagonal delta (stepped after
+                // the backward runs, which hold delta unless it is 0); a backward value meets the
+                // forward one of this sweep, except on diagonal delta (not stepped yet) outside 0
+                std::optional<TRowCut> hit;
+                const auto forwardMeets = [&](i32 k) {
+                    const i32 f = now.At(now.F, k, NotReachedForward);
+                    const i32 v = k == delta && delta != 0 ? now.At(now.B, k, NotReachedBackward)
+                                                           : before.At(before.B, k, NotReachedBackward);
+                    if (f >= v)
+                        hit = TRowCut{f - k, f};
+                };
+                const auto backwardMeets = [&](i32 k) {
+                    const i32 v = now.At(now.B, k, NotReachedBackward);
+                    const i32 f = k == delta && delta != 0 ? before.At(before.F, k, NotReachedForward)
+                                                           : now.At(now.F, k, NotReachedForward);
+                    if (v <= f)
+                        hit = TRowCut{v - k, v};
+                };
+                SweepInOrder(p, delta, [&](auto forward, auto run, i32 firstK, i32 lastK) {
+                    const i32 step = run() == TSweepRun::Above ? -1 : 1;
+                    for (i32 k = firstK; !hit && (step > 0 ? k <= lastK : k >= lastK); k += step) {
+                        if constexpr (decltype(forward)::value)
+                            forwardMeets(k);
+                        else
+                            backwardMeets(k);
+                    }
+                    return hit.has_value();
+                });
+                if (hit)
+                    return hit;
             }
-            if (p == first)
-                continue;
-            // the checks of sweep p in the band search's order (SweepOrder.h): a forward value
-            // meets the backward one of the sweep before, except on diagonal delta (stepped after
-            // the backward runs, which hold delta unless it is 0); a backward value meets the
-            // forward one of this sweep, except on diagonal delta (not stepped yet) outside 0
-            std::optional<TRowCut> hit;
-            const auto forwardMeets = [&](i32 k) {
-                const i32 f = now.At(now.F, k, NotReachedForward);
-                const i32 v = k == delta && delta != 0 ? now.At(now.B, k, NotReachedBackward)
-                                                       : before.At(before.B, k, NotReachedBackward);
-                if (f >= v)
-                    hit = TRowCut{f - k, f};
-            };
-            const auto backwardMeets = [&](i32 k) {
-                const i32 v = now.At(now.B, k, NotReachedBackward);
-                const i32 f = k == delta && delta != 0 ? before.At(before.F, k, NotReachedForward)
-                                                       : now.At(now.F, k, NotReachedForward);
-                if (v <= f)
-                    hit = TRowCut{v - k, v};
-            };
-            SweepInOrder(p, delta, [&](auto forward, auto run, i32 firstK, i32 lastK) {
-                const i32 step = run() == TSweepRun::Above ? -1 : 1;
-                for (i32 k = firstK; !hit && (step > 0 ? k <= lastK : k >= lastK); k += step) {
-                    if constexpr (decltype(forward)::value)
-                        forwardMeets(k);
-                    else
-                        backwardMeets(k);
-                }
-                return hit.has_value();
-            });
-            if (hit)
-                return hit;
         }
     }
     return std::nullopt;

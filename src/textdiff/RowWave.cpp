@@ -54,7 +54,13 @@ public:
     {
         std::unique_lock guard(FLock);
         StartWorkers(wave.shape.threads - 1);
-        Push(TTask{&wave, 0, 0});
+        if (wave.shape.chained) {
+            Push(TTask{&wave, 0, 0});
+        } else {
+            for (int b = 0; b < wave.shape.bands; ++b)
+                for (int j = 0; j < wave.shape.blocks; ++j)
+                    Push(TTask{&wave, b, j});
+        }
         FWork.notify_all();
         while (wave.left > 0) {
             if (wave.stopped) {
@@ -134,7 +140,7 @@ private:
             w.stopped = true;
         }
         bool pushed = false;
-        if (!w.stopped) {
+        if (!w.stopped && w.shape.chained) {
             const auto release = [&](int band, int block) {
                 if (band < w.shape.bands && block < w.shape.blocks &&
                     --w.waiting[static_cast<std::size_t>(band) * w.shape.blocks + block] == 0) {
@@ -209,11 +215,13 @@ bool RunWave(const TWaveShape& shape, const std::function<void(int band, int blo
     wave.shape.ring = std::max(2, shape.ring);
     wave.tile = &tile;
     wave.left = shape.bands * shape.blocks;
-    wave.waiting.resize(static_cast<std::size_t>(wave.left));
-    for (int b = 0; b < shape.bands; ++b)
-        for (int j = 0; j < shape.blocks; ++j)
-            wave.waiting[static_cast<std::size_t>(b) * shape.blocks + j] =
-                (b > 0) + (j > 0) + (j == 0 && b >= wave.shape.ring);
+    if (shape.chained) {
+        wave.waiting.resize(static_cast<std::size_t>(wave.left));
+        for (int b = 0; b < shape.bands; ++b)
+            for (int j = 0; j < shape.blocks; ++j)
+                wave.waiting[static_cast<std::size_t>(b) * shape.blocks + j] =
+                    (b > 0) + (j > 0) + (j == 0 && b >= wave.shape.ring);
+    }
     return TPool::Instance().Run(wave, poll);
 }
 

@@ -20,6 +20,7 @@ struct TWaveShape {
     int bands = 1, blocks = 1;
     int ring = 2; // at least 2
     int threads = 1;
+    bool chained = true; // false: the tiles need none of the others, all may run at once
 };
 
 bool RunWave(const TWaveShape& shape, const std::function<void(int band, int block)>& tile,
