@@ -970,6 +970,37 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
             }
             abandon = !forwardDone;
             other.join();
+        } else if (WaveThreads() > 1 && static_cast<std::int64_t>(M) * forward.W >= tuning.rowsBothFrom) {
+            // the two passes at once on the rows' workers; stop is asked only where the calling
+            // thread makes one, and a stop ends both
+            const std::thread::id caller = std::this_thread::get_id();
+            std::atomic<bool> abandon{false};
+            const TRowsStop either = [&](double work) {
+                if (abandon.load())
+                    return true;
+                if (stop && std::this_thread::get_id() == caller && stop(work))
+                    abandon = true;
+                return abandon.load();
+            };
+            TWaveShape both;
+            both.blocks = 2;
+            both.chained = false;
+            both.threads = 2;
+            RunWave(both,
+                    [&](int, int side) {
+                        try {
+                            i32 ignored = 0;
+                            bool& done = side == 0 ? forwardDone : backwardDone;
+                            done = RunPass(side == 0 ? forward : backward, M, N, side == 0 ? &fw : &bw, either, tuning,
+                                           ignored);
+                            if (!done)
+                                abandon = true;
+                        } catch (...) {
+                            abandon = true;
+                            throw;
+                        }
+                    },
+                    {});
         } else {
             forwardDone = RunPass(forward, M, N, &fw, stop, tuning, unused);
             backwardDone = forwardDone && RunPass(backward, M, N, &bw, stop, tuning, unused);

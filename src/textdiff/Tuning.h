@@ -44,6 +44,9 @@ struct TTuning {
     std::int32_t rowsWaveRows = 4096;
     std::int32_t rowsWaveWords = 256;
     std::int32_t rowsWaveThreads = 0;
+    // and from rowsBothFrom row words a pass, the passes each way at once where the caller has
+    // no thread of its own for the second
+    std::int64_t rowsBothFrom = std::int64_t(1) << 20;
 
     // The sequence comparison's band search driven by events (Diff_NPEvents.h), lists only.
     TUse events = TUse::Auto;

@@ -38,14 +38,14 @@ List RandomList(std::mt19937& rng, std::size_t length, std::uint32_t values, std
 TTuning OneRowAtATime()
 {
     TTuning t;
-    t.rowsWaveFrom = std::numeric_limits<std::int64_t>::max();
+    t.rowsWaveFrom = t.rowsBothFrom = std::numeric_limits<std::int64_t>::max();
     return t;
 }
 
 TTuning Tiles(int rows, int words, int threads)
 {
     TTuning t;
-    t.rowsWaveFrom = 0;
+    t.rowsWaveFrom = t.rowsBothFrom = 0; // and the two passes of a round at once
     t.rowsWaveRows = rows;
     t.rowsWaveWords = words;
     t.rowsWaveThreads = threads;
