@@ -37,6 +37,7 @@ struct TTuning {
     // search on ranges of a few thousand elements with a few hundred changes (far-apart
     // releases of a source file). In between, the sample decides.
     std::int32_t rowsBoundsUpTo = 1 << 16;
+
     // The rows' passes of a long range as a wavefront of tiles on several threads (RowWave.h):
     // from rowsWaveFrom row words a pass, in bands of rowsWaveRows rows by blocks of at least
     // rowsWaveWords words, on rowsWaveThreads threads (0: one per core, the calling one among them).
