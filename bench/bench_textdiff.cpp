@@ -2,11 +2,14 @@
 
 #include "textdiff/Diff.h"
 #include "textdiff/HashUnit.h"
+#include "textdiff/RowCut.h"
+#include "textdiff/RowWave.h"
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <limits>
 #include <random>
 
 using namespace textdiff;
@@ -340,6 +343,40 @@ BENCHMARK(BM_NDUnrelated)
     ->Args({100000, 1, 0})
     ->Args({100000, 1, 1})
     ->Args({300000, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One pass of the sequence comparison's rows on two unrelated texts: a row at a time (tiles: 0)
+// or as a wavefront of tiles on that many threads (-1: one per core), with the targets of 16
+// sweeps near where the paths meet (sweeps: 16) or the length only (0), in wall-clock time.
+void BM_RowsPass(benchmark::State& state)
+{
+    const auto [a, b] = UnrelatedTexts(static_cast<std::size_t>(state.range(0)));
+    TTuning tuning;
+    if (state.range(1) == 0) {
+        tuning.rowsWaveFrom = std::numeric_limits<std::int64_t>::max();
+    } else {
+        tuning.rowsWaveFrom = 0;
+        tuning.rowsWaveThreads = state.range(1) < 0 ? WaveThreads() : static_cast<int>(state.range(1));
+    }
+    const std::int32_t count = static_cast<std::int32_t>(state.range(2));
+    const std::int32_t lcs = RunRowsPass(a, b, 0, 0, tuning).lcs;
+    const std::int32_t p0 = (static_cast<std::int32_t>(a.size()) - lcs) / 2;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunRowsPass(a, b, p0, count, tuning).lcs);
+}
+BENCHMARK(BM_RowsPass)
+    ->ArgNames({"lines", "tiles", "sweeps"})
+    ->Args({100000, 0, 0})
+    ->Args({100000, -1, 0})
+    ->Args({100000, 0, 16})
+    ->Args({100000, -1, 16})
+    ->Args({1000000, 0, 0})
+    ->Args({1000000, 2, 0})
+    ->Args({1000000, 4, 0})
+    ->Args({1000000, -1, 0})
+    ->Args({1000000, 0, 16})
+    ->Args({1000000, -1, 16})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,4 +1,5 @@
 #include "RowCut.h"
+#include "RowWave.h"
 #include "RowWords.h"
 
 #include "DiffTypes.h"
@@ -186,7 +187,13 @@ struct TRowTargets {
     i32 i1, highest1, want; // e1: index, last index to look for, its other column's count
     i32 seen0 = 0, seen1 = 0;
 
+    // rowCommon: the common columns of the row before; commonAtMost / commonAtLeast where only
+    // bounds of it are known (more targets are looked for, the same ones found)
     TRowTargets(TRows& rows, const TColumns& columns, i32 row, i32 M, i32 N, i32 rowCommon)
+        : TRowTargets(rows, columns, row, M, N, rowCommon, rowCommon)
+    {
+    }
+    TRowTargets(TRows& rows, const TColumns& columns, i32 row, i32 M, i32 N, i32 commonAtMost, i32 commonAtLeast)
         : x(row), cols(columns), e0(&rows.e0[static_cast<std::size_t>(row + 1) * rows.count]),
           e1(&rows.e1[static_cast<std::size_t>(row + 1) * rows.count])
     {
@@ -199,7 +206,7 @@ struct TRowTargets {
         t = i0 >= 0 ? x + 1 - (p0 + i0 + extraDel) : Inf;
         // a row's common columns are those of the row before and at most one more (its other
         // columns at most those of the row before): targets beyond are missing, no look needed
-        lowest0 = std::max(0, x + 1 - p0 - extraDel - (rowCommon + 1));
+        lowest0 = std::max(0, x + 1 - p0 - extraDel - (commonAtMost + 1));
         for (i32 i = 0; i < std::min(lowest0, n); ++i)
             e0[i] = Inf;
         if (i0 < lowest0)
@@ -207,7 +214,7 @@ struct TRowTargets {
         // y1: the (c+1)-th other column, minus 1, c = p + extraIns, rising with p
         i1 = 0;
         want = p0 + extraIns + 1;
-        highest1 = std::min(n - 1, N - rowCommon - p0 - extraIns - 1);
+        highest1 = std::min(n - 1, N - commonAtLeast - p0 - extraIns - 1);
         for (i32 i = std::max(0, highest1 + 1); i < n; ++i)
             e1[i] = N - 1 - x;
         if (highest1 < 0)
@@ -296,6 +303,100 @@ inline void StepWord(u64* V, const u64* m, i32 w, unsigned char& carry)
     V[w] = AddWithCarry(v, u, carry) | (v - u);
 }
 
+// The common columns of a row's words counted eight words (a chunk) at a time as they are
+// stepped, and kept for the rows after it that match nothing (they leave the words as they are):
+// a row's targets are looked for word by word only in the chunks that hold one.
+constexpr i32 ChunkWords = 8;
+
+struct TChunkCounts {
+    i32* sum;                // per chunk of the words counted, its common columns
+    std::vector<i32> before; // per chunk, those of the chunks before it (ready: since the last change)
+    bool ready = false;
+};
+
+// the targets of words w .. e - 1 (one chunk, stepped) with s common columns; false: all found
+[[gnu::always_inline]] inline bool CountChunk(TRowTargets& T, const u64* V, i32 w, i32 e, i32 s)
+{
+    const TColumns& cols = T.cols;
+    // the other columns before a word are always CoverStart(word) - seen0
+    if (T.t <= T.seen0 + s || T.want + T.seen0 + s <= cols.coverEnd[static_cast<std::size_t>(e) - 1]) [[unlikely]] {
+        for (; w < e; ++w) {
+            T.Word(w, V[w], w == cols.W - 1 ? cols.lastMask : ~u64(0));
+            if (T.Done())
+                return false;
+        }
+        return true;
+    }
+    T.seen0 += s;
+    T.seen1 = cols.coverEnd[static_cast<std::size_t>(e) - 1] - T.seen0;
+    return true;
+}
+
+// The row step of words w0 .. w1 - 1 (w0 a chunk's first; m: the mask from w0 on), each
+// chunk's common columns into counts (its chunk 0: the one of w0) and the targets (when given)
+// counted on the way.
+[[gnu::always_inline]] inline void StepCounting(u64* V, const u64* m, i32 w0, i32 w1, unsigned char& carry,
+                                                TRowTargets* targets, TChunkCounts& counts, const TColumns& cols)
+{
+    bool counting = targets && !targets->Done();
+    i32* sum = counts.sum;
+    for (i32 w = w0; w < w1; w += ChunkWords, ++sum) {
+        const i32 e = std::min(w1, w + ChunkWords);
+        i32 s = 0;
+        for (i32 k = w; k < e; ++k) {
+            const u64 v = V[k], u = v & m[k - w0];
+            const u64 nv = AddWithCarry(v, u, carry) | (v - u);
+            V[k] = nv;
+            s += std::popcount(~nv);
+        }
+        if (e == cols.W) // the last word's columns only (its carry bit is not cleared yet)
+            s -= std::popcount(~V[e - 1] & ~cols.lastMask);
+        *sum = s;
+        if (counting)
+            counting = CountChunk(*targets, V, w, e, s);
+    }
+    counts.ready = false;
+}
+
+// The targets of a row that matches nothing on words w0 .. w1 - 1 (w0 a chunk's first): from
+// the first chunk that holds one, found from the counts before each chunk.
+[[gnu::always_inline]] inline void StillCounting(const u64* V, i32 w0, i32 w1, TRowTargets& T, TChunkCounts& counts)
+{
+    const TColumns& cols = T.cols;
+    const i32 chunks = (w1 - w0 + ChunkWords - 1) / ChunkWords;
+    if (!counts.ready) {
+        counts.before.resize(static_cast<std::size_t>(chunks) + 1);
+        counts.before[0] = 0;
+        for (i32 c = 0; c < chunks; ++c)
+            counts.before[static_cast<std::size_t>(c) + 1] =
+                counts.before[static_cast<std::size_t>(c)] + counts.sum[static_cast<std::size_t>(c)];
+        counts.ready = true;
+    }
+    const i32 start = cols.CoverStart(w0);
+    const auto chunkEnd = [&](i32 c) { return std::min(w1, w0 + ChunkWords * (c + 1)); };
+    // the first chunk whose common columns reach t, and the first whose other columns reach want
+    const auto begin = counts.before.begin() + 1;
+    const i32 c0 =
+        T.t == Inf ? chunks : static_cast<i32>(std::lower_bound(begin, begin + chunks, T.t - T.seen0) - begin);
+    i32 lo = T.want == Inf ? chunks : 0, hi = chunks;
+    while (lo < hi) {
+        const i32 mid = lo + (hi - lo) / 2;
+        if (T.seen1 + cols.coverEnd[static_cast<std::size_t>(chunkEnd(mid)) - 1] - start -
+                counts.before[static_cast<std::size_t>(mid) + 1] >=
+            T.want)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    i32 c = std::min(c0, lo);
+    const i32 common = counts.before[static_cast<std::size_t>(c)];
+    T.seen1 += cols.CoverStart(std::min(w1, w0 + ChunkWords * c)) - start - common;
+    T.seen0 += common;
+    for (; c < chunks; ++c)
+        if (!CountChunk(T, V, w0 + ChunkWords * c, chunkEnd(c), counts.sum[static_cast<std::size_t>(c)]))
+            return;
+}
+
 // after a row: a carry out of the last column is one more common column
 inline void EndRow(std::vector<u64>& V, const TColumns& cols, unsigned char carry, i32& rowCommon)
 {
@@ -378,30 +479,30 @@ private:
     V[W - 1] = cols.lastMask;
     i32 rowCommon = 0; // common columns of the row before
     TRowMasks masks(cols);
-    TStillRows stillRows(cols);
+    std::vector<i32> sums(static_cast<std::size_t>((W + ChunkWords - 1) / ChunkWords), 0);
+    TChunkCounts counts{sums.data(), {}, false};
     for (i32 x = -1; x < M; ++x) {
         if ((x & 4095) == 4095 && stop && stop(4096.0 * W))
             return false;
         if (masks.Still(x)) {
-            if (rows)
-                stillRows.Targets(V, cols, *rows, x, M, N, rowCommon);
+            if (rows) {
+                TRowTargets targets(*rows, cols, x, M, N, rowCommon);
+                if (!targets.Done())
+                    StillCounting(V.data(), 0, W, targets, counts);
+                targets.Finish(N);
+            }
             continue;
         }
-        stillRows.Changed();
         const u64* m = masks.Load(x);
         unsigned char carry = 0;
-        i32 w = 0;
         if (rows) {
             TRowTargets targets(*rows, cols, x, M, N, rowCommon);
-            // the words up to the last column wanted: the row step and the counts
-            for (; w < W && !targets.Done(); ++w) {
-                StepWord(V.data(), m, w, carry);
-                targets.Word(w, V[w], w == W - 1 ? cols.lastMask : ~u64(0));
-            }
+            StepCounting(V.data(), m, 0, W, carry, &targets, counts, cols);
             targets.Finish(N);
+        } else {
+            for (i32 w = 0; w < W; ++w)
+                StepWord(V.data(), m, w, carry);
         }
-        for (; w < W; ++w)
-            StepWord(V.data(), m, w, carry);
         EndRow(V, cols, carry, rowCommon);
     }
     lcs = CommonColumns(V, cols);
@@ -505,14 +606,204 @@ bool PassPlain(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop&
 }
 #endif
 
-bool RunPass(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& stop, [[maybe_unused]] bool wide,
-             i32& lcs)
+// The pass as a wavefront (RowWave.h): bands of rows by blocks of row words, a tile running
+// once the tile above (the row words of its block after the band above) and the one to its
+// left (the carry out of each of its rows, where their targets' counts stand and where each
+// row's positions stop) are done. The records come out as those of Pass: each row word steps
+// with the same carry in, and the targets are counted word by word in the same order.
+struct TWaveRow {
+    std::optional<TRowTargets> targets;
+    i32 cursor = 0;          // the row's positions of its value (positions only) not yet set
+    unsigned char carry = 0; // out of the blocks done
+};
+
+struct TWavePass {
+    const TColumns& cols;
+    i32 M, N;
+    TRows* rows;
+    i32 bandRows, blockWords, bands, blocks, ring;
+    std::vector<u64> V;
+    std::vector<i32> chunkSum;                // per chunk of V, its common columns
+    std::vector<std::vector<TWaveRow>> slots; // per band % ring
+    std::vector<i32> matchingBefore;          // per band, the rows that match a column in the bands before
+    std::vector<std::atomic<i32>> bandCommon; // per band, the common columns of its last row
+    std::atomic<i32> bandsDone{0};            // the bands whose last block is done
+    std::atomic<std::int64_t> wordsDone{0};
+    i32 rowCommon = 0; // of the row before, kept by the tiles of the last block (one at a time, in order)
+
+    TWavePass(const TColumns& c, i32 m, i32 n, TRows* r, i32 rowsPerBand, i32 wordsPerBlock, i32 threads)
+        : cols(c), M(m), N(n), rows(r), bandRows(rowsPerBand), blockWords(wordsPerBlock),
+          bands((m + rowsPerBand) / rowsPerBand), blocks((c.W + wordsPerBlock - 1) / wordsPerBlock),
+          ring(std::max(4, 2 * std::min(threads, blocks) + 2)), V(static_cast<std::size_t>(c.W), ~u64(0)),
+          chunkSum(static_cast<std::size_t>((c.W + ChunkWords - 1) / ChunkWords), 0),
+          slots(static_cast<std::size_t>(std::min(ring, bands))),
+          matchingBefore(static_cast<std::size_t>(bands) + 1, 0), bandCommon(static_cast<std::size_t>(bands))
+    {
+        V.back() = cols.lastMask;
+        for (auto& s : slots)
+            s.resize(static_cast<std::size_t>(bandRows));
+        for (i32 b = 0; b < bands; ++b) {
+            i32 matching = 0;
+            for (i32 x = b * bandRows - 1; x < std::min(M, (b + 1) * bandRows - 1); ++x)
+                matching += x >= 0 && cols.rowValue[static_cast<std::size_t>(x)] >= 0;
+            matchingBefore[static_cast<std::size_t>(b) + 1] = matchingBefore[static_cast<std::size_t>(b)] + matching;
+        }
+    }
+};
+
+[[gnu::always_inline]] inline void WaveTile(TWavePass& p, i32 band, i32 block)
+{
+    const TColumns& cols = p.cols;
+    const i32 W = cols.W;
+    const i32 w0 = block * p.blockWords, w1 = std::min(W, w0 + p.blockWords), n = w1 - w0;
+    const i32 r0 = band * p.bandRows, r1 = std::min(p.M + 1, r0 + p.bandRows);
+    const bool first = block == 0, last = block == p.blocks - 1;
+    std::vector<TWaveRow>& slot = p.slots[static_cast<std::size_t>(band % static_cast<i32>(p.slots.size()))];
+    u64* V = p.V.data();
+    std::vector<u64> scratch(static_cast<std::size_t>(n), 0);
+    TChunkCounts counts{&p.chunkSum[static_cast<std::size_t>(w0 / ChunkWords)], {}, false};
+    // the bounds of the common columns of the row before, where the row's last block is not done
+    i32 atLeast = 0, atMost = 0;
+    if (first && p.rows && !last) {
+        const i32 done = p.bandsDone.load(std::memory_order_acquire);
+        atLeast = done > 0 ? p.bandCommon[static_cast<std::size_t>(done) - 1].load(std::memory_order_relaxed) : 0;
+        atMost = atLeast + p.matchingBefore[static_cast<std::size_t>(band)] -
+                 p.matchingBefore[static_cast<std::size_t>(done)];
+    }
+    for (i32 r = r0; r < r1; ++r) {
+        const i32 x = r - 1;
+        TWaveRow& h = slot[static_cast<std::size_t>(r - r0)];
+        const i32 v = x >= 0 ? cols.rowValue[static_cast<std::size_t>(x)] : -1;
+        if (first) {
+            h.carry = 0;
+            h.cursor = v >= 0 ? cols.first[static_cast<std::size_t>(v)] : 0;
+            if (p.rows) {
+                if (last)
+                    h.targets.emplace(*p.rows, cols, x, p.M, p.N, p.rowCommon);
+                else
+                    h.targets.emplace(*p.rows, cols, x, p.M, p.N, std::min(atMost, cols.kept), atLeast);
+            }
+            atMost += v >= 0;
+        }
+        TRowTargets* targets = p.rows && !h.targets->Done() ? &*h.targets : nullptr;
+        if (v < 0) {
+            // the block as the row before left it
+            if (targets)
+                StillCounting(V, w0, w1, *targets, counts);
+        } else {
+            const i32 t = cols.table[static_cast<std::size_t>(v)];
+            const u64* m;
+            const i32 setFrom = h.cursor;
+            if (t >= 0) {
+                m = &cols.matches[static_cast<std::size_t>(t) * W + w0];
+            } else {
+                const i32 end = cols.first[static_cast<std::size_t>(v) + 1], endColumn = 64 * w1;
+                i32 c = h.cursor;
+                for (; c < end && cols.where[static_cast<std::size_t>(c)] < endColumn; ++c) {
+                    const i32 j = cols.where[static_cast<std::size_t>(c)];
+                    scratch[static_cast<std::size_t>(j / 64 - w0)] |= u64(1) << (j % 64);
+                }
+                h.cursor = c;
+                m = scratch.data();
+            }
+            unsigned char carry = h.carry;
+            if (p.rows) {
+                StepCounting(V, m, w0, w1, carry, targets, counts, cols);
+            } else {
+                for (i32 w = w0; w < w1; ++w) {
+                    const u64 a = V[w], u = a & m[w - w0];
+                    V[w] = AddWithCarry(a, u, carry) | (a - u);
+                }
+            }
+            if (t < 0)
+                for (i32 c = setFrom; c < h.cursor; ++c)
+                    scratch[static_cast<std::size_t>(cols.where[static_cast<std::size_t>(c)] / 64 - w0)] = 0;
+            h.carry = carry;
+            if (last) {
+                const i32 K = cols.kept;
+                if (K % 64 == 0) {
+                    p.rowCommon += carry;
+                } else {
+                    p.rowCommon += static_cast<i32>((V[W - 1] >> (K % 64)) & 1);
+                    V[W - 1] &= cols.lastMask;
+                }
+            }
+        }
+        if (last && p.rows)
+            h.targets->Finish(p.N);
+    }
+    if (last) {
+        p.bandCommon[static_cast<std::size_t>(band)].store(p.rowCommon, std::memory_order_relaxed);
+        p.bandsDone.store(band + 1, std::memory_order_release);
+    }
+    p.wordsDone.fetch_add(static_cast<std::int64_t>(r1 - r0) * n, std::memory_order_relaxed);
+}
+
+void WaveTilePlain(TWavePass& p, i32 band, i32 block)
+{
+    WaveTile(p, band, block);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("popcnt")]] void WaveTilePopcnt(TWavePass& p, i32 band, i32 block)
+{
+    WaveTile(p, band, block);
+}
+#endif
+
+bool PassWave(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& stop, i32& lcs, i32 bandRows,
+              i32 blockWords, i32 threads)
+{
+    TWavePass p(cols, M, N, rows, bandRows, blockWords, threads);
+    void (*tile)(TWavePass&, i32, i32) = WaveTilePlain;
+#if defined(__x86_64__)
+    static const bool popcntCpu = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
+    if (popcntCpu)
+        tile = WaveTilePopcnt;
+#endif
+    // stop() on this thread every 4096 rows' words or so, told the words since it was last asked
+    const double every = 4096.0 * cols.W;
+    double told = 0;
+    const auto poll = [&] {
+        if (!stop)
+            return false;
+        const double done = static_cast<double>(p.wordsDone.load(std::memory_order_relaxed));
+        if (done - told < every)
+            return false;
+        const double work = done - told;
+        told = done;
+        return stop(work);
+    };
+    TWaveShape shape;
+    shape.bands = p.bands;
+    shape.blocks = p.blocks;
+    shape.ring = static_cast<int>(p.slots.size());
+    shape.threads = threads;
+    if (!RunWave(
+            shape, [&](int band, int block) { tile(p, band, block); }, poll))
+        return false;
+    lcs = CommonColumns(p.V, cols);
+    return true;
+}
+
+bool RunPass(const TColumns& cols, i32 M, i32 N, TRows* rows, const TRowsStop& stop, const TTuning& tuning, i32& lcs)
 {
 #if defined(__x86_64__)
     static const bool wideCpu =
         (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq"));
-    if (wideCpu && wide)
+    if (wideCpu && tuning.wideRowSteps)
         return PassWide(cols, M, N, rows, stop, lcs);
+#endif
+    // long passes as a wavefront of tiles where there are threads for it (or where asked for
+    // one thread: the tiles in order, for tests)
+    const int threads = tuning.rowsWaveThreads > 0 ? tuning.rowsWaveThreads : WaveThreads();
+    const i32 blockWords = std::max(1, tuning.rowsWaveWords);
+    const i32 blocks = std::min(cols.W / blockWords, 2 * threads);
+    if ((threads > 1 || tuning.rowsWaveThreads == 1) && blocks >= 2 &&
+        static_cast<std::int64_t>(M) * cols.W >= tuning.rowsWaveFrom)
+        return PassWave(cols, M, N, rows, stop, lcs, std::max(1, tuning.rowsWaveRows),
+                        ((cols.W + blocks - 1) / blocks + ChunkWords - 1) / ChunkWords * ChunkWords, threads);
+#if defined(__x86_64__)
     static const bool popcntCpu = __builtin_cpu_supports("popcnt");
     if (popcntCpu)
         return PassPopcnt(cols, M, N, rows, stop, lcs);
@@ -592,7 +883,7 @@ bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uin
     const std::size_t S = std::min<std::size_t>({M, N, static_cast<std::size_t>(std::max(1, tuning.rowsSample))});
     const TColumns cols(a.first(S), b.first(S));
     i32 lcs = 0;
-    RunPass(cols, static_cast<i32>(S), static_cast<i32>(S), nullptr, {}, tuning.wideRowSteps, lcs);
+    RunPass(cols, static_cast<i32>(S), static_cast<i32>(S), nullptr, {}, tuning, lcs);
     const double share = static_cast<double>(static_cast<i32>(S) - lcs) / static_cast<double>(S);
     const double half = share * static_cast<double>(std::min(M, N)) / 2; // sweeps until the paths meet
     const double width = static_cast<double>(std::max(M, N) - std::min(M, N));
@@ -605,13 +896,21 @@ bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uin
 std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
                                      const TRowsStop& stop, bool twoThreads, bool wideSteps)
 {
+    TTuning tuning;
+    tuning.wideRowSteps = wideSteps;
+    return FindCutByRows(a, b, stop, twoThreads, tuning);
+}
+
+std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
+                                     const TRowsStop& stop, bool twoThreads, const TTuning& tuning)
+{
     const i32 M = static_cast<i32>(a.size()), N = static_cast<i32>(b.size());
     const i32 delta = N - M;
     const TColumns forward(a, b);
     std::vector<std::uint32_t> ra(a.rbegin(), a.rend()), rb(b.rbegin(), b.rend());
     const TColumns backward(ra, rb);
     i32 lcs = 0;
-    if (!RunPass(forward, M, N, nullptr, stop, wideSteps, lcs))
+    if (!RunPass(forward, M, N, nullptr, stop, tuning, lcs))
         return std::nullopt;
     // the fewest deletions beyond the length difference: the paths meet at sweep p only once
     // a path with 2p of them exists
@@ -630,13 +929,16 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
     struct TSweep {
         i32 lo = 0, hi = 0;
         std::vector<i32> F, B;
+        bool forwardOk = false, backwardOk = false;
         i32 At(const std::vector<i32>& v, i32 k, i32 none) const
         {
             return k < lo || k > hi ? none : v[static_cast<std::size_t>(k - lo)];
         }
     };
     TSweep before, now;
-    std::vector<i32> mirrored;
+    // a batch of sweeps at once where the diagonals are many (each sweep's tables as long as them)
+    const int sweepThreads = M >= 65536 ? WaveThreads() : 1;
+    std::vector<TSweep> batch(static_cast<std::size_t>(std::clamp(sweepThreads / 2, 1, 4)));
     for (i32 round = 0; round < Rounds; ++round) {
         for (TRows* r : {&fw, &bw}) {
             r->p0 = first + round * Window;
@@ -652,14 +954,14 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
                 try {
                     i32 ignored = 0;
                     backwardDone = RunPass(
-                        backward, M, N, &bw, [&](double) { return abandon.load(); }, wideSteps, ignored);
+                        backward, M, N, &bw, [&](double) { return abandon.load(); }, tuning, ignored);
                 } catch (...) {
                     backwardDone = false;
                 }
             });
             try {
                 forwardDone = RunPass(
-                    forward, M, N, &fw, [&](double work) { return abandon.load() || (stop && stop(work)); }, wideSteps,
+                    forward, M, N, &fw, [&](double work) { return abandon.load() || (stop && stop(work)); }, tuning,
                     unused);
             } catch (...) {
                 abandon = true;
@@ -668,66 +970,144 @@ std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span
             }
             abandon = !forwardDone;
             other.join();
+        } else if (WaveThreads() > 1 && static_cast<std::int64_t>(M) * forward.W >= tuning.rowsBothFrom) {
+            // the two passes at once on the rows' workers; stop is asked only where the calling
+            // thread makes one, and a stop ends both
+            const std::thread::id caller = std::this_thread::get_id();
+            std::atomic<bool> abandon{false};
+            const TRowsStop either = [&](double work) {
+                if (abandon.load())
+                    return true;
+                if (stop && std::this_thread::get_id() == caller && stop(work))
+                    abandon = true;
+                return abandon.load();
+            };
+            TWaveShape both;
+            both.blocks = 2;
+            both.chained = false;
+            both.threads = 2;
+            RunWave(both,
+                    [&](int, int side) {
+                        try {
+                            i32 ignored = 0;
+                            bool& done = side == 0 ? forwardDone : backwardDone;
+                            done = RunPass(side == 0 ? forward : backward, M, N, side == 0 ? &fw : &bw, either, tuning,
+                                           ignored);
+                            if (!done)
+                                abandon = true;
+                        } catch (...) {
+                            abandon = true;
+                            throw;
+                        }
+                    },
+                    {});
         } else {
-            forwardDone = RunPass(forward, M, N, &fw, stop, wideSteps, unused);
-            backwardDone = forwardDone && RunPass(backward, M, N, &bw, stop, wideSteps, unused);
+            forwardDone = RunPass(forward, M, N, &fw, stop, tuning, unused);
+            backwardDone = forwardDone && RunPass(backward, M, N, &bw, stop, tuning, unused);
         }
         if (!forwardDone || !backwardDone)
             return std::nullopt;
-        for (i32 i = 0; i <= Window; ++i) {
-            const i32 p = fw.p0 + i;
-            if (i == 0 && round > 0)
-                continue;           // the last sweep of the round before
-            std::swap(before, now); // the older sweep's tables are filled again
-            now.lo = std::min(0, delta) - p;
-            now.hi = std::max(0, delta) + p;
-            if (!Diagonals(fw, i, M, N, now.lo, now.hi, now.F))
-                return std::nullopt;
-            // the backward value of diagonal k is the reversed lists' forward value of delta - k
-            const i32 rlo = delta - now.hi, rhi = delta - now.lo;
-            if (!Diagonals(bw, i, M, N, rlo, rhi, mirrored))
-                return std::nullopt;
-            now.B.assign(now.F.size(), NotReachedBackward);
-            for (i32 k = now.lo; k <= now.hi; ++k) {
-                const i32 v = mirrored[static_cast<std::size_t>(delta - k - rlo)];
-                now.B[static_cast<std::size_t>(k - now.lo)] = v == NotReachedForward ? NotReachedBackward : N - 2 - v;
+        // the sweeps' values from the rows a batch at a time, each sweep's two sides at once on
+        // long ranges, then checked one sweep after the other
+        for (i32 batchStart = 0; batchStart <= Window; batchStart += static_cast<i32>(batch.size())) {
+            const i32 inBatch = std::min(static_cast<i32>(batch.size()), Window + 1 - batchStart);
+            TWaveShape sides;
+            sides.blocks = 2 * inBatch;
+            sides.chained = false;
+            sides.threads = sweepThreads;
+            RunWave(sides,
+                    [&](int, int task) {
+                        const i32 i = batchStart + task / 2;
+                        if (i == 0 && round > 0)
+                            return; // the last sweep of the round before
+                        const i32 p = fw.p0 + i;
+                        TSweep& s = batch[static_cast<std::size_t>(task / 2)];
+                        const i32 lo = std::min(0, delta) - p, hi = std::max(0, delta) + p;
+                        if (task % 2 == 0) {
+                            s.lo = lo;
+                            s.hi = hi;
+                            s.forwardOk = Diagonals(fw, i, M, N, lo, hi, s.F);
+                            return;
+                        }
+                        // the backward value of diagonal k is the reversed lists' forward value of delta - k
+                        const i32 rlo = delta - hi, rhi = delta - lo;
+                        std::vector<i32> mirrored;
+                        s.backwardOk = Diagonals(bw, i, M, N, rlo, rhi, mirrored);
+                        if (!s.backwardOk)
+                            return;
+                        s.B.assign(static_cast<std::size_t>(hi - lo + 1), NotReachedBackward);
+                        for (i32 k = lo; k <= hi; ++k) {
+                            const i32 v = mirrored[static_cast<std::size_t>(delta - k - rlo)];
+                            s.B[static_cast<std::size_t>(k - lo)] =
+                                v == NotReachedForward ? NotReachedBackward : N - 2 - v;
+                        }
+                    },
+                    {});
+            for (i32 inside = 0; inside < inBatch; ++inside) {
+                const i32 i = batchStart + inside;
+                const i32 p = fw.p0 + i;
+                if (i == 0 && round > 0)
+                    continue; // the last sweep of the round before
+                std::swap(before, now);
+                std::swap(now, batch[static_cast<std::size_t>(inside)]); // the older sweep's tables are filled again
+                if (!now.forwardOk || !now.backwardOk)
+                    return std::nullopt;
+                if (p == first)
+                    continue;
+                // the checks of sweep p in the band search's order (SweepOrder.h): a forward value
+                // meets the backward one of the sweep before, except on diagonal delta (stepped after
+                // the backward runs, which hold delta unless it is 0); a backward value meets the
+                // forward one of this sweep, except on diagonal delta (not stepped yet) outside 0
+                std::optional<TRowCut> hit;
+                const auto forwardMeets = [&](i32 k) {
+                    const i32 f = now.At(now.F, k, NotReachedForward);
+                    const i32 v = k == delta && delta != 0 ? now.At(now.B, k, NotReachedBackward)
+                                                           : before.At(before.B, k, NotReachedBackward);
+                    if (f >= v)
+                        hit = TRowCut{f - k, f};
+                };
+                const auto backwardMeets = [&](i32 k) {
+                    const i32 v = now.At(now.B, k, NotReachedBackward);
+                    const i32 f = k == delta && delta != 0 ? before.At(before.F, k, NotReachedForward)
+                                                           : now.At(now.F, k, NotReachedForward);
+                    if (v <= f)
+                        hit = TRowCut{v - k, v};
+                };
+                SweepInOrder(p, delta, [&](auto forward, auto run, i32 firstK, i32 lastK) {
+                    const i32 step = run() == TSweepRun::Above ? -1 : 1;
+                    for (i32 k = firstK; !hit && (step > 0 ? k <= lastK : k >= lastK); k += step) {
+                        if constexpr (decltype(forward)::value)
+                            forwardMeets(k);
+                        else
+                            backwardMeets(k);
+                    }
+                    return hit.has_value();
+                });
+                if (hit)
+                    return hit;
             }
-            if (p == first)
-                continue;
-            // the checks of sweep p in the band search's order (SweepOrder.h): a forward value
-            // meets the backward one of the sweep before, except on diagonal delta (stepped after
-            // the backward runs, which hold delta unless it is 0); a backward value meets the
-            // forward one of this sweep, except on diagonal delta (not stepped yet) outside 0
-            std::optional<TRowCut> hit;
-            const auto forwardMeets = [&](i32 k) {
-                const i32 f = now.At(now.F, k, NotReachedForward);
-                const i32 v = k == delta && delta != 0 ? now.At(now.B, k, NotReachedBackward)
-                                                       : before.At(before.B, k, NotReachedBackward);
-                if (f >= v)
-                    hit = TRowCut{f - k, f};
-            };
-            const auto backwardMeets = [&](i32 k) {
-                const i32 v = now.At(now.B, k, NotReachedBackward);
-                const i32 f = k == delta && delta != 0 ? before.At(before.F, k, NotReachedForward)
-                                                       : now.At(now.F, k, NotReachedForward);
-                if (v <= f)
-                    hit = TRowCut{v - k, v};
-            };
-            SweepInOrder(p, delta, [&](auto forward, auto run, i32 firstK, i32 lastK) {
-                const i32 step = run() == TSweepRun::Above ? -1 : 1;
-                for (i32 k = firstK; !hit && (step > 0 ? k <= lastK : k >= lastK); k += step) {
-                    if constexpr (decltype(forward)::value)
-                        forwardMeets(k);
-                    else
-                        backwardMeets(k);
-                }
-                return hit.has_value();
-            });
-            if (hit)
-                return hit;
         }
     }
     return std::nullopt;
+}
+
+TRowsPass RunRowsPass(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::int32_t p0,
+                      std::int32_t count, const TTuning& tuning)
+{
+    const i32 M = static_cast<i32>(a.size()), N = static_cast<i32>(b.size());
+    const TColumns cols(a, b);
+    TRowsPass out;
+    TRows rows;
+    rows.p0 = p0;
+    rows.count = count;
+    if (count > 0)
+        rows.Resize(static_cast<std::size_t>(M + 1) * count);
+    RunPass(cols, M, N, count > 0 ? &rows : nullptr, {}, tuning, out.lcs);
+    if (count > 0) {
+        out.e0.assign(rows.e0.get(), rows.e0.get() + static_cast<std::size_t>(M + 1) * count);
+        out.e1.assign(rows.e1.get(), rows.e1.get() + static_cast<std::size_t>(M + 1) * count);
+    }
+    return out;
 }
 
 } // namespace textdiff

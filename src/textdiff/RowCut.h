@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace textdiff {
 
@@ -39,6 +40,19 @@ using TRowsStop = std::function<bool(double)>;
 // twoThreads is false), each of len1 rows of (len2 + 63) / 64 words.
 std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
                                      const TRowsStop& stop, bool twoThreads, bool wideSteps);
+// The same with the passes' settings of tuning (wideRowSteps, rowsWave...).
+std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
+                                     const TRowsStop& stop, bool twoThreads, const TTuning& tuning);
+
+// One forward pass of the rows on its own (for tests): the length of the longest common
+// subsequence and, for the sweeps p0 .. p0 + count - 1 (count 0: none), each row's targets,
+// count entries a row from row -1 on.
+struct TRowsPass {
+    std::int32_t lcs = 0;
+    std::vector<std::int32_t> e0, e1;
+};
+TRowsPass RunRowsPass(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::int32_t p0,
+                      std::int32_t count, const TTuning& tuning);
 
 // Whether the rows are likely to be cheaper than the band search on this range: the shorter
 // list is long enough, the second list has few distinct values and a sample of the two lists

@@ -38,6 +38,17 @@ struct TTuning {
     // releases of a source file). In between, the sample decides.
     std::int32_t rowsBoundsUpTo = 1 << 16;
 
+    // The rows' passes of a long range as a wavefront of tiles on several threads (RowWave.h):
+    // from rowsWaveFrom row words a pass, in bands of rowsWaveRows rows by blocks of at least
+    // rowsWaveWords words, on rowsWaveThreads threads (0: one per core, the calling one among them).
+    std::int64_t rowsWaveFrom = std::int64_t(1) << 26;
+    std::int32_t rowsWaveRows = 4096;
+    std::int32_t rowsWaveWords = 256;
+    std::int32_t rowsWaveThreads = 0;
+    // and from rowsBothFrom row words a pass, the passes each way at once where the caller has
+    // no thread of its own for the second
+    std::int64_t rowsBothFrom = std::int64_t(1) << 20;
+
     // The sequence comparison's band search driven by events (Diff_NPEvents.h), lists only.
     TUse events = TUse::Auto;
     std::int32_t eventsFrom = 2048;        // both sides together, for a range and for a run's positions
