@@ -15,7 +15,6 @@
 #include "textdiff/HashUnit.h"
 
 #include <getopt.h>
-#include <malloc.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -619,11 +618,6 @@ bool printLists(core::TextComparison& comparison, Writer& w)
 
 int main(int argc, char** argv)
 {
-    // Blocks from 128 KiB on stay mapped on their own, returned when freed. Otherwise the C
-    // library raises that bound to the largest block freed so far (the numbering's table), and
-    // the engine's tables come from its heap instead: calloc then clears pages that a search
-    // never reads, and each thread's search keeps its tables in pages that are all touched.
-    mallopt(M_MMAP_THRESHOLD, 128 << 10);
     const Options o = parseArguments(argc, argv);
     textdiff::SetCasingLanguage(platform::UserLocaleName());
     try {

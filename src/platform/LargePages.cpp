@@ -108,6 +108,34 @@ void* AllocateLargeZeroed(std::size_t bytes)
     return memory;
 }
 
+namespace {
+constexpr std::size_t SparseMapFrom = std::size_t{128} << 10;
+}
+
+void* AllocateSparseZeroed(std::size_t bytes)
+{
+    if (bytes >= SparseMapFrom) {
+        void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        return mapped;
+    }
+    void* memory = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void FreeSparse(void* memory, std::size_t bytes) noexcept
+{
+    if (!memory)
+        return;
+    if (bytes < SparseMapFrom)
+        std::free(memory);
+    else
+        ::munmap(memory, bytes);
+}
+
 void FreeLarge(void* memory, std::size_t bytes) noexcept
 {
     if (!memory)

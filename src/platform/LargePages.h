@@ -59,6 +59,30 @@ template <class T> LargeArray<T> AllocateLargeZeroedArray(std::size_t count)
     return LargeArray<T>(static_cast<T*>(AllocateLargeZeroed(bytes)), LargeMemoryDeleter{bytes});
 }
 
+// A table of zeros that is looked up at random and may be mostly unused (per value of a
+// text): from 128 KiB on it gets pages of its own from the system, made only where first
+// touched, where the C library's heap could hand out used memory that calloc then clears
+// whole. Throws std::bad_alloc.
+void* AllocateSparseZeroed(std::size_t bytes);
+// frees a block of AllocateSparseZeroed
+void FreeSparse(void* memory, std::size_t bytes) noexcept;
+
+struct SparseMemoryDeleter {
+    std::size_t bytes = 0;
+    void operator()(void* memory) const noexcept { FreeSparse(memory, bytes); }
+};
+
+template <class T> using SparseArray = std::unique_ptr<T[], SparseMemoryDeleter>;
+
+// count elements of a trivial type T whose bytes are all zero
+template <class T> SparseArray<T> AllocateSparseZeroedArray(std::size_t count)
+{
+    if (count > SIZE_MAX / sizeof(T))
+        throw std::bad_alloc();
+    const std::size_t bytes = count * sizeof(T);
+    return SparseArray<T>(static_cast<T*>(AllocateSparseZeroed(bytes)), SparseMemoryDeleter{bytes});
+}
+
 // The first bytes bytes of the regular file open as fd, mapped read-only: its pages are the
 // system's cache of the file, so nothing is copied and no fresh memory is cleared. Null when it
 // cannot be mapped (the caller reads it instead). Should the file shrink while it is mapped, or

@@ -45,17 +45,10 @@ void TDiffEngine::CheckSize(std::size_t m, std::size_t n)
                             " elements)");
 }
 
-void TCommonValues::FreeStamps::operator()(void* p) const
-{
-    std::free(p);
-}
-
 void TCommonValues::AllocateStamps(std::size_t classes)
 {
-    // calloc: the pages of classes that no check meets are never touched
-    FStamps.reset(static_cast<std::uint32_t*>(std::calloc(2 * classes, sizeof(std::uint32_t))));
-    if (!FStamps)
-        throw std::bad_alloc();
+    // the pages of classes that no check meets are never touched
+    FStamps = platform::AllocateSparseZeroedArray<std::uint32_t>(2 * classes);
     FClassCount = classes;
     FStamp = 0;
 }
@@ -132,11 +125,9 @@ TCommonValues::TChangeBounds TCommonValues::FewestChangesBounds(std::int32_t o1,
                                                                 std::int32_t N)
 {
     if (!FCounts) {
-        // calloc: the pages of classes that no check meets are never touched; each check
-        // leaves the entries it used cleared
-        FCounts.reset(static_cast<TClassCount*>(std::calloc(FClassCount, sizeof(TClassCount))));
-        if (!FCounts)
-            throw std::bad_alloc();
+        // the pages of classes that no check meets are never touched; each check leaves the
+        // entries it used cleared
+        FCounts = platform::AllocateSparseZeroedArray<TClassCount>(FClassCount);
     }
     // the counts stop at their largest: a side 2 count there no longer says an element of side
     // 1 is beyond it, so the low bound stays one

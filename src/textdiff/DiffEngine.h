@@ -3,6 +3,7 @@
 #include "DiffTypes.h"
 #include "Progress.h"
 #include "Tuning.h"
+#include "platform/LargePages.h"
 
 #include <atomic>
 #include <cassert>
@@ -113,10 +114,7 @@ private:
     const std::uint32_t* FClass2 = nullptr;
     std::vector<std::uint32_t> FOwn1, FOwn2; // class numbers made for this run
     // per class, the last check that met the class on side 1 (at 2c) and on side 2 (at 2c + 1)
-    struct FreeStamps {
-        void operator()(void* p) const;
-    };
-    std::unique_ptr<std::uint32_t[], FreeStamps> FStamps;
+    platform::SparseArray<std::uint32_t> FStamps;
     std::size_t FClassCount = 0;
     std::uint32_t FStamp = 0;
     // FewestChangesBounds: per class, its counts on the two sides of the range checked; made
@@ -125,7 +123,7 @@ private:
         std::uint16_t count1, count2;
         std::int32_t last2; // the class's last position on side 2
     };
-    std::unique_ptr<TClassCount[], FreeStamps> FCounts;
+    platform::SparseArray<TClassCount> FCounts;
     // the positions of the values once on each side, and their chain
     std::vector<std::int32_t> FOnce1, FOnce2, FChainEnds, FChainLast, FBefore;
 };

@@ -4,6 +4,7 @@
 
 #include "DiffTypes.h"
 #include "SweepOrder.h"
+#include "platform/LargePages.h"
 
 #include <algorithm>
 #include <array>
@@ -45,13 +46,17 @@ int SelectInWord(u64 w, int r)
 // y0 and those with few enough insertions end at column y1
 struct TRows {
     i32 p0 = 0, count = 0;
-    std::unique_ptr<i32[]> e0, e1; // every entry is written by the pass: no zero fill
+    // every entry is written by the pass: no zero fill; in large pages, since a long range's
+    // tables are hundreds of megabytes of fresh memory each round
+    platform::LargeArray<i32> e0, e1;
     std::size_t size = 0;
     void Resize(std::size_t entries)
     {
         if (entries > size) {
-            e0 = std::make_unique_for_overwrite<i32[]>(entries);
-            e1 = std::make_unique_for_overwrite<i32[]>(entries);
+            e0.reset();
+            e1.reset();
+            e0 = platform::AllocateLargeArray<i32>(entries);
+            e1 = platform::AllocateLargeArray<i32>(entries);
             size = entries;
         }
     }
