@@ -14,31 +14,6 @@
 
 namespace textdiff {
 
-namespace {
-
-// Waits until value reaches target: a short spin first (the other thread is usually a sweep
-// away), then asleep.
-void AwaitAtLeast(const std::atomic<int>& value, int target)
-{
-    for (int spins = 0;; ++spins) {
-        const int now = value.load(std::memory_order_acquire);
-        if (now >= target)
-            return;
-        if (spins < 500)
-            platform::CpuRelax();
-        else
-            value.wait(now, std::memory_order_acquire);
-    }
-}
-
-void Publish(std::atomic<int>& value, int v)
-{
-    value.store(v, std::memory_order_release);
-    value.notify_all();
-}
-
-} // namespace
-
 template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::size_t size)
 {
     if (!WantsSecondThread(static_cast<std::int64_t>(acc.size1) + acc.size2))
@@ -58,6 +33,8 @@ template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::
             if (FPositions.Ready()) {
                 helper->events.SetPositions(&FPositions);
                 ConfigureEvents(helper->events, FTuning);
+                helper->events.partners = &FEventsPartners;
+                helper->events.partnerFrom = FTuning.eventsPartnerFrom;
             }
             FHelpers.push_back(std::move(helper));
         }
@@ -70,6 +47,11 @@ template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::
     FWholeBelow = static_cast<std::int32_t>(std::max<std::int64_t>(
         FTuning.aheadFrom,
         elements / (std::max(1, FTuning.aheadWhole) * (static_cast<std::int64_t>(FHelpers.size()) + 1))));
+    if (FPositions.Ready()) {
+        FEvents.partners = &FEventsPartners;
+        FEvents.partnerFrom = FTuning.eventsPartnerFrom;
+    }
+    FEventsOffers.clear();
     // the first is idle from the start: it takes the backward sweeps of the first range at once
     FHelperIdle = true;
     FIdleHelpers = 0;
@@ -117,6 +99,8 @@ TNPDiff::TSecondThreadStop::~TSecondThreadStop()
         d.FHelpers.clear();
     }
     d.FSearchingAhead = false;
+    d.FEvents.partners = nullptr;
+    d.FEventsOffers.clear();
     for (int i = 0; i < KeptCheckpoints; ++i) {
         d.FShared.keptF[i].Release();
         d.FShared.keptB[i].Release();
@@ -206,6 +190,28 @@ bool TNPDiff::SolveAhead(const Access& acc, THelper& helper, TCommonValues& comm
         }
     }
     return true;
+}
+
+bool TNPDiff::TEventsPartners::Offer(TBandEvents& events)
+{
+    {
+        const std::lock_guard lock(d.FListLock);
+        // only where a thread waits for work that no other offer has claimed
+        if (!d.FSearchingAhead || d.Stopped() || d.FIdleHelpers <= static_cast<int>(d.FEventsOffers.size()))
+            return false;
+        d.FEventsOffers.push_back(&events);
+    }
+    d.FAheadWork.notify_all();
+    return true;
+}
+
+int TNPDiff::TEventsPartners::Withdraw(TBandEvents& events)
+{
+    const std::lock_guard lock(d.FListLock);
+    const auto kept = std::remove(d.FEventsOffers.begin(), d.FEventsOffers.end(), &events);
+    const auto untaken = static_cast<int>(d.FEventsOffers.end() - kept);
+    d.FEventsOffers.erase(kept, d.FEventsOffers.end());
+    return untaken;
 }
 
 bool TNPDiff::ShareSearch(const TPendingRange& r)
@@ -425,7 +431,7 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc, THelper& he
                 ++FIdleHelpers;
                 std::size_t at = 0;
                 FAheadWork.wait(lock, [&] {
-                    if (Stopped() || (shares && FShared.offered && !FShared.taken))
+                    if (Stopped() || (shares && FShared.offered && !FShared.taken) || !FEventsOffers.empty())
                         return true;
                     // never the top one: the work list takes that next, and searches it faster
                     // itself (with this thread's backward sweeps, or with rows on both threads)
@@ -450,6 +456,14 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc, THelper& he
                     FShared.left.store(true);
                     lock.unlock();
                     FListChanged.notify_all();
+                    continue;
+                }
+                if (!FEventsOffers.empty()) {
+                    // some parts of another thread's band search by events
+                    TBandEvents* const events = FEventsOffers.front();
+                    FEventsOffers.erase(FEventsOffers.begin());
+                    lock.unlock();
+                    events->ServeParts();
                     continue;
                 }
                 FDiffList[at].state = TPending::Claimed;
