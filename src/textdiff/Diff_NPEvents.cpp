@@ -52,6 +52,7 @@
 #include <cassert>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 namespace textdiff {
 
@@ -304,7 +305,7 @@ void TBandEvents::Schedule(int part, std::int32_t i, std::int32_t p)
     }
 }
 
-bool TBandEvents::Step(int part, std::int32_t i, std::int32_t p)
+template <int part> bool TBandEvents::Step(std::int32_t i, std::int32_t p)
 {
     // FindCut's step on the entry's diagonal
     TPart& g = FPart[part];
@@ -353,7 +354,7 @@ bool TBandEvents::Step(int part, std::int32_t i, std::int32_t p)
     return Forward(part) ? v + 1 > after : v - 1 < after;
 }
 
-void TBandEvents::Sweep(int part, std::int32_t p)
+template <int part> void TBandEvents::Sweep(std::int32_t p)
 {
     TPart& g = FPart[part];
     const auto n = static_cast<std::int32_t>(g.value.size());
@@ -389,13 +390,13 @@ void TBandEvents::Sweep(int part, std::int32_t p)
                 i = n - 1; // the new entry at the middle, always stepped, last
             }
         }
-        carry = Step(part, i, p);
+        carry = Step<part>(i, p);
         done = i;
     }
     due.clear();
 }
 
-void TBandEvents::SweepPart(int part, std::int32_t p)
+template <int part> void TBandEvents::SweepPart(std::int32_t p)
 {
     TPartState& state = FState[part];
     state.undo.clear();
@@ -404,7 +405,7 @@ void TBandEvents::SweepPart(int part, std::int32_t p)
     const std::int32_t born[4] = {Fc, Fc - Delta, Bc, Bc};
     FPart[part].value.push_back(born[part]);
     FPart[part].next.push_back(-2);
-    Sweep(part, p);
+    Sweep<part>(p);
 }
 
 void TBandEvents::SweepMiddle()
@@ -443,25 +444,45 @@ void TBandEvents::ShareParts(int helpers, const std::int64_t* work, int* masks) 
 
 void TBandEvents::SweepHalves(int halves, std::int32_t p)
 {
-    for (const int half : {BelowHalf, AboveHalf}) {
-        if (!(halves & half))
-            continue;
-        // its parts, then the meeting bound from the entries outside [L, U] that changed and
-        // from the one that left [L, U] with this sweep
-        const int forward = half == BelowHalf ? ForwardBelow : ForwardAbove;
-        const int backward = half == BelowHalf ? BackwardBelow : BackwardAbove;
-        SweepPart(forward, p);
-        SweepPart(backward, p);
+    // each half's parts, then its meeting bound from the entries outside [L, U] that changed
+    // and from the one that left [L, U] with this sweep
+    const auto measure = [this, p](int forward, int backward) {
         for (const int part : {forward, backward})
             for (const std::int32_t i : FState[part].changed)
                 Measure(part, i);
         Measure(forward, p - 1);
+    };
+    if (halves & BelowHalf) {
+        SweepPart<ForwardBelow>(p);
+        SweepPart<BackwardBelow>(p);
+        measure(ForwardBelow, BackwardBelow);
+    }
+    if (halves & AboveHalf) {
+        SweepPart<ForwardAbove>(p);
+        SweepPart<BackwardAbove>(p);
+        measure(ForwardAbove, BackwardAbove);
     }
 }
 
 namespace {
-// a thread waits for the others for up to about a sweep before it sleeps
-constexpr int PartnerSpins = 1 << 14;
+
+// The threads of a search wait for each other after every sweep: a spin of about a sweep's
+// time first, then they give way to other threads for a while (where threads outnumber the
+// free cores, the one waited for may need this one's), then asleep.
+void AwaitSweep(const std::atomic<int>& value, int target)
+{
+    constexpr int Spins = 2000, Yields = 2000;
+    for (int round = 0; round < Spins + Yields; ++round) {
+        if (value.load(std::memory_order_acquire) >= target)
+            return;
+        if (round < Spins)
+            platform::CpuRelax();
+        else
+            std::this_thread::yield();
+    }
+    AwaitAtLeast(value, target, 0);
+}
+
 } // namespace
 
 void TBandEvents::ServeParts()
@@ -469,7 +490,7 @@ void TBandEvents::ServeParts()
     TSlot& slot = FSlot[FCome.fetch_add(1, std::memory_order_acq_rel)];
     try {
         for (int p = -1;;) {
-            AwaitAtLeast(slot.go, p + 1, PartnerSpins);
+            AwaitSweep(slot.go, p + 1);
             const int go = slot.go.load(std::memory_order_acquire);
             if (go == INT_MAX)
                 break;
@@ -574,7 +595,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
             const int left = FLeft.load(std::memory_order_acquire);
             if (left >= taken)
                 break;
-            AwaitAtLeast(FLeft, left + 1, PartnerSpins);
+            AwaitSweep(FLeft, left + 1);
         }
     };
     struct TLeave {
@@ -633,7 +654,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
         SweepHalves(masks[0], p);
         if (helping > 0) {
             for (int h = 0; h < helping; ++h)
-                AwaitAtLeast(FSlot[slots[h]].done, p, PartnerSpins);
+                AwaitSweep(FSlot[slots[h]].done, p);
             if (FPartnerFailed.load(std::memory_order_acquire))
                 std::rethrow_exception(FPartnerError);
             ++FSharedSweeps;

@@ -156,9 +156,9 @@ private:
     void Store(std::int32_t* F, std::int32_t* B, std::int32_t sweep) const;
     // the entry's next snake after sweep p, scheduled
     void Schedule(int part, std::int32_t i, std::int32_t p);
-    void Sweep(int part, std::int32_t p);
+    template <int Part> void Sweep(std::int32_t p);
     // a part's share of sweep p: the new entry next to its middle diagonal, then its run
-    void SweepPart(int part, std::int32_t p);
+    template <int Part> void SweepPart(std::int32_t p);
     // the two middle values of sweep p, after the parts
     void SweepMiddle();
     // the halves of the band, as masks
@@ -168,8 +168,8 @@ private:
     // how the halves go to this thread (masks[0]) and to the partners, from each part's work
     // since the last such choice
     void ShareParts(int partners, const std::int64_t* work, int* masks) const;
-    bool Step(int part, std::int32_t i, std::int32_t p); // true: the next entry must follow
-    void Measure(int part, std::int32_t i);              // the sweep up to which the entry's diagonal stays apart
+    template <int Part> bool Step(std::int32_t i, std::int32_t p); // true: the next entry must follow
+    void Measure(int part, std::int32_t i); // the sweep up to which the entry's diagonal stays apart
     bool MiddleApart(std::int32_t p) const;
     // whether the events of the last sweeps (work) paid against the plain steps meanwhile
     bool Pays(std::int64_t work, std::int64_t plain) const;

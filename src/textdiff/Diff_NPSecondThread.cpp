@@ -12,13 +12,37 @@
 #include <climits>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace textdiff {
+
+namespace {
+
+// the cores this process may run on (fewer than the machine's where it is bound to some)
+int UsableCores()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+} // namespace
 
 template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::size_t size)
 {
     if (!WantsSecondThread(static_cast<std::int64_t>(acc.size1) + acc.size2))
         return;
     FStop = false;
+    // the band search by events takes a waiting thread for half its sweeps only where there
+    // are cores enough for it to run beside the others: a sweep's hand-over between two
+    // threads that share a core costs more than the sweep
+    const bool lend = UsableCores() >= FTuning.eventsPartnerCores;
     try {
         for (int i = 0; i < KeptCheckpoints; ++i) {
             FShared.keptF[i].Allocate(size);
@@ -33,7 +57,7 @@ template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::
             if (FPositions.Ready()) {
                 helper->events.SetPositions(&FPositions);
                 ConfigureEvents(helper->events, FTuning);
-                helper->events.partners = &FEventsPartners;
+                helper->events.partners = lend ? &FEventsPartners : nullptr;
                 helper->events.partnerFrom = FTuning.eventsPartnerFrom;
             }
             FHelpers.push_back(std::move(helper));
@@ -47,7 +71,7 @@ template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::
     FWholeBelow = static_cast<std::int32_t>(std::max<std::int64_t>(
         FTuning.aheadFrom,
         elements / (std::max(1, FTuning.aheadWhole) * (static_cast<std::int64_t>(FHelpers.size()) + 1))));
-    if (FPositions.Ready()) {
+    if (FPositions.Ready() && lend) {
         FEvents.partners = &FEventsPartners;
         FEvents.partnerFrom = FTuning.eventsPartnerFrom;
     }
