@@ -39,9 +39,12 @@ public:
     // tuning.eventsAfter, handing back to the plain sweeps where they do not pay); false when
     // the lists need no search (one empty, or one element on each side). With handedBackAt, the
     // sweep from which the events left the search to the plain sweeps where they did not pay
-    // (-1: they did not, or no events).
+    // (-1: they did not, or no events). With partners, the events take a thread from there for
+    // half their sweeps on ranges of tuning.eventsPartnerFrom elements, and sharedSweeps says
+    // how many sweeps it shared.
     static bool FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning,
-                         std::int32_t& x, std::int32_t& y, std::int32_t* handedBackAt = nullptr);
+                         std::int32_t& x, std::int32_t& y, std::int32_t* handedBackAt = nullptr,
+                         TBandEventsPartners* partners = nullptr, std::int32_t* sharedSweeps = nullptr);
 
 private:
     struct TPendingRange {
