@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <thread>
@@ -495,7 +496,10 @@ void TBandEvents::ServeParts()
             if (go == INT_MAX)
                 break;
             p = go;
+            const auto start = std::chrono::steady_clock::now();
             SweepHalves(slot.parts, p);
+            slot.busy +=
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
             Publish(slot.done, p);
         }
     } catch (...) {
@@ -576,6 +580,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
             slot.go.store(-1, std::memory_order_relaxed);
             slot.parts = 0;
             slot.done.store(-1, std::memory_order_relaxed);
+            slot.busy = 0;
         }
         FCome.store(0, std::memory_order_relaxed);
         FLeft.store(0, std::memory_order_relaxed);
@@ -607,6 +612,17 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
     int slots[MaxPartners] = {};
     int masks[1 + MaxPartners] = {BothHalves}; // the halves of this thread and of each that shares
     std::int64_t workThen[4] = {0, 0, 0, 0};   // each part's work at the last choice
+    // Whether sharing pays, weighed at each choice: the time the sweeps took since the last
+    // one against the time the threads spent in them. Where the threads outnumber the free
+    // cores, one waits for the other longer than the sweeps last: then this thread goes on
+    // alone.
+    bool alone = false;
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point windowStart{};
+    std::int64_t busyHere = 0, busyThen = 0; // nanoseconds
+    const auto since = [](TClock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now() - t).count();
+    };
 
     const std::int64_t weighFrom =
         std::max<std::int64_t>(costFrom, (static_cast<std::int64_t>(r.M) + r.N) / std::max(1, costLength));
@@ -621,11 +637,24 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
         }
         if (p % 64 == 63 && stop(p))
             return TResult::Cancelled;
-        {
+        if (!alone && offered > 0) {
             // partners that come take parts from the next sweep on; every 64 sweeps the parts
             // go anew where their work has shifted, and a partner left without any leaves
             const int come = std::min(FCome.load(std::memory_order_acquire), offered);
-            if (come > counted || (helping > 0 && (p - done) % 64 == 0)) {
+            if (helping > 0 && (p - done) % 64 == 0) {
+                std::int64_t busy = busyHere;
+                for (int h = 0; h < helping; ++h)
+                    busy += FSlot[slots[h]].busy;
+                if (since(windowStart) * 10 > (busy - busyThen) * 9) {
+                    alone = true;
+                    helping = 0;
+                    masks[0] = BothHalves;
+                    for (TSlot& slot : FSlot)
+                        Publish(slot.go, INT_MAX);
+                }
+                busyThen = busy;
+            }
+            if (!alone && (come > counted || (helping > 0 && (p - done) % 64 == 0))) {
                 for (; counted < come; ++counted)
                     slots[helping++] = counted;
                 std::int64_t work[4];
@@ -644,6 +673,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
                     slots[kept++] = slots[h];
                 }
                 helping = kept;
+                windowStart = TClock::now();
             }
         }
         const std::int32_t oldFc = Fc, oldBc = Bc;
@@ -651,7 +681,13 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
             FSlot[slots[h]].parts = masks[1 + h];
             Publish(FSlot[slots[h]].go, p);
         }
-        SweepHalves(masks[0], p);
+        if (helping > 0) {
+            const TClock::time_point start = TClock::now();
+            SweepHalves(masks[0], p);
+            busyHere += since(start);
+        } else {
+            SweepHalves(masks[0], p);
+        }
         if (helping > 0) {
             for (int h = 0; h < helping; ++h)
                 AwaitSweep(FSlot[slots[h]].done, p);

@@ -197,11 +197,12 @@ private:
     TPartState FState[4];
     // A partner's hand-over, one slot each in the order they come: the sweep it may make (-1:
     // none yet, INT_MAX: leave), the parts it makes in it (a mask, set before), the last sweep
-    // it has made.
+    // it has made, and its time in them.
     struct alignas(Apart) TSlot {
         std::atomic<int> go{-1};
         int parts = 0;
         alignas(Apart) std::atomic<int> done{-1};
+        std::int64_t busy = 0; // its time in the sweeps, in nanoseconds (set before done)
     };
     TSlot FSlot[MaxPartners];
     alignas(Apart) std::atomic<int> FCome{0}; // partners come (each takes the next slot)
