@@ -430,12 +430,12 @@ void TBandEvents::SweepMiddle()
 void TBandEvents::ShareParts(int helpers, const std::int64_t* work, int* masks) const
 {
     // two halves of the band, each with its own meeting bound: below (parts 0 and 2) and above
-    // (1 and 3); a partner takes the busier one where the other has a sixteenth of the work
+    // (1 and 3); a partner takes the busier one where the other has a quarter of the work
     const std::int64_t below = work[ForwardBelow] + work[BackwardBelow];
     const std::int64_t above = work[ForwardAbove] + work[BackwardAbove];
     for (int t = 0; t <= helpers; ++t)
         masks[t] = 0;
-    if (helpers == 0 || std::min(below, above) * 16 < below + above) {
+    if (helpers == 0 || std::min(below, above) * 4 < below + above) {
         masks[0] = BothHalves;
         return;
     }
@@ -614,8 +614,8 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
     std::int64_t workThen[4] = {0, 0, 0, 0};   // each part's work at the last choice
     // Whether sharing pays, weighed at each choice: the time the sweeps took since the last
     // one against the time the threads spent in them. Where the threads outnumber the free
-    // cores, one waits for the other longer than the sweeps last: then this thread goes on
-    // alone.
+    // cores, one waits for the other longer than the sweeps last; where sharing saves less
+    // than a fifth (the lent thread would search ahead meanwhile), this thread goes on alone.
     bool alone = false;
     using TClock = std::chrono::steady_clock;
     TClock::time_point windowStart{};
@@ -645,7 +645,7 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
                 std::int64_t busy = busyHere;
                 for (int h = 0; h < helping; ++h)
                     busy += FSlot[slots[h]].busy;
-                if (since(windowStart) * 10 > (busy - busyThen) * 9) {
+                if (since(windowStart) * 5 > (busy - busyThen) * 4) {
                     alone = true;
                     helping = 0;
                     masks[0] = BothHalves;
