@@ -115,7 +115,7 @@ public:
     // values, the checks and so the meeting are those of one thread.
     static constexpr int MaxPartners = 1;
     TBandEventsPartners* partners = nullptr;
-    std::int32_t partnerFrom = 1 << 20;
+    std::int32_t partnerFrom = 1 << 22;
     // A partner's loop: the parts of each sweep that the search gives it, until it leaves.
     // Called once per accepted offer, on the partner's thread.
     void ServeParts();

@@ -91,7 +91,7 @@ struct TTuning {
     // thread that waits for work (none is kept for it) sweeps one half of the band (below or
     // above the middle diagonals) while the search's own thread sweeps the other, the two
     // meeting after every sweep for its checks; it leaves where one half has nearly all the work.
-    std::int32_t eventsPartnerFrom = 1 << 20;
+    std::int32_t eventsPartnerFrom = 1 << 22;
     std::int32_t eventsPartnerCores = 4; // only where the run may use this many cores
 
     // the reference: no strategy, the plain steps
