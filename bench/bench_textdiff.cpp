@@ -11,6 +11,7 @@
 
 #include <limits>
 #include <random>
+#include <thread>
 
 using namespace textdiff;
 
@@ -214,6 +215,36 @@ BENCHMARK(BM_NPEventSearch)
     // long enough that the events' cost, weighed from a fixed sweep, once sent the search to
     // the plain sweeps (ten times as long)
     ->Args({10000000, 10, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The first cut of the band search by events on a long pair, on one thread and with a thread
+// that sweeps one half of the band (halves: 1), in wall-clock time.
+void BM_NPEventHalves(benchmark::State& state)
+{
+    const auto [a, b] = MakeInputs(static_cast<std::size_t>(state.range(0)), static_cast<unsigned>(state.range(1)));
+    struct TThreadPartners final : TBandEventsPartners {
+        std::vector<std::thread> threads;
+        bool Offer(TBandEvents& events) override
+        {
+            threads.emplace_back([&events] { events.ServeParts(); });
+            return true;
+        }
+        int Withdraw(TBandEvents&) override { return 0; }
+    };
+    for (auto _ : state) {
+        TThreadPartners partners;
+        std::int32_t x = 0, y = 0;
+        TNPDiff::FirstCut(a, b, {}, x, y, nullptr, state.range(2) ? &partners : nullptr);
+        for (std::thread& t : partners.threads)
+            t.join();
+        benchmark::DoNotOptimize(x + y);
+    }
+}
+BENCHMARK(BM_NPEventHalves)
+    ->ArgNames({"lines", "permille", "halves"})
+    ->Args({4000000, 10, 0})
+    ->Args({4000000, 10, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -423,10 +423,13 @@ template void TNPDiff::SolveDisjoint(const TListAccess&, std::int32_t, std::int3
 template void TNPDiff::SolveDisjoint(const TCharAccess&, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
 
 bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning,
-                       std::int32_t& x, std::int32_t& y, std::int32_t* handedBackAt)
+                       std::int32_t& x, std::int32_t& y, std::int32_t* handedBackAt, TBandEventsPartners* partners,
+                       std::int32_t* sharedSweeps)
 {
     if (handedBackAt)
         *handedBackAt = -1;
+    if (sharedSweeps)
+        *sharedSweeps = 0;
     const TListAccess acc(a, b);
     const std::int32_t M = acc.size1, N = acc.size2;
     if (Trivial({0, 0, M, N}))
@@ -442,6 +445,8 @@ bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::ui
         positions.Build(acc.a, M, acc.b, N);
         events.SetPositions(&positions);
         ConfigureEvents(events, tuning);
+        events.partners = partners;
+        events.partnerFrom = tuning.eventsPartnerFrom;
     }
     TCut cut{};
     const bool found = FindCut(
@@ -450,6 +455,8 @@ bool TNPDiff::FirstCut(std::span<const std::uint32_t> a, std::span<const std::ui
     y = cut.y;
     if (handedBackAt && byEvents)
         *handedBackAt = events.HandedBackAt();
+    if (sharedSweeps && byEvents)
+        *sharedSweeps = events.SharedSweeps();
     return found;
 }
 

@@ -21,7 +21,9 @@ namespace textdiff {
 // it makes that range's backward sweeps: the forward and the backward values each depend only
 // on themselves, and every 16 sweeps the two are compared to see whether the paths have met;
 // from the last such checkpoint where they had not, the band search goes on alone, with its
-// checks in their order. Otherwise it searches ahead: it takes the pending range that the work
+// checks in their order. A long range's band search by events (on any thread) likewise takes
+// up to three threads that wait for work, where they do, for some of its parts. Otherwise it
+// searches ahead: it takes the pending range that the work
 // list will reach last and finds its cut, which then waits in the list. Either way the cuts are
 // those of one thread, so the records are the same with and without it.
 //
@@ -37,9 +39,12 @@ public:
     // tuning.eventsAfter, handing back to the plain sweeps where they do not pay); false when
     // the lists need no search (one empty, or one element on each side). With handedBackAt, the
     // sweep from which the events left the search to the plain sweeps where they did not pay
-    // (-1: they did not, or no events).
+    // (-1: they did not, or no events). With partners, the events take a thread from there for
+    // half their sweeps on ranges of tuning.eventsPartnerFrom elements, and sharedSweeps says
+    // how many sweeps it shared.
     static bool FirstCut(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning,
-                         std::int32_t& x, std::int32_t& y, std::int32_t* handedBackAt = nullptr);
+                         std::int32_t& x, std::int32_t& y, std::int32_t* handedBackAt = nullptr,
+                         TBandEventsPartners* partners = nullptr, std::int32_t* sharedSweeps = nullptr);
 
 private:
     struct TPendingRange {
@@ -236,6 +241,16 @@ private:
         TDiagBuffer keptF[KeptCheckpoints], keptB[KeptCheckpoints];
     };
     TShared FShared;
+    // The threads that wait for work lend themselves to band searches by events (some of their
+    // parts), the work list's and those ahead.
+    struct TEventsPartners final : TBandEventsPartners {
+        TNPDiff& d;
+        explicit TEventsPartners(TNPDiff& engine) : d(engine) {}
+        bool Offer(TBandEvents& events) override;
+        int Withdraw(TBandEvents& events) override;
+    };
+    TEventsPartners FEventsPartners{*this};
+    std::vector<TBandEvents*> FEventsOffers;        // waiting for a partner; guarded by FListLock
     std::vector<std::unique_ptr<THelper>> FHelpers; // the threads that search ahead
     bool FHelperIdle = false;                       // the second thread waits for work; guarded by FListLock
     int FIdleHelpers = 0;         // the threads that wait for a range to search ahead; guarded by FListLock

@@ -50,8 +50,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 namespace textdiff {
 
@@ -142,9 +144,14 @@ void TBandEvents::TPart::Clear()
     value.clear();
     next.clear();
     heap.clear();
+    // the part's lists made together, away from the other parts' (which another thread may be
+    // writing at the same time)
+    heap.reserve(1024);
     ring.resize(Ring);
-    for (auto& sweep : ring)
+    for (auto& sweep : ring) {
         sweep.clear();
+        sweep.reserve(32);
+    }
 }
 
 void TBandEvents::Release()
@@ -155,7 +162,10 @@ void TBandEvents::Release()
         part.heap = {};
         part.ring = {};
     }
-    FUndo = {};
+    for (TPartState& state : FState) {
+        state.undo = {};
+        state.changed = {};
+    }
 }
 
 void TBandEvents::Load(const std::int32_t* F, const std::int32_t* B, std::int32_t q)
@@ -164,6 +174,8 @@ void TBandEvents::Load(const std::int32_t* F, const std::int32_t* B, std::int32_
     for (int part = 0; part < 4; ++part) {
         TPart& g = FPart[part];
         g.Clear();
+        FState[part].undo.reserve(4096);
+        FState[part].changed.reserve(4096);
         g.value.resize(static_cast<std::size_t>(sizes[part]));
         g.next.assign(static_cast<std::size_t>(sizes[part]), -1);
         const std::int32_t* const source = Forward(part) ? F : B;
@@ -174,8 +186,9 @@ void TBandEvents::Load(const std::int32_t* F, const std::int32_t* B, std::int32_
     }
     Fc = F[Delta];
     Bc = B[0];
-    FApartBelow = FApartAbove = INT64_MAX;
-    FLive = 0;
+    FState[ForwardBelow].apart = FState[ForwardAbove].apart = INT64_MAX;
+    for (TPartState& state : FState)
+        state.live = 0;
     for (std::int32_t i = 0; i < q; ++i) {
         Measure(ForwardBelow, i);
         Measure(ForwardAbove, i);
@@ -213,11 +226,13 @@ void TBandEvents::Measure(int part, std::int32_t i)
     if (Below(part)) {
         if (static_cast<std::size_t>(i) < FPart[ForwardBelow].value.size() &&
             static_cast<std::size_t>(i) < FPart[BackwardBelow].value.size())
-            FApartBelow = std::min(FApartBelow, at(BackwardBelow, i) + L + i - at(ForwardBelow, i));
+            FState[ForwardBelow].apart =
+                std::min(FState[ForwardBelow].apart, at(BackwardBelow, i) + L + i - at(ForwardBelow, i));
     } else {
         if (static_cast<std::size_t>(i) < FPart[ForwardAbove].value.size() &&
             static_cast<std::size_t>(i) < FPart[BackwardAbove].value.size())
-            FApartAbove = std::min(FApartAbove, at(BackwardAbove, i) - (U - i) - at(ForwardAbove, i));
+            FState[ForwardAbove].apart =
+                std::min(FState[ForwardAbove].apart, at(BackwardAbove, i) - (U - i) - at(ForwardAbove, i));
     }
 }
 
@@ -272,16 +287,17 @@ void TBandEvents::Schedule(int part, std::int32_t i, std::int32_t p)
         }
         break;
     }
-    ++FWork;
+    TPartState& state = FState[part];
+    ++state.work;
     std::int32_t& next = g.next[static_cast<std::size_t>(i)];
-    FLive -= next >= 0;
+    state.live -= next >= 0;
     if (event < 0 || event > Limit) {
         next = -1;
         return;
     }
     assert(event > p);
     next = static_cast<std::int32_t>(event);
-    ++FLive;
+    ++state.live;
     if (event - p < Ring) {
         g.ring[static_cast<std::size_t>(event % Ring)].push_back(i);
     } else {
@@ -290,7 +306,7 @@ void TBandEvents::Schedule(int part, std::int32_t i, std::int32_t p)
     }
 }
 
-bool TBandEvents::Step(int part, std::int32_t i, std::int32_t p)
+template <int part> bool TBandEvents::Step(std::int32_t i, std::int32_t p)
 {
     // FindCut's step on the entry's diagonal
     TPart& g = FPart[part];
@@ -318,14 +334,17 @@ bool TBandEvents::Step(int part, std::int32_t i, std::int32_t p)
         }
     }
     v = HoldsY(part) ? y : x;
-    ++FWork;
+    TPartState& state = FState[part];
+    ++state.work;
     std::int32_t& next = g.next[static_cast<std::size_t>(i)];
     if (v != old) {
         if (FLogging)
-            FUndo.push_back({part, i, old});
+            state.undo.push_back({part, i, old});
         g.value[static_cast<std::size_t>(i)] = v;
+        // outside [L, U]: measured once the sweep is done (with the other side's values then;
+        // the bound only falls as values change, so the least bound is the same)
         if (i < p)
-            Measure(part, i);
+            state.changed.push_back(i);
         Schedule(part, i, p);
     } else if (next == p || next == -2) { // a new entry, or (never) an event that did not fire
         Schedule(part, i, p);
@@ -336,7 +355,7 @@ bool TBandEvents::Step(int part, std::int32_t i, std::int32_t p)
     return Forward(part) ? v + 1 > after : v - 1 < after;
 }
 
-void TBandEvents::Sweep(int part, std::int32_t p)
+template <int part> void TBandEvents::Sweep(std::int32_t p)
 {
     TPart& g = FPart[part];
     const auto n = static_cast<std::int32_t>(g.value.size());
@@ -360,7 +379,7 @@ void TBandEvents::Sweep(int part, std::int32_t p)
         } else {
             while (d < due.size()) {
                 const std::int32_t e = due[d++];
-                ++FWork;
+                ++FState[part].work;
                 if (e > done && g.next[static_cast<std::size_t>(e)] == p) {
                     i = e;
                     break;
@@ -372,10 +391,125 @@ void TBandEvents::Sweep(int part, std::int32_t p)
                 i = n - 1; // the new entry at the middle, always stepped, last
             }
         }
-        carry = Step(part, i, p);
+        carry = Step<part>(i, p);
         done = i;
     }
     due.clear();
+}
+
+template <int part> void TBandEvents::SweepPart(std::int32_t p)
+{
+    TPartState& state = FState[part];
+    state.undo.clear();
+    state.changed.clear();
+    // the entry next to the middle diagonal, from its value of the sweep before
+    const std::int32_t born[4] = {Fc, Fc - Delta, Bc, Bc};
+    FPart[part].value.push_back(born[part]);
+    FPart[part].next.push_back(-2);
+    Sweep<part>(p);
+}
+
+void TBandEvents::SweepMiddle()
+{
+    const std::uint32_t* const a = R.a + R.o1;
+    const std::uint32_t* const b = R.b + R.o2;
+    // F[delta] from F[delta + 1] and F[delta - 1], B[0] from B[-1] and B[1]
+    std::int32_t y = std::max(FPart[ForwardAbove].value.back() + Delta + 1, FPart[ForwardBelow].value.back() + 1);
+    std::int32_t x = y - Delta;
+    while (x < R.M - 1 && y < R.N - 1 && a[x + 1] == b[y + 1]) {
+        ++x;
+        ++y;
+    }
+    Fc = y;
+    y = std::min(FPart[BackwardBelow].value.back() - 1, FPart[BackwardAbove].value.back() - 1);
+    while (y >= 0 && a[y] == b[y])
+        --y;
+    Bc = y;
+}
+
+void TBandEvents::ShareParts(int helpers, const std::int64_t* work, int* masks) const
+{
+    // two halves of the band, each with its own meeting bound: below (parts 0 and 2) and above
+    // (1 and 3); a partner takes the busier one where the other has a quarter of the work
+    const std::int64_t below = work[ForwardBelow] + work[BackwardBelow];
+    const std::int64_t above = work[ForwardAbove] + work[BackwardAbove];
+    for (int t = 0; t <= helpers; ++t)
+        masks[t] = 0;
+    if (helpers == 0 || std::min(below, above) * 4 < below + above) {
+        masks[0] = BothHalves;
+        return;
+    }
+    masks[0] = below < above ? BelowHalf : AboveHalf;
+    masks[1] = BothHalves & ~masks[0];
+}
+
+void TBandEvents::SweepHalves(int halves, std::int32_t p)
+{
+    // each half's parts, then its meeting bound from the entries outside [L, U] that changed
+    // and from the one that left [L, U] with this sweep
+    const auto measure = [this, p](int forward, int backward) {
+        for (const int part : {forward, backward})
+            for (const std::int32_t i : FState[part].changed)
+                Measure(part, i);
+        Measure(forward, p - 1);
+    };
+    if (halves & BelowHalf) {
+        SweepPart<ForwardBelow>(p);
+        SweepPart<BackwardBelow>(p);
+        measure(ForwardBelow, BackwardBelow);
+    }
+    if (halves & AboveHalf) {
+        SweepPart<ForwardAbove>(p);
+        SweepPart<BackwardAbove>(p);
+        measure(ForwardAbove, BackwardAbove);
+    }
+}
+
+namespace {
+
+// The threads of a search wait for each other after every sweep: a spin of about a sweep's
+// time first, then they give way to other threads for a while (where threads outnumber the
+// free cores, the one waited for may need this one's), then asleep.
+void AwaitSweep(const std::atomic<int>& value, int target)
+{
+    constexpr int Spins = 2000, Yields = 2000;
+    for (int round = 0; round < Spins + Yields; ++round) {
+        if (value.load(std::memory_order_acquire) >= target)
+            return;
+        if (round < Spins)
+            platform::CpuRelax();
+        else
+            std::this_thread::yield();
+    }
+    AwaitAtLeast(value, target, 0);
+}
+
+} // namespace
+
+void TBandEvents::ServeParts()
+{
+    TSlot& slot = FSlot[FCome.fetch_add(1, std::memory_order_acq_rel)];
+    try {
+        for (int p = -1;;) {
+            AwaitSweep(slot.go, p + 1);
+            const int go = slot.go.load(std::memory_order_acquire);
+            if (go == INT_MAX)
+                break;
+            p = go;
+            const auto start = std::chrono::steady_clock::now();
+            SweepHalves(slot.parts, p);
+            slot.busy +=
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+            Publish(slot.done, p);
+        }
+    } catch (...) {
+        // out of memory: the search ends with it on its own thread
+        if (!FPartnerFailed.exchange(true))
+            FPartnerError = std::current_exception();
+        Publish(slot.done, INT_MAX);
+    }
+    FLeft.fetch_add(1, std::memory_order_acq_rel);
+    FLeft.notify_all();
 }
 
 bool TBandEvents::Pays(std::int64_t work, std::int64_t plain) const
@@ -386,7 +520,10 @@ bool TBandEvents::Pays(std::int64_t work, std::int64_t plain) const
     std::int64_t entries = 0;
     for (const TPart& part : FPart)
         entries += static_cast<std::int64_t>(part.value.size());
-    return FLive * 4 <= entries && work <= plain;
+    std::int64_t live = 0;
+    for (const TPartState& state : FState)
+        live += state.live;
+    return live * 4 <= entries && work <= plain;
 }
 
 bool TBandEvents::MiddleApart(std::int32_t p) const
@@ -420,9 +557,11 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
     U = std::max(0, Delta);
     // up to here the band stays inside the arrays; the paths meet by sweep min(M, N)
     Limit = std::min(r.M, r.N) - 1;
-    FWork = 0;
+    for (TPartState& state : FState)
+        state.work = 0;
     FGaveWay = false;
     FHandedBackAt = -1;
+    FSharedSweeps = 0;
     // Far apart lengths (only where events are not on every range): most of the band lies
     // between diagonals 0 and delta, which are compared directly every sweep, and the parts
     // would hold all of it. The plain sweeps go on.
@@ -432,66 +571,144 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
     }
     FLogging = false;
     Load(F, B, done);
+    FLogging = true;
+    // On long ranges some of the parts on partners' threads, once they have come (until then,
+    // and where none is free, here). They leave on every way out, before the arrays are stored.
+    int offered = 0;
+    if (partners && static_cast<std::int64_t>(r.M) + r.N >= partnerFrom) {
+        for (TSlot& slot : FSlot) {
+            slot.go.store(-1, std::memory_order_relaxed);
+            slot.parts = 0;
+            slot.done.store(-1, std::memory_order_relaxed);
+            slot.busy = 0;
+        }
+        FCome.store(0, std::memory_order_relaxed);
+        FLeft.store(0, std::memory_order_relaxed);
+        FPartnerFailed.store(false, std::memory_order_relaxed);
+        FPartnerError = nullptr;
+        while (offered < MaxPartners && partners->Offer(*this))
+            ++offered;
+    }
+    const auto release = [&] {
+        if (offered == 0)
+            return;
+        const int taken = offered - partners->Withdraw(*this);
+        offered = 0;
+        for (TSlot& slot : FSlot)
+            Publish(slot.go, INT_MAX);
+        for (;;) {
+            const int left = FLeft.load(std::memory_order_acquire);
+            if (left >= taken)
+                break;
+            AwaitSweep(FLeft, left + 1);
+        }
+    };
+    struct TLeave {
+        const decltype(release)& leave;
+        ~TLeave() { leave(); }
+    } leaveOnExit{release};
+    int counted = 0; // the partners come so far
+    int helping = 0; // those of them who share the sweeps, in these slots
+    int slots[MaxPartners] = {};
+    int masks[1 + MaxPartners] = {BothHalves}; // the halves of this thread and of each that shares
+    std::int64_t workThen[4] = {0, 0, 0, 0};   // each part's work at the last choice
+    // Whether sharing pays, weighed at each choice: the time the sweeps took since the last
+    // one against the time the threads spent in them. Where the threads outnumber the free
+    // cores, one waits for the other longer than the sweeps last; where sharing saves less
+    // than a fifth (the lent thread would search ahead meanwhile), this thread goes on alone.
+    bool alone = false;
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point windowStart{};
+    std::int64_t busyHere = 0, busyThen = 0; // nanoseconds
+    const auto since = [](TClock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now() - t).count();
+    };
+
     const std::int64_t weighFrom =
         std::max<std::int64_t>(costFrom, (static_cast<std::int64_t>(r.M) + r.N) / std::max(1, costLength));
     std::int64_t plain = 0;                       // the steps of the plain sweeps meanwhile
     std::int64_t windowWork = 0, windowPlain = 0; // both at the start of the last 64 sweeps
-    const std::uint32_t* const a = r.a + r.o1;
-    const std::uint32_t* const b = r.b + r.o2;
     for (std::int32_t p = done + 1;; ++p) {
         if (p > Limit) {
+            release();
             Store(F, B, p - 1);
             next = p;
             return TResult::Resume;
         }
         if (p % 64 == 63 && stop(p))
             return TResult::Cancelled;
-        FUndo.clear();
-        FLogging = true;
-        const std::int32_t oldFc = Fc, oldBc = Bc;
-        // the entries next to the middle diagonals, from the middle values of the sweep before
-        const std::int32_t born[4] = {Fc, Fc - Delta, Bc, Bc};
-        for (int part = 0; part < 4; ++part) {
-            FPart[part].value.push_back(born[part]);
-            FPart[part].next.push_back(-2);
-        }
-        // the outer runs in the band search's order (each part on its own: the order only
-        // keeps to FindCut's), the middle diagonals after them
-        SweepInOrder(p, Delta, [&](auto forward, auto run, std::int32_t, std::int32_t) {
-            if constexpr (decltype(run)::value != TSweepRun::Middle)
-                Sweep(forward() ? (run() == TSweepRun::Below ? ForwardBelow : ForwardAbove)
-                                : (run() == TSweepRun::Below ? BackwardBelow : BackwardAbove),
-                      p);
-            return false;
-        });
-        {
-            // F[delta] from F[delta + 1] and F[delta - 1], B[0] from B[-1] and B[1]
-            std::int32_t y =
-                std::max(FPart[ForwardAbove].value.back() + Delta + 1, FPart[ForwardBelow].value.back() + 1);
-            std::int32_t x = y - Delta;
-            while (x < r.M - 1 && y < r.N - 1 && a[x + 1] == b[y + 1]) {
-                ++x;
-                ++y;
+        if (!alone && offered > 0) {
+            // partners that come take parts from the next sweep on; every 64 sweeps the parts
+            // go anew where their work has shifted, and a partner left without any leaves
+            const int come = std::min(FCome.load(std::memory_order_acquire), offered);
+            if (helping > 0 && (p - done) % 64 == 0) {
+                std::int64_t busy = busyHere;
+                for (int h = 0; h < helping; ++h)
+                    busy += FSlot[slots[h]].busy;
+                if (since(windowStart) * 5 > (busy - busyThen) * 4) {
+                    alone = true;
+                    helping = 0;
+                    masks[0] = BothHalves;
+                    for (TSlot& slot : FSlot)
+                        Publish(slot.go, INT_MAX);
+                }
+                busyThen = busy;
             }
-            Fc = y;
-            y = std::min(FPart[BackwardBelow].value.back() - 1, FPart[BackwardAbove].value.back() - 1);
-            while (y >= 0 && a[y] == b[y])
-                --y;
-            Bc = y;
+            if (!alone && (come > counted || (helping > 0 && (p - done) % 64 == 0))) {
+                for (; counted < come; ++counted)
+                    slots[helping++] = counted;
+                std::int64_t work[4];
+                for (int part = 0; part < 4; ++part) {
+                    work[part] = FState[part].work - workThen[part];
+                    workThen[part] = FState[part].work;
+                }
+                ShareParts(helping, work, masks);
+                int kept = 0;
+                for (int h = 0; h < helping; ++h) {
+                    if (masks[1 + h] == 0) {
+                        Publish(FSlot[slots[h]].go, INT_MAX);
+                        continue;
+                    }
+                    masks[1 + kept] = masks[1 + h];
+                    slots[kept++] = slots[h];
+                }
+                helping = kept;
+                windowStart = TClock::now();
+            }
         }
+        const std::int32_t oldFc = Fc, oldBc = Bc;
+        for (int h = 0; h < helping; ++h) {
+            FSlot[slots[h]].parts = masks[1 + h];
+            Publish(FSlot[slots[h]].go, p);
+        }
+        if (helping > 0) {
+            const TClock::time_point start = TClock::now();
+            SweepHalves(masks[0], p);
+            busyHere += since(start);
+        } else {
+            SweepHalves(masks[0], p);
+        }
+        if (helping > 0) {
+            for (int h = 0; h < helping; ++h)
+                AwaitSweep(FSlot[slots[h]].done, p);
+            if (FPartnerFailed.load(std::memory_order_acquire))
+                std::rethrow_exception(FPartnerError);
+            ++FSharedSweeps;
+        }
+        SweepMiddle();
         F[Delta] = Fc; // for the progress estimate
-        Measure(ForwardBelow, p - 1);
-        Measure(ForwardAbove, p - 1);
-        if (p >= FApartBelow || p >= FApartAbove || !MiddleApart(p)) {
+        if (p >= FState[ForwardBelow].apart || p >= FState[ForwardAbove].apart || !MiddleApart(p)) {
             // this sweep's checks meet: FindCut does it, from the values of the sweep before
-            for (auto u = FUndo.rbegin(); u != FUndo.rend(); ++u)
-                FPart[u->part].value[static_cast<std::size_t>(u->index)] = u->value;
+            for (const TPartState& state : FState)
+                for (auto u = state.undo.rbegin(); u != state.undo.rend(); ++u)
+                    FPart[u->part].value[static_cast<std::size_t>(u->index)] = u->value;
             for (TPart& g : FPart) {
                 g.value.pop_back();
                 g.next.pop_back();
             }
             Fc = oldFc;
             Bc = oldBc;
+            release();
             Store(F, B, p - 1);
             next = p;
             return TResult::Resume;
@@ -501,17 +718,19 @@ TBandEvents::TResult TBandEvents::Run(const TRange& r, std::int32_t* F, std::int
             // lines that recur everywhere: most entries have a snake ahead (Pays without work)
             const bool alike = !Pays(0, 1);
             // on wide bands also the cost: more steps and lookups than the plain sweeps' steps
-            const bool costly = p >= weighFrom && !Pays(workWeight * (FWork - windowWork), plain - windowPlain);
+            const std::int64_t work = Work();
+            const bool costly = p >= weighFrom && !Pays(workWeight * (work - windowWork), plain - windowPlain);
             if (alike || costly) {
                 FGaveWay = alike;
                 FHandedBackAt = p + 1;
                 if (alike && mayGiveUp && p - done <= 64)
                     return TResult::GaveUp;
+                release();
                 Store(F, B, p);
                 next = p + 1;
                 return TResult::Resume;
             }
-            windowWork = FWork;
+            windowWork = work;
             windowPlain = plain;
         }
     }

@@ -12,29 +12,24 @@
 #include <climits>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace textdiff {
 
 namespace {
 
-// Waits until value reaches target: a short spin first (the other thread is usually a sweep
-// away), then asleep.
-void AwaitAtLeast(const std::atomic<int>& value, int target)
+// the cores this process may run on (fewer than the machine's where it is bound to some)
+int UsableCores()
 {
-    for (int spins = 0;; ++spins) {
-        const int now = value.load(std::memory_order_acquire);
-        if (now >= target)
-            return;
-        if (spins < 500)
-            platform::CpuRelax();
-        else
-            value.wait(now, std::memory_order_acquire);
-    }
-}
-
-void Publish(std::atomic<int>& value, int v)
-{
-    value.store(v, std::memory_order_release);
-    value.notify_all();
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
 }
 
 } // namespace
@@ -44,6 +39,10 @@ template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::
     if (!WantsSecondThread(static_cast<std::int64_t>(acc.size1) + acc.size2))
         return;
     FStop = false;
+    // the band search by events takes a waiting thread for half its sweeps only where there
+    // are cores enough for it to run beside the others: a sweep's hand-over between two
+    // threads that share a core costs more than the sweep
+    const bool lend = UsableCores() >= FTuning.eventsPartnerCores;
     try {
         for (int i = 0; i < KeptCheckpoints; ++i) {
             FShared.keptF[i].Allocate(size);
@@ -58,6 +57,8 @@ template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::
             if (FPositions.Ready()) {
                 helper->events.SetPositions(&FPositions);
                 ConfigureEvents(helper->events, FTuning);
+                helper->events.partners = lend ? &FEventsPartners : nullptr;
+                helper->events.partnerFrom = FTuning.eventsPartnerFrom;
             }
             FHelpers.push_back(std::move(helper));
         }
@@ -70,6 +71,11 @@ template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::
     FWholeBelow = static_cast<std::int32_t>(std::max<std::int64_t>(
         FTuning.aheadFrom,
         elements / (std::max(1, FTuning.aheadWhole) * (static_cast<std::int64_t>(FHelpers.size()) + 1))));
+    if (FPositions.Ready() && lend) {
+        FEvents.partners = &FEventsPartners;
+        FEvents.partnerFrom = FTuning.eventsPartnerFrom;
+    }
+    FEventsOffers.clear();
     // the first is idle from the start: it takes the backward sweeps of the first range at once
     FHelperIdle = true;
     FIdleHelpers = 0;
@@ -117,6 +123,8 @@ TNPDiff::TSecondThreadStop::~TSecondThreadStop()
         d.FHelpers.clear();
     }
     d.FSearchingAhead = false;
+    d.FEvents.partners = nullptr;
+    d.FEventsOffers.clear();
     for (int i = 0; i < KeptCheckpoints; ++i) {
         d.FShared.keptF[i].Release();
         d.FShared.keptB[i].Release();
@@ -206,6 +214,28 @@ bool TNPDiff::SolveAhead(const Access& acc, THelper& helper, TCommonValues& comm
         }
     }
     return true;
+}
+
+bool TNPDiff::TEventsPartners::Offer(TBandEvents& events)
+{
+    {
+        const std::lock_guard lock(d.FListLock);
+        // only where a thread waits for work that no other offer has claimed
+        if (!d.FSearchingAhead || d.Stopped() || d.FIdleHelpers <= static_cast<int>(d.FEventsOffers.size()))
+            return false;
+        d.FEventsOffers.push_back(&events);
+    }
+    d.FAheadWork.notify_all();
+    return true;
+}
+
+int TNPDiff::TEventsPartners::Withdraw(TBandEvents& events)
+{
+    const std::lock_guard lock(d.FListLock);
+    const auto kept = std::remove(d.FEventsOffers.begin(), d.FEventsOffers.end(), &events);
+    const auto untaken = static_cast<int>(d.FEventsOffers.end() - kept);
+    d.FEventsOffers.erase(kept, d.FEventsOffers.end());
+    return untaken;
 }
 
 bool TNPDiff::ShareSearch(const TPendingRange& r)
@@ -425,7 +455,7 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc, THelper& he
                 ++FIdleHelpers;
                 std::size_t at = 0;
                 FAheadWork.wait(lock, [&] {
-                    if (Stopped() || (shares && FShared.offered && !FShared.taken))
+                    if (Stopped() || (shares && FShared.offered && !FShared.taken) || !FEventsOffers.empty())
                         return true;
                     // never the top one: the work list takes that next, and searches it faster
                     // itself (with this thread's backward sweeps, or with rows on both threads)
@@ -450,6 +480,14 @@ template <class Access> void TNPDiff::SearchAhead(const Access& acc, THelper& he
                     FShared.left.store(true);
                     lock.unlock();
                     FListChanged.notify_all();
+                    continue;
+                }
+                if (!FEventsOffers.empty()) {
+                    // some parts of another thread's band search by events
+                    TBandEvents* const events = FEventsOffers.front();
+                    FEventsOffers.erase(FEventsOffers.begin());
+                    lock.unlock();
+                    events->ServeParts();
                     continue;
                 }
                 FDiffList[at].state = TPending::Claimed;

@@ -86,6 +86,14 @@ struct TTuning {
     double ndRowsWordCost = 2;
     bool ndRowsTwoThreads = true; // the passes each way at once on long ranges
 
+    // The sequence comparison's band search by events on two threads, lists only, where the
+    // second thread runs: on a range of at least this many elements (both sides together), a
+    // thread that waits for work (none is kept for it) sweeps one half of the band (below or
+    // above the middle diagonals) while the search's own thread sweeps the other, the two
+    // meeting after every sweep for its checks; it leaves where one half has nearly all the work.
+    std::int32_t eventsPartnerFrom = 1 << 22;
+    std::int32_t eventsPartnerCores = 4; // only where the run may use this many cores
+
     // the reference: no strategy, the plain steps
     static constexpr TTuning Plain()
     {

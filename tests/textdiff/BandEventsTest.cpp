@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 
 using namespace textdiff;
 
@@ -148,6 +150,104 @@ TEST(BandEvents, GiveTheRecordsOfThePlainSweeps)
         }
 }
 
+namespace {
+
+// a partner for every offer, on a thread of its own that has started when the offer returns
+struct TThreadPartners final : TBandEventsPartners {
+    std::vector<std::thread> threads;
+    bool Offer(TBandEvents& events) override
+    {
+        std::atomic<bool> started{false};
+        threads.emplace_back([&events, &started] {
+            started = true;
+            events.ServeParts();
+        });
+        while (!started)
+            std::this_thread::yield();
+        return true;
+    }
+    int Withdraw(TBandEvents&) override { return 0; }
+    ~TThreadPartners()
+    {
+        for (std::thread& t : threads)
+            t.join();
+    }
+};
+
+} // namespace
+
+TEST(BandEvents, HalvesOnTwoThreadsFindTheCutOfOneThread)
+{
+    // the first cut with a partner sweeping one half of the band from the first sweep by
+    // events on, against the plain sweeps; events from the second sweep (Always) and from the
+    // sixteenth, handing back where they do not pay (Auto)
+    std::mt19937 rng(20270102);
+#ifdef NDEBUG
+    constexpr int Rounds = 16;
+#else
+    constexpr int Rounds = 4;
+#endif
+    int shared = 0;
+    for (const TInputKind& kind : Kinds) {
+        for (int round = 0; round < Rounds; ++round) {
+            auto [a, b] = MakePair(rng, kind);
+            if (round % 2)
+                std::swap(a, b);
+            std::int32_t px = 0, py = 0;
+            const bool found = TNPDiff::FirstCut(a, b, TTuning::Plain(), px, py);
+            for (const TUse use : {TUse::Always, TUse::Auto}) {
+                TThreadPartners partners;
+                std::int32_t x = -7, y = -7, sweeps = 0;
+                ASSERT_EQ(TNPDiff::FirstCut(a, b, {.events = use, .eventsAfter = 15, .eventsPartnerFrom = 0}, x, y,
+                                            nullptr, &partners, &sweeps),
+                          found)
+                    << kind.name << ", round " << round;
+                if (found) {
+                    ASSERT_EQ(std::make_pair(x, y), std::make_pair(px, py))
+                        << kind.name << ", round " << round << ", " << a.size() << " x " << b.size();
+                }
+                shared += sweeps > 0;
+            }
+        }
+    }
+    // the searches of more than a few sweeps by events did share them (a third of all here,
+    // a partner's thread permitting)
+    EXPECT_GT(shared, Rounds);
+}
+
+TEST(BandEvents, HalvesOnTwoThreadsGiveTheRecordsOfOneThread)
+{
+    // the whole engine, every range by events with the threads ahead lending themselves for
+    // half the sweeps, against the records of one thread
+    std::mt19937 rng(33);
+#ifdef NDEBUG
+    constexpr int Rounds = 6;
+#else
+    constexpr int Rounds = 2;
+#endif
+    for (const TInputKind& kind : Kinds) {
+        for (int round = 0; round < Rounds; ++round) {
+            auto [a, b] = MakePair(rng, kind);
+            if (round % 2)
+                std::swap(a, b);
+            TNPDiff alone;
+            alone.SetTuning({.events = TUse::Always, .secondThread = TUse::Never});
+            ASSERT_TRUE(alone.Execute(a, b));
+            for (const int threads : {1, 3}) {
+                TNPDiff halves;
+                halves.SetTuning({.events = TUse::Always,
+                                  .secondThread = TUse::Always,
+                                  .aheadThreads = threads,
+                                  .eventsPartnerFrom = 0,
+                                  .eventsPartnerCores = 1});
+                ASSERT_TRUE(halves.Execute(a, b));
+                ASSERT_EQ(enginechecks::RecordsDifference(alone, halves), "")
+                    << kind.name << ", round " << round << ", " << threads << " threads ahead";
+            }
+        }
+    }
+}
+
 TEST(BandEvents, CarryScatteredChangesToTheMeetingOnLongRanges)
 {
     // With scattered changes of distinct lines the events of a sweep grow with the range's
@@ -174,11 +274,15 @@ TEST(BandEvents, LongListsWithTheDefaults)
     for (const TInputKind& kind : {TInputKind{"1 % of distinct lines", 200000, 2000, 2, 0, 1, 1, 2},
                                    TInputKind{"20 distinct values", 6000, 300, 3, 20, 1, 1, 2}}) {
         const auto [a, b] = MakePair(rng, kind);
-        TNPDiff plain, events;
+        TNPDiff plain, events, halves;
         plain.SetTuning({.events = TUse::Never});
         ASSERT_TRUE(plain.Execute(a, b));
         ASSERT_TRUE(events.Execute(a, b));
         EXPECT_EQ(enginechecks::RecordsDifference(plain, events), "") << kind.name;
+        // and with the halves of the band on two threads from ranges of 20,000 elements
+        halves.SetTuning({.eventsPartnerFrom = 20000, .eventsPartnerCores = 1});
+        ASSERT_TRUE(halves.Execute(a, b));
+        EXPECT_EQ(enginechecks::RecordsDifference(plain, halves), "") << kind.name << ", halves";
     }
 }
 

@@ -488,6 +488,13 @@ const TForced ForcedTunings[] = {
          t.aheadFrom = 16;
          t.aheadWhole = 8;
      })},
+    {"events, halves of the band on two threads", PlainWith([](TTuning& t) {
+         t.events = TUse::Always;
+         t.secondThread = TUse::Always;
+         t.aheadThreads = 3;
+         t.eventsPartnerFrom = 0;
+         t.eventsPartnerCores = 1;
+     })},
     {"all", PlainWith([](TTuning& t) {
          t.disjoint = t.rows = t.events = t.secondThread = t.ndRows = TUse::Always;
          t.wideRowSteps = t.vectorSteps = true;
