@@ -4,6 +4,7 @@
 #include "Diff_NP.h"
 
 #include "SweepOrder.h"
+#include "platform/Cores.h"
 #include "platform/CpuRelax.h"
 
 #include <algorithm>
@@ -12,27 +13,7 @@
 #include <climits>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 namespace textdiff {
-
-namespace {
-
-// the cores this process may run on (fewer than the machine's where it is bound to some)
-int UsableCores()
-{
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return CPU_COUNT(&set);
-#endif
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-} // namespace
 
 template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::size_t size)
 {
@@ -42,7 +23,7 @@ template <class Access> void TNPDiff::StartSecondThread(const Access& acc, std::
     // the band search by events takes a waiting thread for half its sweeps only where there
     // are cores enough for it to run beside the others: a sweep's hand-over between two
     // threads that share a core costs more than the sweep
-    const bool lend = UsableCores() >= FTuning.eventsPartnerCores;
+    const bool lend = platform::UsableCores() >= FTuning.eventsPartnerCores;
     try {
         for (int i = 0; i < KeptCheckpoints; ++i) {
             FShared.keptF[i].Allocate(size);
@@ -101,8 +82,7 @@ int TNPDiff::AheadThreads() const
 {
     if (FTuning.aheadThreads > 0)
         return FTuning.aheadThreads;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, 8);
+    return std::clamp(platform::UsableCores() - 1, 1, 8);
 }
 
 TNPDiff::TSecondThreadStop::~TSecondThreadStop()

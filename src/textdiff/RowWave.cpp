@@ -1,5 +1,7 @@
 #include "RowWave.h"
 
+#include "platform/Cores.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -191,8 +193,7 @@ private:
 
 int WaveThreads()
 {
-    static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    return cores;
+    return platform::UsableCores();
 }
 
 bool RunWave(const TWaveShape& shape, const std::function<void(int band, int block)>& tile,

@@ -1,5 +1,6 @@
 #include "core/files/LinedText.h"
 
+#include "platform/Cores.h"
 #include "platform/LargePages.h"
 #include "textdiff/LineClasses.h"
 
@@ -60,7 +61,7 @@ std::vector<Piece> piecesOf(std::string_view bytes)
     // at the same time; 8 a text cost more in thread starts and in the system's page table
     // work than they saved)
     constexpr std::size_t PieceFrom = std::size_t{2} << 20;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = static_cast<std::size_t>(platform::UsableCores());
     const std::size_t count = std::clamp<std::size_t>(bytes.size() / PieceFrom, 1, std::min<std::size_t>(cores, 4));
     std::vector<Piece> pieces;
     std::size_t from = 0;
