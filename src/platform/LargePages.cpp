@@ -88,42 +88,41 @@ void* MapLarge(std::size_t bytes)
 
 } // namespace
 
-void* AllocateLarge(std::size_t bytes)
+namespace {
+
+constexpr std::size_t SparseMapFrom = std::size_t{128} << 10;
+
+// a small block from the C library's heap, cleared or not
+void* HeapBlock(std::size_t bytes, bool zeroed)
 {
-    if (bytes >= MapFrom)
-        return MapLarge(bytes);
-    void* memory = std::malloc(bytes == 0 ? 1 : bytes);
+    const std::size_t size = bytes == 0 ? 1 : bytes;
+    void* memory = zeroed ? std::calloc(size, 1) : std::malloc(size);
     if (!memory)
         throw std::bad_alloc();
     return memory;
+}
+
+} // namespace
+
+void* AllocateLarge(std::size_t bytes)
+{
+    return bytes >= MapFrom ? MapLarge(bytes) : HeapBlock(bytes, false);
 }
 
 void* AllocateLargeZeroed(std::size_t bytes)
 {
-    if (bytes >= MapFrom)
-        return MapLarge(bytes); // the system's fresh pages are zeros
-    void* memory = std::calloc(bytes == 0 ? 1 : bytes, 1);
-    if (!memory)
-        throw std::bad_alloc();
-    return memory;
-}
-
-namespace {
-constexpr std::size_t SparseMapFrom = std::size_t{128} << 10;
+    // the system's fresh pages are zeros
+    return bytes >= MapFrom ? MapLarge(bytes) : HeapBlock(bytes, true);
 }
 
 void* AllocateSparseZeroed(std::size_t bytes)
 {
-    if (bytes >= SparseMapFrom) {
-        void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
-        return mapped;
-    }
-    void* memory = std::calloc(bytes == 0 ? 1 : bytes, 1);
-    if (!memory)
+    if (bytes < SparseMapFrom)
+        return HeapBlock(bytes, true);
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-    return memory;
+    return mapped;
 }
 
 void FreeSparse(void* memory, std::size_t bytes) noexcept

@@ -15,7 +15,6 @@
 
 #include "RowCut.h"
 
-#include <cmath>
 #include <optional>
 #include <span>
 
@@ -64,23 +63,6 @@ template <class Access> bool TNPDiff::DisjointApplies(const Access&, const TSear
     return TriesDisjoint(search.range.len1, search.range.len2);
 }
 
-namespace {
-
-// The band search's steps until its paths meet, for a range whose fewest deletions (or
-// insertions) are changes, and the rows' words: the measures that RowsLikelyFaster weighs.
-double BandSteps(double changes, std::int32_t M, std::int32_t N)
-{
-    const double half = changes / 2; // sweeps until the paths meet
-    return 2 * half * (half + std::abs(static_cast<double>(N) - M));
-}
-
-double RowWords(std::int32_t M, std::int32_t N)
-{
-    return static_cast<double>(M) * static_cast<double>((N + 63) / 64);
-}
-
-} // namespace
-
 template <class Access> bool TNPDiff::RowsApply(const Access& acc, const TSearcher& s, const TSearch& search) const
 {
     if constexpr (Access::CharacterMode) {
@@ -92,20 +74,17 @@ template <class Access> bool TNPDiff::RowsApply(const Access& acc, const TSearch
         const std::span a(acc.a + r.offset1, static_cast<std::size_t>(r.len1));
         const std::span b(acc.b + r.offset2, static_cast<std::size_t>(r.len2));
         if (r.len1 + r.len2 <= FTuning.rowsBoundsUpTo) {
-            // the shorter side long enough and the quick look left open: any sample far apart
-            TTuning quickLook = FTuning;
-            quickLook.rowsSample = 1;
-            quickLook.rowsStepsPerWord = -1;
-            if (!RowsLikelyFaster(a, b, quickLook))
+            if (!RowsMayPay(a, b, FTuning))
                 return false;
             if (!s.common.Ready())
                 s.common.Prepare(acc);
             const TCommonValues::TChangeBounds bounds =
                 s.common.FewestChangesBounds(r.offset1, r.offset2, r.len1, r.len2);
-            const double words = FTuning.rowsStepsPerWord * RowWords(r.len1, r.len2);
-            if (BandSteps(bounds.high, r.len1, r.len2) <= words)
+            const auto len1 = static_cast<std::size_t>(r.len1), len2 = static_cast<std::size_t>(r.len2);
+            const double words = FTuning.rowsStepsPerWord * RowWordsOfPass(len1, len2);
+            if (BandStepsToMeet(bounds.high, len1, len2) <= words)
                 return false;
-            if (BandSteps(bounds.low, r.len1, r.len2) > words)
+            if (BandStepsToMeet(bounds.low, len1, len2) > words)
                 return true;
         }
         return RowsLikelyFaster(a, b, FTuning);

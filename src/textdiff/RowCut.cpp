@@ -846,7 +846,19 @@ bool Diagonals(const TRows& rows, i32 i, i32 M, i32 N, i32 lo, i32 hi, std::vect
 
 } // namespace
 
-bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning)
+double BandStepsToMeet(double changes, std::size_t M, std::size_t N)
+{
+    const double half = changes / 2; // sweeps until the paths meet
+    const double width = static_cast<double>(std::max(M, N) - std::min(M, N));
+    return 2 * half * (half + width);
+}
+
+double RowWordsOfPass(std::size_t M, std::size_t N)
+{
+    return static_cast<double>(M) * static_cast<double>((N + 63) / 64);
+}
+
+bool RowsMayPay(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning)
 {
     const std::size_t M = a.size(), N = b.size();
     if (std::min(M, N) < static_cast<std::size_t>(std::max(0, tuning.rowsFrom)))
@@ -883,6 +895,14 @@ bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uin
         if (distinct > Q / 2 && absent * 4 < Q)
             return false;
     }
+    return true;
+}
+
+bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning)
+{
+    if (!RowsMayPay(a, b, tuning))
+        return false;
+    const std::size_t M = a.size(), N = b.size();
     // the band search's steps grow with the square of the deletions; estimate them from the
     // rows of a leading sample
     const std::size_t S = std::min<std::size_t>({M, N, static_cast<std::size_t>(std::max(1, tuning.rowsSample))});
@@ -890,12 +910,9 @@ bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uin
     i32 lcs = 0;
     RunPass(cols, static_cast<i32>(S), static_cast<i32>(S), nullptr, {}, tuning, lcs);
     const double share = static_cast<double>(static_cast<i32>(S) - lcs) / static_cast<double>(S);
-    const double half = share * static_cast<double>(std::min(M, N)) / 2; // sweeps until the paths meet
-    const double width = static_cast<double>(std::max(M, N) - std::min(M, N));
-    const double steps = 2 * half * (half + width);
-    const double words = static_cast<double>(M) * static_cast<double>((N + 63) / 64);
     // the first pass and two rounds of two, a row word costing what one to three diagonal steps do
-    return steps > tuning.rowsStepsPerWord * words;
+    return BandStepsToMeet(share * static_cast<double>(std::min(M, N)), M, N) >
+           tuning.rowsStepsPerWord * RowWordsOfPass(M, N);
 }
 
 std::optional<TRowCut> FindCutByRows(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,

@@ -58,5 +58,13 @@ TRowsPass RunRowsPass(std::span<const std::uint32_t> a, std::span<const std::uin
 // list is long enough, the second list has few distinct values and a sample of the two lists
 // is far apart (the thresholds: tuning.rows...).
 bool RowsLikelyFaster(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning);
+// Its first part alone, without the sample: the shorter list long enough, and a quick look at
+// the leading elements leaves open that the two lists are far apart.
+bool RowsMayPay(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, const TTuning& tuning);
+// What it weighs: the band search's steps until its paths meet, for a range of M and N
+// elements whose fewest deletions (insertions where the first is the longer) are changes, and
+// the words of one pass of the rows.
+double BandStepsToMeet(double changes, std::size_t M, std::size_t N);
+double RowWordsOfPass(std::size_t M, std::size_t N);
 
 } // namespace textdiff
